@@ -1,0 +1,33 @@
+#pragma once
+// The assets folder and the one safe way into it. A resource is named by a folder path
+// that exists under assets/ and a single file name ("Prefabs/Items/Cama Variant").
+// Names with "..", ".", empty parts, backslashes, control characters or a leading "/"
+// are not found, so a name from a save record or a player never leaves assets/.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace luma {
+
+class Assets {
+public:
+    explicit Assets(std::filesystem::path root);
+    const std::filesystem::path& root() const { return root_; }
+
+    static bool isSafeResourceName(std::string_view resource);
+    // The file of a resource with one of the given extensions (".json", ".svg" ...), in
+    // that order; none when the name is unsafe or nothing exists.
+    std::optional<std::filesystem::path> resolve(std::string_view resource,
+                                                 std::initializer_list<std::string_view> exts) const;
+    std::optional<std::string> readText(std::string_view resource, std::string_view ext) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// Finds the assets folder: $LUMAVILA_ASSETS, next to the executable, or the source tree's.
+std::filesystem::path findAssetsDir(const std::filesystem::path& executable);
+
+}  // namespace luma

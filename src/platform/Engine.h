@@ -1,0 +1,172 @@
+#pragma once
+// The engine: one scene of nodes, the templates, the preference store, the platform
+// services, time, deferred work (delayed calls, routines, destruction) and pointer input.
+// The frame order is written down in SceneNode.h.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Registry.h"
+#include "platform/Routine.h"
+#include "platform/SceneNode.h"
+#include "platform/Services.h"
+
+namespace luma {
+
+class TemplateStore;
+
+struct EngineConfig {
+    std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
+    std::string storeFile;            // SQLite file of the preference store; empty: in memory
+    Services services;                // missing services are filled with headless stand-ins
+    double fixedStep = 0.02;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // ---- Scene ----
+    // Replaces the scene by the scene file "Scenes/NAME" (nodes kept across loads stay).
+    // False (and logged) when the file is missing or invalid.
+    bool loadScene(std::string_view resource);
+    const std::string& sceneName() const { return sceneName_; }
+    // Puts a built tree into the scene as a root, waking it up.
+    SceneNode* addRoot(std::unique_ptr<SceneNode> root);
+    // A new empty node in the scene (under parent, or as a root).
+    SceneNode* createNode(std::string name, SceneNode* parent = nullptr);
+    const std::vector<std::unique_ptr<SceneNode>>& roots() const { return roots_; }
+    // Finds an active node by name, or by a path "A/B/C" whose first name is found by name.
+    SceneNode* find(std::string_view nameOrPath) const;
+    // Copies a node (a template's or a live one) into the scene under parent (or as a
+    // root). The copy is named after the original plus "(Clone)", carries its scene data
+    // and wakes up (creation callbacks run) before this returns.
+    SceneNode* instantiate(const SceneNode& original, SceneNode* parent = nullptr);
+    // A copy that is not in the scene: never updated, never found, never woken.
+    SceneNode* instantiateDetached(const SceneNode& original);
+    void keepAcrossLoads(SceneNode* node);
+    size_t nodeCount() const;  // nodes in the scene
+
+    // ---- Resources and services ----
+    const Assets& assets() const { return assets_; }
+    TemplateStore& templates() { return *templates_; }
+    PreferenceStore& prefs() { return *prefs_; }
+    Services& services() { return services_; }
+    Log& log() { return *services_.log; }
+
+    // ---- Time ----
+    double time() const { return time_; }
+    float deltaTime() const { return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_); }
+    float fixedDeltaTime() const { return static_cast<float>(fixedStep_); }
+    long frameCount() const { return frame_; }
+    // One frame up to drawing, then the end of the frame; runFrame does both.
+    void tick(double dt);
+    void endFrame();
+    void runFrame(double dt) {
+        tick(dt);
+        endFrame();
+    }
+
+    // ---- Deferred work ----
+    void invoke(SceneComponent& target, std::string operation, double delay);
+    void cancelInvoke(SceneComponent& target, std::string_view operation);
+    bool isInvoking(const SceneComponent& target, std::string_view operation) const;
+    void startRoutine(SceneComponent& owner, std::string_view operation);
+    void startRoutine(SceneComponent& owner, Routine&& routine);
+    void destroyLater(SceneNode* node);
+
+    // ---- Input (canvas units: 1280 x 720, origin at the centre, y up) ----
+    Vec2 pointer() const { return pointer_; }
+    void setPointer(Vec2 canvas) { pointer_ = canvas; }
+    // The main camera's conversion: canvas units are world units here.
+    Vec3 screenToWorld(Vec3 screen) const { return screen; }
+    // The topmost node under the point that takes input, or none.
+    SceneNode* hitTest(Vec2 canvas) const;
+    // Pointer pressed / released on a node: its pointer handlers, its collision shape's
+    // press events, and (on release over the pressed node) its button's click.
+    void press(SceneNode* node);
+    void release(SceneNode* node);
+    void click(SceneNode* node);
+    void typeText(SceneNode* node, std::string text);
+
+    // ---- Errors ----
+    // Runs f; an exception is logged at error level with `what` and swallowed.
+    void guarded(const std::string& what, const std::function<void()>& f);
+    std::string pathOf(const SceneNode* node) const;
+
+    bool quitRequested() const { return quit_; }
+    void requestQuit() { quit_ = true; }
+
+    // Used by SceneNode.
+    void nodeAttached(SceneNode* node);   // entered the scene
+    void nodeDetached(SceneNode* node);   // left the scene
+    void nodeRenamed(SceneNode* node, const std::string& oldName);
+    void activate(SceneNode* node);       // became active in hierarchy
+    void deactivate(SceneNode* node);     // left the active hierarchy
+    void componentEnabled(SceneComponent& c);
+    void componentDisabled(SceneComponent& c);
+    std::unique_ptr<SceneNode> takeRoot(SceneNode* node);
+    void adoptRoot(std::unique_ptr<SceneNode> node);
+    void adoptDetached(std::unique_ptr<SceneNode> node);
+    std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
+
+private:
+    void flushStarts();
+    void collectComponents(std::vector<SceneComponent*>& out) const;
+    void runFixedStep();
+    void runContacts();
+    void runDelayedCalls();
+    void runRoutines(Routine::Wait phase);
+    void runDestruction();
+    void destroyNow(SceneNode* node);
+    bool isTemplateNode(const SceneNode* n) const;
+
+    struct Pending {
+        Ref<SceneComponent> target;
+        std::string op;
+        double due;
+        uint64_t seq;
+    };
+    struct Running {
+        Ref<SceneComponent> owner;
+        Routine routine;
+        double resumeAt = 0;
+        long since = 0;
+    };
+
+    Assets assets_;
+    Services services_;
+    std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<TemplateStore> templates_;
+    std::vector<std::unique_ptr<SceneNode>> roots_;
+    std::vector<std::unique_ptr<SceneNode>> detached_;
+    std::unordered_map<std::string, std::vector<SceneNode*>> byName_;
+    std::vector<Ref<SceneComponent>> startQueue_;
+    std::vector<Pending> pending_;
+    std::vector<Running> routines_;
+    std::vector<Ref<SceneNode>> toDestroy_;
+    std::vector<SceneComponent*> scratch_;
+    Ref<SceneNode> pressed_;
+    std::string sceneName_;
+    double fixedStep_;
+    double fixedAcc_ = 0;
+    double time_ = 0;
+    double dt_ = 0;
+    long frame_ = 0;
+    uint64_t seq_ = 0;
+    bool inFixed_ = false;
+    bool quit_ = false;
+    Vec2 pointer_{};
+};
+
+}  // namespace luma

@@ -1,0 +1,139 @@
+#pragma once
+// The platform services the game uses, each behind a small interface so tests can swap
+// in a double. Real implementations live in Platform.cpp (and the window front end).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace luma {
+
+// A plain calendar reading (no time zone attached).
+struct DateTime {
+    int year = 1601, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+    auto operator<=>(const DateTime&) const = default;
+    DateTime addDays(int days) const;
+    // Formats with d/M/y/H/m/s letters, e.g. "dd-MM-yyyy-HH-mm-ss".
+    std::string format(const std::string& pattern) const;
+};
+
+// 100-nanosecond intervals since 1601-01-01 00:00 UTC, to and from a UTC reading.
+int64_t fileTimeFromUtc(const DateTime& utc);
+DateTime utcFromFileTime(int64_t fileTime);
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual DateTime nowLocal() = 0;
+    // Converts a local reading to UTC with the device's time zone rules.
+    virtual DateTime localToUtc(const DateTime& local) = 0;
+};
+
+class Log {
+public:
+    virtual ~Log() = default;
+    virtual void info(const std::string& line) = 0;
+    virtual void error(const std::string& line) = 0;
+};
+
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    // Writes the current screen to a PNG file of that name; false when it cannot.
+    virtual bool capture(const std::string& fileName) = 0;
+};
+
+class System {
+public:
+    virtual ~System() = default;
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void quit() = 0;
+    virtual std::string deviceId() = 0;
+    // The device's language as a BCP 47 tag ("en", "pt-BR", "es-ES").
+    virtual std::string language() = 0;
+};
+
+class SoundSource;
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual void play(SoundSource& source) = 0;
+    virtual void pause(SoundSource& source) = 0;
+    virtual void stop(SoundSource& source) = 0;
+    virtual void forget(SoundSource& /*source*/) {}
+};
+
+struct Services {
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Log> log;
+    std::shared_ptr<ScreenCapture> screen;
+    std::shared_ptr<System> system;
+    std::shared_ptr<Audio> audio;
+};
+
+// ---- Real implementations ----
+std::shared_ptr<Clock> makeSystemClock();
+std::shared_ptr<Log> makeStderrLog();
+// quitFlag is set by quit(); languageOverride wins over the desktop locale when set.
+std::shared_ptr<System> makeDesktopSystem(std::string dataDir, std::string languageOverride,
+                                          std::function<void()> onQuit);
+std::string desktopLanguage();  // LC_ALL / LC_MESSAGES / LANG, as "pt-BR" or "en"
+std::string defaultDataDir();   // $XDG_DATA_HOME/lumavila or ~/.local/share/lumavila
+
+// ---- Test doubles and headless stand-ins ----
+class MemoryLog : public Log {
+public:
+    struct Line {
+        bool error;
+        std::string text;
+    };
+    void info(const std::string& line) override { lines.push_back({false, line}); }
+    void error(const std::string& line) override { lines.push_back({true, line}); }
+    bool contains(const std::string& text) const;
+    int errorCount() const;
+    std::vector<Line> lines;
+    bool echo = false;
+};
+
+class FixedClock : public Clock {
+public:
+    DateTime now{2026, 1, 9, 7, 5, 3, 0};
+    int utcOffsetMinutes = 0;  // local = UTC + offset
+    DateTime nowLocal() override { return now; }
+    DateTime localToUtc(const DateTime& local) override;
+};
+
+class FakeSystem : public System {
+public:
+    std::vector<std::string> opened;
+    int quits = 0;
+    std::string id = "TEST-DEVICE";
+    std::string lang = "en";
+    void openUrl(const std::string& url) override { opened.push_back(url); }
+    void quit() override { ++quits; }
+    std::string deviceId() override { return id; }
+    std::string language() override { return lang; }
+};
+
+class RecordingCapture : public ScreenCapture {
+public:
+    std::vector<std::string> files;
+    bool capture(const std::string& fileName) override {
+        files.push_back(fileName);
+        return true;
+    }
+};
+
+class SilentAudio : public Audio {
+public:
+    void play(SoundSource&) override {}
+    void pause(SoundSource&) override {}
+    void stop(SoundSource&) override {}
+};
+
+// Doubles for everything: a fixed clock, memory log, fake system, recording capture.
+Services makeTestServices();
+
+}  // namespace luma

@@ -1,0 +1,45 @@
+#pragma once
+// Templates by resource path ("Prefabs/House/house1"), loaded once from assets/ and kept
+// for the engine's life. A template is never in the scene: it is only copied.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Registry.h"
+#include "platform/SceneNode.h"
+
+namespace luma {
+
+class Engine;
+
+class TemplateStore {
+public:
+    explicit TemplateStore(Engine& engine) : engine_(engine) {}
+    // The template's root node, or none (a missing or unsafe name, a broken file: logged).
+    SceneNode* load(std::string_view resource);
+    template <class T>
+    T* loadComponent(std::string_view resource) {
+        SceneNode* n = load(resource);
+        return n ? n->getComponent<T>() : nullptr;
+    }
+    // "@Prefabs/House/house1/child" for a node inside a template; empty for others.
+    std::string pathOf(const SceneNode* node) const;
+    bool owns(const SceneNode* node) const;
+
+private:
+    Engine& engine_;
+    std::map<std::string, std::unique_ptr<SceneNode>, std::less<>> loaded_;
+    std::map<std::string, bool, std::less<>> missing_;
+};
+
+// Builds a node tree from scene-data JSON (docs/scene-format.md). `resource` names the
+// file for messages. Throws std::runtime_error with a readable message on bad data.
+std::unique_ptr<SceneNode> buildTree(Engine& engine, const Json& data, const std::string& resource);
+// Parses a scene-data file's text, expanding {"$include": "path"} values.
+Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource);
+// A deep copy of a subtree, not attached anywhere; references inside it point into the copy.
+std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original);
+
+}  // namespace luma

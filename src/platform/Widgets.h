@@ -1,0 +1,179 @@
+#pragma once
+// Widgets are components like any other: the front end draws them, the game sets them.
+// Every field is scene data (carried to copies), as a designer would set it.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace luma {
+
+// One call of a WiredEvent: an operation ("Class.operation") on a component of a node.
+// The pseudo class "SceneNode" reaches the node itself: setActive, setAsLastSibling,
+// destroy.
+struct WiredCall {
+    Ref<SceneNode> target;
+    std::string call;
+    std::vector<CallArg> args;
+};
+
+// A list of calls set up in the scene data and invoked in order.
+struct WiredEvent {
+    std::vector<WiredCall> calls;
+    void invoke(Engine& engine) const;
+    void add(SceneNode* target, std::string call, std::vector<CallArg> args = {});
+};
+
+template <>
+struct FieldTraits<WiredEvent> {
+    static Json save(const WiredEvent& v, const RefContext& ctx);
+    static bool load(WiredEvent& v, const Json& j, const RefContext& ctx);
+    static void copy(WiredEvent& d, const WiredEvent& s, const RefContext& ctx);
+};
+
+class TextLabel : public SceneComponent {
+    LUMA_COMPONENT(TextLabel)
+public:
+    std::string text;
+    float fontSize = 28;
+    Color color{0.16f, 0.16f, 0.2f, 1};
+    std::string align = "center";  // left, center, right
+    Vec2 size{0, 0};               // 0: as wide as the text
+    bool bold = false;
+
+    const std::string& getText() const { return text; }
+    void setText(std::string t) { text = std::move(t); }
+    // "No text" (a missing translation) shows nothing.
+    void setText(const std::optional<std::string>& t) { text = t.value_or(std::string()); }
+    void setText(const char* t) { text = t ? t : ""; }
+};
+
+// The engine's simpler text widget; same model, kept apart because the game tells them apart.
+class PlainTextLabel : public SceneComponent {
+    LUMA_COMPONENT(PlainTextLabel)
+public:
+    std::string text;
+    float fontSize = 28;
+    Color color{0.16f, 0.16f, 0.2f, 1};
+    std::string align = "center";
+    Vec2 size{0, 0};
+
+    void setText(std::string t) { text = std::move(t); }
+    void setText(const std::optional<std::string>& t) { text = t.value_or(std::string()); }
+    void setText(const char* t) { text = t ? t : ""; }
+};
+
+class ImageWidget : public SceneComponent {
+    LUMA_COMPONENT(ImageWidget)
+public:
+    std::string sprite;  // asset path of the picture; empty draws a plain rectangle
+    Color color{1, 1, 1, 1};
+    float fill = 1;      // horizontal fill amount, 0 to 1
+    Vec2 size{100, 100};
+    bool raycast = false;  // blocks and takes pointer input
+    float corner = 0;      // rounded corners of a plain rectangle, in canvas units
+
+    bool hasSprite() const { return !sprite.empty(); }
+};
+
+class TextInput : public SceneComponent {
+    LUMA_COMPONENT(TextInput)
+public:
+    std::string text;
+    std::string placeholder;
+    float fontSize = 28;
+    Color color{0.16f, 0.16f, 0.2f, 1};
+    Vec2 size{300, 56};
+    bool focused = false;
+
+    const std::string& getText() const { return text; }
+    void setText(std::string t) { text = std::move(t); }
+};
+
+class Button : public SceneComponent {
+    LUMA_COMPONENT(Button)
+public:
+    WiredEvent onClick;
+    bool interactable = true;
+    Vec2 size{0, 0};  // hit area when the node has no image
+
+    void click();
+};
+
+// A node's animation controller: bool parameters and triggers by name. Poses map a
+// trigger (or a bool turning true) to a picture for the node's image, which is how the
+// simple state machines of the scene data are written.
+struct AnimPose {
+    std::string trigger;  // the trigger that enters this pose
+    std::string sprite;   // picture shown in it
+    template <class V>
+    void fields(V& v) {
+        v("trigger", trigger);
+        v("sprite", sprite);
+    }
+};
+
+class AnimatorRef : public SceneComponent {
+    LUMA_COMPONENT(AnimatorRef)
+public:
+    std::vector<AnimPose> poses;
+    Ref<SceneNode> target;     // whose ImageWidget changes picture (default: this node)
+    std::string pulseBool;     // while this bool is true the node gently pulses
+    float pulseAmount = 0.06f;
+
+    void setBool(const std::string& name, bool value);
+    bool getBool(const std::string& name) const;
+    void setTrigger(const std::string& name);
+
+    std::map<std::string, bool> bools;
+    std::string lastTrigger;
+    std::vector<std::string> triggerHistory;
+
+    void update() override;
+
+private:
+    float phase_ = 0;
+    Vec3 restScale_{1, 1, 1};
+    bool pulsing_ = false;
+};
+
+class SoundSource : public SceneComponent {
+    LUMA_COMPONENT(SoundSource)
+public:
+    std::string clip;  // asset path of the sound file
+    bool loop = false;
+    bool playOnAwake = false;
+    float volume = 1;
+
+    void play();
+    void pause();
+    void stop();
+    bool isPlaying() const { return playing_; }
+    bool isPaused() const { return paused_; }
+
+    void start() override;
+    void onDestroy() override;
+
+private:
+    bool playing_ = false;
+    bool paused_ = false;
+};
+
+// The collision shape: a box around the node's position. Presses on it reach the node's
+// components as onMouseDown/onMouseUp; with `contacts` it also reports 2D contacts.
+class BoxCollider2D : public SceneComponent {
+    LUMA_COMPONENT(BoxCollider2D)
+public:
+    Vec2 size{100, 100};
+    Vec2 offset{0, 0};
+    bool contacts = false;
+
+    bool overlaps(const BoxCollider2D& other) const;
+    std::vector<Ref<SceneNode>> touching;
+};
+
+}  // namespace luma
