@@ -1,0 +1,112 @@
+#pragma once
+// One character of the household: three needs shown on bars every frame and changed by a
+// tick every 3 seconds of the character's own time, and the activities that raise them.
+
+#include <string>
+
+#include "characters/Genero.h"
+#include "platform/Widgets.h"
+
+class User;
+class Item;
+class HouseController;
+
+class Character : public luma::SceneComponent {
+    LUMA_COMPONENT(Character)
+public:
+    std::string sprite;  // the picture of the character's own image, taken at creation
+
+private:
+    static luma::Ref<User> user;
+
+public:
+    bool dormindo = false;
+    bool tomandoBanho = false;
+    bool brincando = false;
+    bool assistindo = false;
+
+private:
+    int energiaMaxima = 100;
+
+public:
+    int energiaAtual = 100;
+
+private:
+    int fomeMaxima = 100;
+
+public:
+    int fomeAtual = 100;
+
+private:
+    int felicidadeMaxima = 100;
+
+public:
+    int felicidadeAtual = 100;
+    luma::Ref<luma::ImageWidget> energyImage;
+    luma::Ref<luma::TextLabel> energyValue;
+    luma::Ref<luma::ImageWidget> fomeImage;
+    luma::Ref<luma::TextLabel> fomeValue;
+    luma::Ref<luma::ImageWidget> felicidadeImage;
+    luma::Ref<luma::TextLabel> felicidadeValue;
+    bool selected = false;
+    std::string nome;
+    luma::Ref<luma::SceneNode> profileMenu;
+    int comodoAtual = 0;
+    luma::Ref<Item> selectedItem;
+    luma::Ref<luma::TextLabel> nameTX;
+
+private:
+    float proximoTime = 0;
+    float time = 0;
+    int contador = 0;
+
+public:
+    Genero genero = Genero::MENINO;
+    luma::Ref<luma::AnimatorRef> animator;
+    static luma::Ref<HouseController> houseController;
+
+private:
+    float tamanhoDormindo = 0.5f;
+    float tamanhoBrincando = 0.5f;
+    float tamanhoTomandoBanho = 0.5f;
+    float tamanhoAssistindo = 0.5f;
+
+public:
+    static constexpr float TICK_SECONDS = 3.0f;
+    // Where a character stands in its room when it is not using an item.
+    static constexpr luma::Vec3 HOME_POSITION{0, -180, 0};
+
+    void awake() override;
+    void update() override;
+
+    void atualizarDados();
+    void changeCharacterAlpha(luma::SceneNode* go, float alpha);
+
+    // ---- Activities ----
+    void dormir(Item* item);
+    void tomarBanho(Item* item);
+    void brincar(Item* item);
+    void assistir(Item* item);
+    void acordar();
+    void pararBanho();
+    void pararDeBrincar();
+    void desligarTV();
+    void stopAnything();
+    void comer(int st);
+    void sumir();
+    void mostrar();
+    void enviarParaFrente();
+    bool blockedInRoom();
+    void ativarButton();
+    void selecionar();
+
+    int getContador() const { return contador; }
+    float getProximoTime() const { return proximoTime; }
+
+private:
+    void atualizarEnergia();
+    void atualizarFome();
+    void atualizarFelicidade();
+    void fireTrigger(const char* trigger);
+    void moveTo(Item* item);
+};

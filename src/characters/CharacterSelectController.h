@@ -1,0 +1,31 @@
+#pragma once
+// The character creation window: tap a kind, type a name, confirm.
+
+#include <string>
+
+#include "ui/EventCaller.h"
+
+class Character;
+class User;
+class Tradutor;
+
+class CharacterSelectController : public EventCaller {
+    LUMA_COMPONENT(CharacterSelectController)
+public:
+    luma::Ref<Character> selectedCharacter;  // the kind tapped; empty when none
+    luma::Ref<luma::TextInput> characterNameInputField;
+    luma::Ref<User> user;
+    luma::Ref<Tradutor> tradutor;
+    luma::Ref<luma::SceneNode> nameChoice;
+
+    static constexpr size_t MAX_NAME_UNITS = 40;
+
+    void selectCharacter(Character* character);
+    void setNewCharacter();
+    void instantiateCharacter(Character* character);
+    void callError(const std::string& message);
+};
+
+// The length of UTF-8 text in UTF-16 code units, as the name limit counts it. A byte
+// that does not start a valid sequence counts as one unit.
+size_t utf16Length(const std::string& utf8);

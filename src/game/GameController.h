@@ -1,0 +1,10 @@
+#pragma once
+// The save control of the interface.
+
+#include "platform/Widgets.h"
+
+class GameController : public luma::SceneComponent {
+    LUMA_COMPONENT(GameController)
+public:
+    void saveGame();
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The pop-ups through which the game speaks: a success and a failure pop-up (sharing one
+// hide timer) and a floating text the caller places. Each hides 2 seconds after its
+// latest show.
+
+#include <optional>
+#include <string>
+
+#include "platform/Widgets.h"
+
+class MessagePop : public luma::SceneComponent {
+    LUMA_COMPONENT(MessagePop)
+public:
+    luma::Ref<luma::SceneNode> successGO;
+    luma::Ref<luma::SceneNode> failGO;
+    luma::Ref<luma::SceneNode> text;
+    luma::Ref<luma::SceneNode> textBG;
+
+private:
+    luma::Ref<luma::TextLabel> textoSuccess;
+    luma::Ref<luma::TextLabel> textoFail;
+
+public:
+    static luma::Ref<MessagePop> INSTANCE;
+    static int type;
+
+    // "No text" (a missing translation) shows an empty pop-up. Before any MessagePop
+    // has woken up these show nothing.
+    static void showSuccess(const std::optional<std::string>& texto);
+    static void showFail(const std::optional<std::string>& texto);
+    static void showEmptyText(const std::optional<std::string>& texto, float x, float y);
+
+    void desativarPops();
+    void desativarTextos();
+
+    void awake() override;
+
+    static constexpr double HIDE_AFTER = 2.0;
+};

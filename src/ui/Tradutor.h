@@ -1,0 +1,76 @@
+#pragma once
+// The translation table: rows of a key and its English and Brazilian Portuguese wording,
+// set in the scene data on the node "Tradutor". The wording follows the device language.
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Widgets.h"
+
+class Tradutor : public luma::SceneComponent {
+    LUMA_COMPONENT(Tradutor)
+public:
+    struct Texto {
+        std::string _filter;
+        std::string _eng;
+        std::string _ptBR;
+
+        template <class V>
+        void fields(V& v) {
+            v("_filter", _filter);
+            v("_eng", _eng);
+            v("_ptBR", _ptBR);
+        }
+    };
+
+    std::vector<Texto> textos;
+    static luma::Ref<Tradutor> INSTANCE;
+
+    // The keys the code asks for.
+    static inline const std::string _SALDO_INSUFICIENTE = "_SALDO_INSUFICIENTE";
+    static inline const std::string _NOME_INVALIDO = "_NOME_INVALIDO";
+    static inline const std::string _SEU_SALDO = "_SEU_SALDO";
+    static inline const std::string _SALA_ESTAR = "SALA DE ESTAR";
+    static inline const std::string _QUARTO = "QUARTO";
+    static inline const std::string _COZINHA = "COZINHA";
+    static inline const std::string _BANHEIRO = "BANHEIRO";
+    static inline const std::string _QUINTAL = "QUINTAL";
+    static inline const std::string _DORMIR = "DORMIR";
+    static inline const std::string _VENDER = "VENDER";
+    static inline const std::string _GUARDAR = "GUARDAR";
+    static inline const std::string _VOLTAR = "VOLTAR";
+    static inline const std::string _CONFIRMAR = "CONFIRMAR";
+    static inline const std::string _VENDA_DIALOGO_ITEM = "VENDA_DIALOGO_ITEM";
+    static inline const std::string _POR = "POR";
+    static inline const std::string _SEM_PERSONAGEM_SELECIONADO = "SEM_PERSONAGEM_SELECIONADO";
+    static inline const std::string _ERRO_NOME_GRANDE = "ERRO_NOME_GRANDE";
+    static inline const std::string _ENERGIA_CARREGADA = "ENERGIA_CARREGADA";
+    static inline const std::string _FELICIDADE_CARREGADA = "FELICIDADE_CARREGADA";
+    static inline const std::string _JA_ESTA_DORMINDO = "JA_ESTA_DORMINDO";
+    static inline const std::string _JA_ESTA_TOMANDO_BANHO = "JA_ESTA_TOMANDO_BANHO";
+    static inline const std::string _IMPOSSIVEL_COMER_DORMINDO = "IMPOSSIVEL_COMER_DORMINDO";
+    static inline const std::string _APENAS_UM_POR_VEZ_PODE_COMER = "APENAS_UM_POR_VEZ_PODE_COMER";
+    static inline const std::string _PERSONAGEM_OCUPADO = "PERSONAGEM_OCUPADO";
+    static inline const std::string _ENERGIA_BAIXA = "ENERGIA_BAIXA";
+    static inline const std::string _FELICIDADE_BAIXA = "FELICIDADE_BAIXA";
+    static inline const std::string _FOME_ALTA = "FOME_ALTA";
+    static inline const std::string _PRECISA_CASA_LVL_3 = "PRECISA_CASA_LVL_3";
+
+    // The wording of the first row whose key equals filter, ignoring letter case; none
+    // when no row has it. An empty wording stays empty: there is no fallback.
+    std::optional<std::string> getText(const std::string& filter);
+
+    void awake() override;
+
+private:
+    // Lower-case key -> index of its first row. The rows never change while the game
+    // runs, so this is built on the first lookup (and again if the row count changes).
+    std::unordered_map<std::string, size_t> index_;
+    size_t indexedRows_ = static_cast<size_t>(-1);
+    void buildIndex();
+};
+
+// ASCII lower case, as the keys are written.
+std::string toLowerAscii(std::string text);
