@@ -1,0 +1,49 @@
+#pragma once
+// One job: a 180-second countdown on the fixed steps, a level and the experience bar.
+
+#include <string>
+
+#include "jobs/JobVO.h"
+#include "platform/Widgets.h"
+
+class User;
+
+// "mm:ss" of a countdown: seconds rounded half to even (60 shows as 59), minutes
+// floored and never below 0. Shared by the jobs and the reward button.
+std::string countdownText(float t);
+
+class JobController : public luma::SceneComponent {
+    LUMA_COMPONENT(JobController)
+public:
+    luma::Ref<luma::TextLabel> tempoTX;
+    luma::Ref<luma::TextLabel> lvlTX;
+    luma::Ref<luma::AnimatorRef> videoAnim;
+    int expAtual = 0;
+    int lvlAtual = 0;
+    luma::Ref<luma::ImageWidget> jobImageEXP;
+    int jobID = 0;
+
+    static luma::Ref<User> user;
+    static JobVO jobVO;
+    static luma::Ref<JobController> INSTANCE;
+
+    void start() override;
+    void fixedUpdate() override;
+
+    void saveJobVO();
+    void addExp(int exp);
+    void reset();
+    bool click();
+
+    // Read by tests and the runner's dump.
+    float getUpdateTime() const { return updateTime; }
+    bool getPodeTrabalhar() const { return podeTrabalhar; }
+
+private:
+    void loadJob();
+    void updateUI();
+
+    float updateTime = 180;
+    bool podeTrabalhar = false;
+    int expMaximo = 100;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The "+ $500" button: offers a rewarded video every two minutes and pays when the
+// video service reports it watched to the end.
+
+#include "platform/Widgets.h"
+
+class RewardVideoController : public luma::SceneComponent {
+    LUMA_COMPONENT(RewardVideoController)
+public:
+    float updateTime = 0;
+    luma::Ref<luma::TextLabel> tempoTX;
+    luma::Ref<luma::TextLabel> moneyTX;
+    luma::Ref<luma::AnimatorRef> videoAnim;
+
+    void update() override;
+    void assistir();
+    void getRecompensa();
+
+    bool getPodeAssistir() const { return podeAssistir; }
+
+private:
+    bool podeAssistir = false;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// Small components the scenes use on their own: scrolling, the right-limit jump, the
+// sound toggle, screenshots, quitting, and the shop menu's empty behaviour.
+
+#include "platform/Routine.h"
+#include "platform/Services.h"
+#include "platform/Widgets.h"
+
+class MoveOffSet : public luma::SceneComponent {
+    LUMA_COMPONENT(MoveOffSet)
+public:
+    float xOrigin = 0;
+    float xDestin = 0;
+    float speed = 0;
+
+    void update() override;
+};
+
+class MenuPosition : public luma::SceneComponent {
+    LUMA_COMPONENT(MenuPosition)
+public:
+    void onContact2D(luma::SceneNode& other) override;
+};
+
+class PauseSoundScript : public luma::SceneComponent {
+    LUMA_COMPONENT(PauseSoundScript)
+public:
+    luma::Ref<luma::SceneNode> soundOn;
+    luma::Ref<luma::SceneNode> soundOff;
+
+    void pause();
+    bool isPaused() const { return paused; }
+
+private:
+    bool paused = false;
+};
+
+class PrintScreenScript : public luma::SceneComponent {
+    LUMA_COMPONENT(PrintScreenScript)
+public:
+    void TakeAShot();
+    luma::Routine CaptureIt();
+
+    // "Lumavila", the local date-time as dd-MM-yyyy-HH-mm-ss, ".png".
+    static std::string shotName(const luma::DateTime& local);
+};
+
+class ApplicationController : public luma::SceneComponent {
+    LUMA_COMPONENT(ApplicationController)
+public:
+    void quit();
+};
+
+class ShopMenu : public luma::SceneComponent {
+    LUMA_COMPONENT(ShopMenu)
+public:
+    void start() override {}
+    void update() override {}
+};
