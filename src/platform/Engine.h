@@ -158,6 +158,7 @@ private:
     std::vector<SceneComponent*> scratch_;
     Ref<SceneNode> pressed_;
     std::string sceneName_;
+    std::string pendingScene_;
     double fixedStep_;
     double fixedAcc_ = 0;
     double time_ = 0;
@@ -165,6 +166,7 @@ private:
     long frame_ = 0;
     uint64_t seq_ = 0;
     bool inFixed_ = false;
+    bool inFrame_ = false;
     bool quit_ = false;
     Vec2 pointer_{};
 };

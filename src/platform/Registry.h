@@ -305,6 +305,27 @@ struct FieldTraits<std::vector<T>> {
 };
 
 template <class T>
+struct FieldTraits<std::map<std::string, T>> {
+    static Json save(const std::map<std::string, T>& v, const RefContext& ctx) {
+        Json o = Json::object();
+        for (auto& [k, e] : v) o[k] = FieldTraits<T>::save(e, ctx);
+        return o;
+    }
+    static bool load(std::map<std::string, T>& v, const Json& j, const RefContext& ctx) {
+        if (!j.is_object()) return false;
+        std::map<std::string, T> out;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            T t{};
+            if (!FieldTraits<T>::load(t, it.value(), ctx)) return false;
+            out[it.key()] = std::move(t);
+        }
+        v = std::move(out);
+        return true;
+    }
+    static void copy(std::map<std::string, T>& d, const std::map<std::string, T>& s, const RefContext&) { d = s; }
+};
+
+template <class T>
 struct FieldTraits<T, std::enable_if_t<IsRecord<T>::value>> {
     struct Saver {
         Json& out;
@@ -407,6 +428,7 @@ struct ClassInfo {
     std::vector<OpInfo> ops;
     std::vector<std::function<void()>> resetStatics;
     std::vector<std::string> lineage;  // this class and its bases, most derived first
+    bool pointerEvents = false;        // takes the interface's pointer pressed/released events
 
     const OpInfo* findOp(std::string_view op) const;
     const FieldInfo* findField(std::string_view field) const;
@@ -460,6 +482,7 @@ public:
         info_.fields.insert(info_.fields.end(), b.fields.begin(), b.fields.end());
         info_.ops.insert(info_.ops.end(), b.ops.begin(), b.ops.end());
         info_.lineage.insert(info_.lineage.end(), b.lineage.begin(), b.lineage.end());
+        info_.pointerEvents = info_.pointerEvents || b.pointerEvents;
     }
 
     template <class T, class K>
@@ -510,6 +533,10 @@ public:
         };
         info_.ops.push_back(std::move(o));
     }
+
+    // The class takes interface pointer events (onPointerDown/onPointerUp) bubbling up
+    // from the node that was pressed.
+    void receivesPointer() { info_.pointerEvents = true; }
 
     // Runs at the start of every new run (new Engine), so statics start as on first use.
     void resetStatics(std::function<void()> fn) { info_.resetStatics.push_back(std::move(fn)); }

@@ -150,12 +150,13 @@ public:
     bool destroyPending() const { return destroyPending_; }
 
     Engine* engine() const;  // the engine whose scene, templates or detached set holds it
+    // Binds a freshly built subtree to its engine (loaders and copies).
+    void setEngineRecursive(Engine* e);
     bool keepAcrossLoads() const { return keep_; }
 
 private:
     friend class Engine;
     friend class SceneComponent;
-    void setEngineRecursive(Engine* e);
     void onHierarchyActivityChanged(bool wasActive);
     void indexRemove();
     void indexAdd();

@@ -1,0 +1,115 @@
+// The only way from a resource name to a file: names are checked part by part, and the
+// file found must really lie inside the assets folder once links are followed.
+
+#include "platform/Assets.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace luma {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kMaxSegment = 255;  // the longest file name Linux file systems take
+
+fs::path canonicalOrSelf(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) abs = p;
+    fs::path canon = fs::weakly_canonical(abs, ec);
+    return ec ? abs.lexically_normal() : canon;
+}
+
+// True when `inner` is `outer` itself or lies below it (both canonical).
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty() && std::next(o) == outer.end()) break;  // a trailing "/" on the root
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return true;
+}
+
+bool isDirectory(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+}  // namespace
+
+Assets::Assets(fs::path root) : root_(canonicalOrSelf(root)) {}
+
+bool Assets::isSafeResourceName(std::string_view resource) {
+    if (resource.empty() || resource.front() == '/') return false;
+    size_t start = 0;
+    while (true) {
+        size_t end = resource.find('/', start);
+        std::string_view segment =
+            resource.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (segment.empty() || segment.size() > kMaxSegment || segment == "." || segment == "..") return false;
+        for (unsigned char c : segment)
+            if (c < 0x20 || c == 0x7f || c == '\\') return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+std::optional<fs::path> Assets::resolve(std::string_view resource,
+                                        std::initializer_list<std::string_view> exts) const {
+    if (!isSafeResourceName(resource)) return std::nullopt;
+    size_t slash = resource.rfind('/');
+    fs::path folder = slash == std::string_view::npos ? root_ : root_ / std::string(resource.substr(0, slash));
+    std::string fileName(slash == std::string_view::npos ? resource : resource.substr(slash + 1));
+    // A name whose folders do not exist is simply not there; nothing is created or guessed.
+    if (!isDirectory(folder)) return std::nullopt;
+    for (std::string_view ext : exts) {
+        fs::path candidate = folder / (fileName + std::string(ext));
+        std::error_code ec;
+        if (!fs::is_regular_file(candidate, ec)) continue;
+        fs::path real = fs::weakly_canonical(candidate, ec);
+        // A link that leads outside assets/ is treated as if the file were missing.
+        if (ec || !isWithin(real, root_)) continue;
+        return real;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Assets::readText(std::string_view resource, std::string_view ext) const {
+    auto file = resolve(resource, {ext});
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+fs::path findAssetsDir(const fs::path& executable) {
+    if (const char* env = std::getenv("LUMAVILA_ASSETS"); env && *env) return fs::path(env);
+
+    // argv[0] may be a bare name found through PATH; the kernel knows the real file.
+    fs::path exe = executable;
+    std::error_code ec;
+    if (exe.empty() || !exe.has_parent_path() || !fs::exists(exe, ec)) {
+        fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (!ec) exe = self;
+    }
+    if (!exe.empty()) {
+        fs::path dir = canonicalOrSelf(exe).parent_path();
+        for (const fs::path& candidate : {dir / "assets", dir / ".." / "share" / "lumavila" / "assets"})
+            if (isDirectory(candidate)) return canonicalOrSelf(candidate);
+    }
+#ifdef LUMA_SOURCE_ASSETS
+    return fs::path(LUMA_SOURCE_ASSETS);
+#else
+    return fs::path("assets");
+#endif
+}
+
+}  // namespace luma

@@ -1,0 +1,619 @@
+#include "platform/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/TemplateStore.h"
+#include "platform/Widgets.h"
+
+namespace luma {
+
+namespace {
+template <class F>
+void forSubtree(SceneNode* n, F&& f) {
+    f(n);
+    for (size_t i = 0; i < n->childCount(); ++i) forSubtree(n->children()[i].get(), f);
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : assets_(config.assetsDir), services_(std::move(config.services)), fixedStep_(config.fixedStep) {
+    if (!services_.log) services_.log = makeStderrLog();
+    if (!services_.clock) services_.clock = makeSystemClock();
+    if (!services_.screen) services_.screen = std::make_shared<RecordingCapture>();
+    if (!services_.system) services_.system = std::make_shared<FakeSystem>();
+    if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
+    prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
+    templates_ = std::make_unique<TemplateStore>(*this);
+    // A new engine is a new run of the game: class statics start as on first use.
+    Registry::instance().resetAllStatics();
+}
+
+Engine::~Engine() {
+    routines_.clear();
+    pending_.clear();
+    startQueue_.clear();
+    byName_.clear();
+    roots_.clear();
+    detached_.clear();
+    templates_.reset();
+}
+
+// ---- Scene ----
+
+bool Engine::loadScene(std::string_view resource) {
+    if (inFrame_) {
+        pendingScene_ = std::string(resource);
+        return true;
+    }
+    auto text = assets_.readText(resource, ".json");
+    if (!text) {
+        log().error("scene not found: " + std::string(resource));
+        return false;
+    }
+    std::unique_ptr<SceneNode> tree;
+    try {
+        Json data = parseSceneData(*this, *text, std::string(resource));
+        tree = buildTree(*this, data, std::string(resource));
+    } catch (const std::exception& e) {
+        log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
+        return false;
+    }
+    for (auto& r : roots_)
+        if (!r->keep_) r->destroy();
+    runDestruction();
+    detached_.clear();
+    sceneName_ = std::string(resource);
+    addRoot(std::move(tree));
+    return true;
+}
+
+SceneNode* Engine::addRoot(std::unique_ptr<SceneNode> root) {
+    SceneNode* n = root.get();
+    n->setEngineRecursive(this);
+    n->parent_ = nullptr;
+    roots_.push_back(std::move(root));
+    nodeAttached(n);
+    if (n->activeInHierarchy()) activate(n);
+    return n;
+}
+
+SceneNode* Engine::createNode(std::string name, SceneNode* parent) {
+    auto n = std::make_unique<SceneNode>(std::move(name));
+    if (parent) {
+        n->setEngineRecursive(this);
+        return parent->addChild(std::move(n));
+    }
+    return addRoot(std::move(n));
+}
+
+static bool descend(SceneNode*& n, std::string_view rest) {
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view seg = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        SceneNode* next = nullptr;
+        for (auto& c : n->children())
+            if (c->name() == seg && c->activeSelf()) {
+                next = c.get();
+                break;
+            }
+        if (!next) return false;
+        n = next;
+    }
+    return true;
+}
+
+SceneNode* Engine::find(std::string_view nameOrPath) const {
+    if (nameOrPath.empty()) return nullptr;
+    auto slash = nameOrPath.find('/');
+    std::string first(nameOrPath.substr(0, slash));
+    std::string_view rest = slash == std::string_view::npos ? std::string_view() : nameOrPath.substr(slash + 1);
+    auto it = byName_.find(first);
+    if (it == byName_.end()) return nullptr;
+    for (SceneNode* n : it->second) {
+        if (!n->activeInHierarchy()) continue;
+        SceneNode* m = n;
+        if (descend(m, rest)) return m;
+    }
+    return nullptr;
+}
+
+SceneNode* Engine::instantiate(const SceneNode& original, SceneNode* parent) {
+    auto copy = copyTree(*this, original);
+    copy->name_ += "(Clone)";
+    if (parent) {
+        copy->setEngineRecursive(this);
+        return parent->addChild(std::move(copy));
+    }
+    return addRoot(std::move(copy));
+}
+
+SceneNode* Engine::instantiateDetached(const SceneNode& original) {
+    auto copy = copyTree(*this, original);
+    copy->name_ += "(Clone)";
+    SceneNode* n = copy.get();
+    copy->setEngineRecursive(this);
+    detached_.push_back(std::move(copy));
+    return n;
+}
+
+void Engine::keepAcrossLoads(SceneNode* node) {
+    if (!node) return;
+    if (node->parent_) node->setParent(nullptr, true);
+    node->keep_ = true;
+}
+
+size_t Engine::nodeCount() const {
+    size_t n = 0;
+    for (auto& r : roots_) forSubtree(r.get(), [&](SceneNode*) { ++n; });
+    return n;
+}
+
+void Engine::nodeAttached(SceneNode* node) {
+    forSubtree(node, [&](SceneNode* n) {
+        n->engine_ = this;
+        if (n->inScene_) return;
+        n->inScene_ = true;
+        byName_[n->name_].push_back(n);
+    });
+}
+
+static void eraseFrom(std::unordered_map<std::string, std::vector<SceneNode*>>& index, const std::string& name,
+                      SceneNode* n) {
+    auto it = index.find(name);
+    if (it == index.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), n), v.end());
+    if (v.empty()) index.erase(it);
+}
+
+void Engine::nodeDetached(SceneNode* node) {
+    forSubtree(node, [&](SceneNode* n) {
+        if (!n->inScene_) return;
+        n->inScene_ = false;
+        eraseFrom(byName_, n->name_, n);
+    });
+}
+
+void Engine::nodeRenamed(SceneNode* node, const std::string& oldName) {
+    eraseFrom(byName_, oldName, node);
+    byName_[node->name_].push_back(node);
+}
+
+void Engine::activate(SceneNode* node) {
+    if (!node->inScene_ || !node->activeInHierarchy()) return;
+    auto& comps = node->components_;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        SceneComponent* c = comps[i].get();
+        if (!node->activeInHierarchy()) return;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            guarded(c->className() + ".awake on " + node->path(), [c] { c->awake(); });
+        }
+        if (c->enabled_ && !c->enableNotified_ && node->activeInHierarchy()) componentEnabled(*c);
+    }
+    // Children by snapshot: a callback may move or add nodes.
+    std::vector<Ref<SceneNode>> kids;
+    kids.reserve(node->children_.size());
+    for (auto& k : node->children_) kids.emplace_back(k.get());
+    for (auto& k : kids) {
+        SceneNode* kn = k.get();
+        if (kn && kn->parent_ == node && kn->active_) activate(kn);
+    }
+}
+
+void Engine::deactivate(SceneNode* node) {
+    forSubtree(node, [&](SceneNode* n) {
+        for (auto& c : n->components_)
+            if (c->enableNotified_) componentDisabled(*c);
+    });
+}
+
+void Engine::componentEnabled(SceneComponent& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guarded(c.className() + ".awake", [&] { c.awake(); });
+    }
+    if (c.enableNotified_) return;
+    c.enableNotified_ = true;
+    guarded(c.className() + ".onEnable", [&] { c.onEnable(); });
+    if (!c.started_) startQueue_.emplace_back(&c);
+}
+
+void Engine::componentDisabled(SceneComponent& c) {
+    if (!c.enableNotified_) return;
+    c.enableNotified_ = false;
+    guarded(c.className() + ".onDisable", [&] { c.onDisable(); });
+}
+
+std::unique_ptr<SceneNode> Engine::takeRoot(SceneNode* node) {
+    auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == node; });
+    if (it == roots_.end()) return nullptr;
+    auto out = std::move(*it);
+    roots_.erase(it);
+    return out;
+}
+
+void Engine::adoptRoot(std::unique_ptr<SceneNode> node) {
+    node->parent_ = nullptr;
+    roots_.push_back(std::move(node));
+}
+
+void Engine::adoptDetached(std::unique_ptr<SceneNode> node) { detached_.push_back(std::move(node)); }
+
+std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
+    auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == node; });
+    if (it == detached_.end()) return nullptr;
+    auto out = std::move(*it);
+    detached_.erase(it);
+    return out;
+}
+
+// ---- Frame ----
+
+void Engine::flushStarts() {
+    auto queue = std::move(startQueue_);
+    startQueue_.clear();
+    for (auto& r : queue) {
+        SceneComponent* c = r.get();
+        if (!c || c->started_) continue;
+        if (!c->isActiveAndEnabled()) continue;  // queued again when it is enabled again
+        c->started_ = true;
+        guarded(c->className() + ".start on " + c->node()->path(), [c] { c->start(); });
+    }
+}
+
+void Engine::collectComponents(std::vector<SceneComponent*>& out) const {
+    out.clear();
+    std::vector<SceneNode*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneNode* n = stack.back();
+        stack.pop_back();
+        if (!n->active_ || n->destroyPending_) continue;
+        for (auto& c : n->components_) out.push_back(c.get());
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+    }
+}
+
+void Engine::tick(double dt) {
+    inFrame_ = true;
+    ++frame_;
+    dt_ = dt;
+    time_ += dt;
+    flushStarts();
+    fixedAcc_ += dt;
+    while (fixedAcc_ >= fixedStep_ - 1e-9) {
+        fixedAcc_ -= fixedStep_;
+        runFixedStep();
+    }
+    flushStarts();
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        try {
+            c->update();
+        } catch (const std::exception& e) {
+            log().error(c->className() + ".update on " + c->node()->path() + ": " + e.what());
+        }
+    }
+    comps.swap(scratch_);
+    runDelayedCalls();
+    runRoutines(Routine::Wait::NextFrame);
+}
+
+void Engine::endFrame() {
+    runRoutines(Routine::Wait::EndOfFrame);
+    runDestruction();
+    inFrame_ = false;
+    if (!pendingScene_.empty()) {
+        std::string s = std::move(pendingScene_);
+        pendingScene_.clear();
+        loadScene(s);
+    }
+}
+
+void Engine::runFixedStep() {
+    inFixed_ = true;
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        try {
+            c->fixedUpdate();
+        } catch (const std::exception& e) {
+            log().error(c->className() + ".fixedUpdate on " + c->node()->path() + ": " + e.what());
+        }
+    }
+    comps.swap(scratch_);
+    inFixed_ = false;
+    runContacts();
+}
+
+void Engine::runContacts() {
+    std::vector<BoxCollider2D*> all, reporters;
+    collectComponents(scratch_);
+    for (SceneComponent* c : scratch_)
+        if (auto* b = dynamic_cast<BoxCollider2D*>(c); b && b->isActiveAndEnabled()) {
+            all.push_back(b);
+            if (b->contacts) reporters.push_back(b);
+        }
+    for (BoxCollider2D* r : reporters) {
+        auto& t = r->touching;
+        t.erase(std::remove_if(t.begin(), t.end(),
+                               [&](const Ref<SceneNode>& n) {
+                                   auto* oc = n ? n->getComponent<BoxCollider2D>() : nullptr;
+                                   return !oc || !oc->isActiveAndEnabled() || !r->overlaps(*oc);
+                               }),
+                t.end());
+        for (BoxCollider2D* o : all) {
+            if (o == r || !r->overlaps(*o)) continue;
+            bool known = std::any_of(t.begin(), t.end(), [&](auto& n) { return n.get() == o->node(); });
+            if (known) continue;
+            t.emplace_back(o->node());
+            SceneNode* other = o->node();
+            for (auto& c : r->node()->components_)
+                guarded(c->className() + ".onContact2D", [&] { c->onContact2D(*other); });
+        }
+    }
+}
+
+// ---- Deferred work ----
+
+void Engine::invoke(SceneComponent& target, std::string operation, double delay) {
+    pending_.push_back({&target, std::move(operation), time_ + std::max(0.0, delay), seq_++});
+}
+
+void Engine::cancelInvoke(SceneComponent& target, std::string_view operation) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const Pending& p) { return p.target.rawUnchecked() == &target && p.op == operation; }),
+                   pending_.end());
+}
+
+bool Engine::isInvoking(const SceneComponent& target, std::string_view operation) const {
+    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+        return p.target.get() == &target && p.op == operation;
+    });
+}
+
+void Engine::runDelayedCalls() {
+    std::vector<Pending> due;
+    for (auto& p : pending_)
+        if (p.due <= time_ + 1e-9) due.push_back(p);
+    if (due.empty()) return;
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.due <= time_ + 1e-9; }),
+                   pending_.end());
+    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    for (auto& p : due) {
+        SceneComponent* c = p.target.get();
+        if (!c) continue;
+        guarded("delayed call " + c->className() + "." + p.op, [&] { callOperation(*c, p.op, {}); });
+    }
+}
+
+void Engine::startRoutine(SceneComponent& owner, std::string_view operation) {
+    guarded("routine " + owner.className() + "." + std::string(operation),
+            [&] { callOperation(owner, operation, {}); });
+}
+
+void Engine::startRoutine(SceneComponent& owner, Routine&& routine) {
+    Running r{&owner, std::move(routine), 0, frame_};
+    bool alive = false;
+    guarded("routine of " + owner.className(), [&] { alive = r.routine.resume(); });
+    if (!alive) return;
+    r.resumeAt = time_ + r.routine.waitSeconds();
+    r.since = frame_;
+    routines_.push_back(std::move(r));
+}
+
+void Engine::runRoutines(Routine::Wait phase) {
+    if (routines_.empty()) return;
+    auto work = std::move(routines_);
+    routines_.clear();
+    std::vector<Running> keep;
+    for (auto& r : work) {
+        SceneComponent* owner = r.owner.get();
+        if (!owner || owner->node()->destroyPending_) continue;
+        auto w = r.routine.wait();
+        bool ready = false;
+        if (phase == Routine::Wait::EndOfFrame)
+            ready = w == Routine::Wait::EndOfFrame;
+        else
+            ready = (w == Routine::Wait::NextFrame && r.since < frame_) ||
+                    (w == Routine::Wait::Seconds && time_ + 1e-9 >= r.resumeAt) || w == Routine::Wait::None;
+        if (ready) {
+            bool alive = false;
+            guarded("routine of " + owner->className(), [&] { alive = r.routine.resume(); });
+            if (!alive) continue;
+            r.since = frame_;
+            r.resumeAt = time_ + r.routine.waitSeconds();
+        }
+        keep.push_back(std::move(r));
+    }
+    for (auto& r : routines_) keep.push_back(std::move(r));
+    routines_ = std::move(keep);
+}
+
+void Engine::destroyLater(SceneNode* node) {
+    if (templates_ && templates_->owns(node)) {
+        node->destroyPending_ = false;
+        log().error("a template cannot be destroyed: " + node->name());
+        return;
+    }
+    toDestroy_.emplace_back(node);
+}
+
+void Engine::runDestruction() {
+    while (!toDestroy_.empty()) {
+        auto batch = std::move(toDestroy_);
+        toDestroy_.clear();
+        for (auto& r : batch)
+            if (SceneNode* n = r.get()) destroyNow(n);
+    }
+}
+
+void Engine::destroyNow(SceneNode* node) {
+    if (node->inScene_ && node->activeInHierarchy()) deactivate(node);
+    forSubtree(node, [&](SceneNode* n) {
+        for (auto& c : n->components_)
+            guarded(c->className() + ".onDestroy", [&] { c->onDestroy(); });
+    });
+    if (node->inScene_) nodeDetached(node);
+    std::unique_ptr<SceneNode> owned;
+    if (SceneNode* p = node->parent_) {
+        auto& sib = p->children_;
+        auto it = std::find_if(sib.begin(), sib.end(), [&](auto& c) { return c.get() == node; });
+        if (it != sib.end()) {
+            owned = std::move(*it);
+            sib.erase(it);
+        }
+    } else {
+        owned = takeRoot(node);
+        if (!owned) owned = takeDetached(node);
+    }
+    owned.reset();
+}
+
+// ---- Input ----
+
+static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
+    offset = {0, 0};
+    if (auto* col = n.getComponent<BoxCollider2D>(); col && col->enabled()) {
+        size = col->size;
+        offset = col->offset;
+        return true;
+    }
+    if (auto* b = n.getComponent<Button>(); b && b->enabled()) {
+        if (b->size.x > 0 && b->size.y > 0) {
+            size = b->size;
+            return true;
+        }
+        if (auto* img = n.getComponent<ImageWidget>()) {
+            size = img->size;
+            return true;
+        }
+        if (auto* t = n.getComponent<TextLabel>(); t && t->size.x > 0) {
+            size = t->size;
+            return true;
+        }
+        return false;
+    }
+    if (auto* in = n.getComponent<TextInput>(); in && in->enabled()) {
+        size = in->size;
+        return true;
+    }
+    if (auto* img = n.getComponent<ImageWidget>(); img && img->raycast && img->enabled()) {
+        size = img->size;
+        return true;
+    }
+    return false;
+}
+
+static SceneNode* hitIn(SceneNode* n, Vec2 p) {
+    if (!n->activeSelf()) return nullptr;
+    Vec3 s = n->lossyScale();
+    if (s.x == 0 || s.y == 0) return nullptr;
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
+        if (SceneNode* h = hitIn(it->get(), p)) return h;
+    Vec2 size, off;
+    if (!inputRect(*n, size, off)) return nullptr;
+    Vec3 c = n->position();
+    float cx = c.x + off.x * s.x, cy = c.y + off.y * s.y;
+    float hw = std::fabs(size.x * s.x) / 2, hh = std::fabs(size.y * s.y) / 2;
+    return (std::fabs(p.x - cx) <= hw && std::fabs(p.y - cy) <= hh) ? n : nullptr;
+}
+
+SceneNode* Engine::hitTest(Vec2 canvas) const {
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        if (SceneNode* h = hitIn(it->get(), canvas)) return h;
+    return nullptr;
+}
+
+static SceneNode* pointerHandlerFrom(SceneNode* n) {
+    for (; n; n = n->parent())
+        for (auto& c : n->components())
+            if (c->classInfo().pointerEvents) return n;
+    return nullptr;
+}
+
+static Button* buttonFrom(SceneNode* n) {
+    for (; n; n = n->parent())
+        if (auto* b = n->getComponent<Button>()) return b;
+    return nullptr;
+}
+
+void Engine::press(SceneNode* node) {
+    if (!node) return;
+    pressed_ = node;
+    if (node->getComponent<BoxCollider2D>()) {
+        auto& comps = node->components_;
+        for (size_t i = 0; i < comps.size(); ++i) {
+            SceneComponent* c = comps[i].get();
+            if (c->isActiveAndEnabled()) guarded(c->className() + ".onMouseDown", [c] { c->onMouseDown(); });
+        }
+        return;
+    }
+    if (SceneNode* h = pointerHandlerFrom(node)) {
+        for (size_t i = 0; i < h->components_.size(); ++i) {
+            SceneComponent* c = h->components_[i].get();
+            if (c->classInfo().pointerEvents && c->isActiveAndEnabled())
+                guarded(c->className() + ".onPointerDown", [c] { c->onPointerDown(); });
+        }
+    }
+}
+
+void Engine::release(SceneNode* node) {
+    SceneNode* target = pressed_ ? pressed_.get() : node;
+    SceneNode* pressedNode = pressed_.get();
+    pressed_ = nullptr;
+    if (!target) return;
+    if (target->getComponent<BoxCollider2D>()) {
+        for (size_t i = 0; i < target->components_.size(); ++i) {
+            SceneComponent* c = target->components_[i].get();
+            if (c->isActiveAndEnabled()) guarded(c->className() + ".onMouseUp", [c] { c->onMouseUp(); });
+        }
+    } else if (SceneNode* h = pointerHandlerFrom(target)) {
+        for (size_t i = 0; i < h->components_.size(); ++i) {
+            SceneComponent* c = h->components_[i].get();
+            if (c->classInfo().pointerEvents && c->isActiveAndEnabled())
+                guarded(c->className() + ".onPointerUp", [c] { c->onPointerUp(); });
+        }
+    }
+    if (!pressedNode || !node) return;
+    Button* b = buttonFrom(pressedNode);
+    if (b && b == buttonFrom(node) && b->isActiveAndEnabled())
+        guarded("Button.click on " + b->node()->path(), [b] { b->click(); });
+}
+
+void Engine::click(SceneNode* node) {
+    press(node);
+    release(node);
+}
+
+void Engine::typeText(SceneNode* node, std::string text) {
+    if (!node) return;
+    if (auto* in = node->getComponent<TextInput>()) in->text = std::move(text);
+}
+
+// ---- Errors ----
+
+void Engine::guarded(const std::string& what, const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log().error(what + ": " + e.what());
+    }
+}
+
+std::string Engine::pathOf(const SceneNode* node) const {
+    if (!node) return "";
+    if (templates_ && templates_->owns(node)) return templates_->pathOf(node);
+    if (node->inScene_) return node->path();
+    return "(detached)/" + node->path();
+}
+
+}  // namespace luma

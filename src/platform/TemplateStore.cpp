@@ -1,0 +1,277 @@
+#include "platform/TemplateStore.h"
+
+#include <functional>
+#include <set>
+
+#include "platform/Engine.h"
+
+namespace luma {
+
+namespace {
+
+std::vector<std::string_view> splitPath(std::string_view p) {
+    std::vector<std::string_view> out;
+    while (!p.empty()) {
+        auto s = p.find('/');
+        out.push_back(p.substr(0, s));
+        if (s == std::string_view::npos) break;
+        p = p.substr(s + 1);
+    }
+    return out;
+}
+
+SceneNode* descendAny(SceneNode* n, const std::vector<std::string_view>& segs, size_t from) {
+    for (size_t i = from; n && i < segs.size(); ++i) n = n->findChild(segs[i]);
+    return n;
+}
+
+// "@Prefabs/Items/Cama/Face": the longest prefix that names a template, then children.
+SceneNode* resolveTemplatePath(Engine& engine, std::string_view path) {
+    auto segs = splitPath(path);
+    for (size_t k = segs.size(); k >= 1; --k) {
+        std::string res;
+        for (size_t i = 0; i < k; ++i) {
+            if (i) res += '/';
+            res += segs[i];
+        }
+        if (!engine.assets().resolve(res, {".json"})) continue;
+        SceneNode* root = engine.templates().load(res);
+        return root ? descendAny(root, segs, k) : nullptr;
+    }
+    return nullptr;
+}
+
+struct Build {
+    Engine& engine;
+    std::string resource;
+    struct Pending {
+        SceneComponent* comp;
+        const Json* data;
+        bool overrides;  // a "set" block: only the fields it names
+    };
+    std::vector<Pending> pending;
+
+    [[noreturn]] void fail(const std::string& where, const std::string& what) {
+        throw std::runtime_error(resource + ": " + where + ": " + what);
+    }
+
+    std::unique_ptr<SceneNode> node(const Json& j, const std::string& where) {
+        static const std::set<std::string> keys{"name", "tag", "active", "pos", "scale", "components",
+                                                "children", "use", "set", "comment"};
+        if (!j.is_object()) fail(where, "a node must be an object");
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!keys.count(it.key())) fail(where, "unknown node key \"" + it.key() + "\"");
+        std::unique_ptr<SceneNode> n;
+        if (j.contains("use")) {
+            if (!j["use"].is_string()) fail(where, "\"use\" names a template");
+            SceneNode* tpl = engine.templates().load(j["use"].get<std::string>());
+            if (!tpl) fail(where, "template not found: " + j["use"].get<std::string>());
+            n = copyTree(engine, *tpl);
+        } else {
+            n = std::make_unique<SceneNode>("Node");
+        }
+        if (j.contains("name")) {
+            if (!j["name"].is_string()) fail(where, "name must be text");
+            n->setName(j["name"].get<std::string>());
+        } else if (!j.contains("use")) {
+            fail(where, "a node needs a name");
+        }
+        std::string here = where.empty() ? n->name() : where + "/" + n->name();
+        if (j.contains("tag")) {
+            if (!j["tag"].is_string()) fail(here, "tag must be text");
+            n->setTag(j["tag"].get<std::string>());
+        }
+        if (j.contains("active")) {
+            if (!j["active"].is_boolean()) fail(here, "active must be true or false");
+            n->setActive(j["active"].get<bool>());
+        }
+        RefContext none;
+        if (j.contains("pos")) {
+            Vec3 p;
+            if (!FieldTraits<Vec3>::load(p, j["pos"], none)) fail(here, "pos must be [x, y] or [x, y, z]");
+            n->setLocalPosition(p);
+        }
+        if (j.contains("scale")) {
+            Vec3 s;
+            if (j["scale"].is_number())
+                s = {j["scale"].get<float>(), j["scale"].get<float>(), j["scale"].get<float>()};
+            else if (!FieldTraits<Vec3>::load(s, j["scale"], none))
+                fail(here, "scale must be a number or [x, y, z]");
+            n->setLocalScale(s);
+        }
+        if (j.contains("components")) {
+            if (!j["components"].is_array()) fail(here, "components must be a list");
+            for (auto& c : j["components"]) {
+                if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
+                    fail(here, "a component needs a \"class\"");
+                std::string cls = c["class"].get<std::string>();
+                const ClassInfo* info = Registry::instance().find(cls);
+                if (!info) fail(here, "unknown component class " + cls);
+                if (!info->create) fail(here, cls + " cannot be created");
+                auto comp = info->create();
+                if (c.contains("enabled")) {
+                    if (!c["enabled"].is_boolean()) fail(here, "enabled must be true or false");
+                    comp->setEnabled(c["enabled"].get<bool>());
+                }
+                SceneComponent* raw = n->addComponent(std::move(comp));
+                pending.push_back({raw, &c, false});
+            }
+        }
+        if (j.contains("set")) {
+            if (!j["set"].is_object()) fail(here, "set must map class names to fields");
+            for (auto it = j["set"].begin(); it != j["set"].end(); ++it) {
+                SceneComponent* comp = n->getComponentByClass(it.key());
+                if (!comp) fail(here, "set: the node has no " + it.key());
+                pending.push_back({comp, &it.value(), true});
+            }
+        }
+        if (j.contains("children")) {
+            if (!j["children"].is_array()) fail(here, "children must be a list");
+            for (auto& c : j["children"]) n->addChild(node(c, here));
+        }
+        return n;
+    }
+
+    void fields(SceneNode* root) {
+        RefContext ctx;
+        ctx.pathToNode = [&](const std::string& path) -> SceneNode* {
+            if (!path.empty() && path[0] == '@') return resolveTemplatePath(engine, std::string_view(path).substr(1));
+            return descendAny(root, splitPath(path), 0);
+        };
+        for (auto& p : pending) {
+            const ClassInfo& info = p.comp->classInfo();
+            std::string where = p.comp->node()->path() + " " + info.name;
+            if (!p.data->is_object()) fail(where, "fields must be an object");
+            for (auto it = p.data->begin(); it != p.data->end(); ++it) {
+                if (it.key() == "class" || it.key() == "enabled" || it.key() == "comment") continue;
+                const FieldInfo* f = info.findField(it.key());
+                if (!f || f->isStatic) fail(where, "unknown field \"" + it.key() + "\"");
+                if (!f->load(*p.comp, it.value(), ctx)) fail(where, "bad value for \"" + it.key() + "\"");
+            }
+        }
+    }
+};
+
+void expandIncludes(Engine& engine, Json& j, int depth) {
+    if (depth > 8) throw std::runtime_error("includes nested too deeply");
+    if (j.is_object()) {
+        if (j.size() == 1 && j.contains("$include") && j["$include"].is_string()) {
+            std::string path = j["$include"].get<std::string>();
+            auto dot = path.rfind('.');
+            std::string res = dot == std::string::npos ? path : path.substr(0, dot);
+            std::string ext = dot == std::string::npos ? ".json" : path.substr(dot);
+            auto text = engine.assets().readText(res, ext);
+            if (!text) throw std::runtime_error("included file not found: " + path);
+            Json inc = Json::parse(*text, nullptr, false);
+            if (inc.is_discarded()) throw std::runtime_error("included file is not JSON: " + path);
+            expandIncludes(engine, inc, depth + 1);
+            j = std::move(inc);
+            return;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) expandIncludes(engine, it.value(), depth);
+    } else if (j.is_array()) {
+        for (auto& e : j) expandIncludes(engine, e, depth);
+    }
+}
+
+}  // namespace
+
+Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource) {
+    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) throw std::runtime_error(resource + ": not valid JSON");
+    expandIncludes(engine, j, 0);
+    return j;
+}
+
+std::unique_ptr<SceneNode> buildTree(Engine& engine, const Json& data, const std::string& resource) {
+    Build b{engine, resource, {}};
+    auto root = b.node(data, "");
+    root->setEngineRecursive(&engine);
+    b.fields(root.get());
+    return root;
+}
+
+std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original) {
+    std::unordered_map<const Object*, Object*> remap;
+    std::vector<std::pair<SceneComponent*, const SceneComponent*>> pairs;
+    std::function<std::unique_ptr<SceneNode>(const SceneNode&)> clone = [&](const SceneNode& src) {
+        auto n = std::make_unique<SceneNode>(src.name());
+        n->setTag(src.tag());
+        n->setActive(src.activeSelf());
+        n->setLocalPosition(src.localPosition());
+        n->setLocalScale(src.localScale());
+        remap[&src] = n.get();
+        for (auto& c : src.components()) {
+            const ClassInfo& info = c->classInfo();
+            if (!info.create) throw std::runtime_error(info.name + " cannot be copied");
+            auto copy = info.create();
+            copy->setEnabled(c->enabled());
+            SceneComponent* raw = n->addComponent(std::move(copy));
+            remap[c.get()] = raw;
+            pairs.emplace_back(raw, c.get());
+        }
+        for (auto& k : src.children()) n->addChild(clone(*k));
+        return n;
+    };
+    auto root = clone(original);
+    root->setEngineRecursive(&engine);
+    RefContext ctx;
+    ctx.remap = &remap;
+    for (auto& [dst, src] : pairs)
+        for (auto& f : src->classInfo().fields)
+            if (f.sceneData) f.copy(*dst, *src, ctx);
+    return root;
+}
+
+// ---- TemplateStore ----
+
+SceneNode* TemplateStore::load(std::string_view resource) {
+    if (auto it = loaded_.find(resource); it != loaded_.end()) return it->second.get();
+    if (missing_.count(resource)) return nullptr;
+    auto text = engine_.assets().readText(resource, ".json");
+    if (!text) {
+        missing_[std::string(resource)] = true;
+        return nullptr;
+    }
+    // Mark first so a template that names itself cannot recurse forever.
+    missing_[std::string(resource)] = true;
+    try {
+        Json data = parseSceneData(engine_, *text, std::string(resource));
+        auto root = buildTree(engine_, data, std::string(resource));
+        SceneNode* raw = root.get();
+        missing_.erase(std::string(resource));
+        loaded_[std::string(resource)] = std::move(root);
+        return raw;
+    } catch (const std::exception& e) {
+        engine_.log().error(std::string("template ") + std::string(resource) + ": " + e.what());
+        return nullptr;
+    }
+}
+
+bool TemplateStore::owns(const SceneNode* node) const {
+    if (!node) return false;
+    const SceneNode* r = node;
+    while (r->parent()) r = r->parent();
+    for (auto& [name, root] : loaded_)
+        if (root.get() == r) return true;
+    return false;
+}
+
+std::string TemplateStore::pathOf(const SceneNode* node) const {
+    if (!node) return "";
+    const SceneNode* r = node;
+    std::vector<std::string> names;
+    while (r->parent()) {
+        names.push_back(r->name());
+        r = r->parent();
+    }
+    for (auto& [name, root] : loaded_) {
+        if (root.get() != r) continue;
+        std::string out = "@" + name;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) out += "/" + *it;
+        return out;
+    }
+    return "";
+}
+
+}  // namespace luma

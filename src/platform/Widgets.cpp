@@ -1,0 +1,246 @@
+#include "platform/Widgets.h"
+
+#include <cmath>
+
+#include "platform/Engine.h"
+
+namespace luma {
+
+// ---- Wired events ----
+
+void WiredEvent::add(SceneNode* target, std::string call, std::vector<CallArg> args) {
+    calls.push_back({target, std::move(call), std::move(args)});
+}
+
+static void invokeCall(const WiredCall& c) {
+    SceneNode* target = c.target.get();
+    if (!target) throw NullReference("wired call " + c.call + " has no target");
+    auto dot = c.call.find('.');
+    if (dot == std::string::npos) throw std::invalid_argument("wired call needs Class.operation: " + c.call);
+    std::string cls = c.call.substr(0, dot), op = c.call.substr(dot + 1);
+    if (cls == "SceneNode") {
+        if (op == "setActive" && c.args.size() == 1 && c.args[0].value.is_boolean())
+            target->setActive(c.args[0].value.get<bool>());
+        else if (op == "setAsLastSibling")
+            target->setAsLastSibling();
+        else if (op == "destroy")
+            target->destroy();
+        else
+            throw std::invalid_argument("unknown node operation " + c.call);
+        return;
+    }
+    SceneComponent* comp = target->getComponentByClass(cls);
+    if (!comp) throw NullReference(target->path() + " has no " + cls);
+    callOperation(*comp, op, c.args);
+}
+
+void WiredEvent::invoke(Engine& engine) const {
+    // A copy: a call may change this very event (or destroy its owner).
+    auto snapshot = calls;
+    for (auto& c : snapshot) engine.guarded("wired call " + c.call, [&] { invokeCall(c); });
+}
+
+Json FieldTraits<WiredEvent>::save(const WiredEvent& v, const RefContext& ctx) {
+    Json a = Json::array();
+    for (auto& c : v.calls) {
+        Json args = Json::array();
+        for (auto& arg : c.args) {
+            if (arg.isNode)
+                args.push_back(Json{{"ref", FieldTraits<Ref<SceneNode>>::save(arg.node, ctx)}});
+            else
+                args.push_back(arg.value);
+        }
+        a.push_back(Json{{"target", FieldTraits<Ref<SceneNode>>::save(c.target, ctx)}, {"call", c.call}, {"args", args}});
+    }
+    return a;
+}
+
+bool FieldTraits<WiredEvent>::load(WiredEvent& v, const Json& j, const RefContext& ctx) {
+    if (!j.is_array()) return false;
+    WiredEvent out;
+    for (auto& e : j) {
+        if (!e.is_object() || !e.contains("call") || !e["call"].is_string()) return false;
+        WiredCall c;
+        c.call = e["call"].get<std::string>();
+        if (!FieldTraits<Ref<SceneNode>>::load(c.target, e.value("target", Json("")), ctx)) return false;
+        if (e.contains("args")) {
+            if (!e["args"].is_array()) return false;
+            for (auto& a : e["args"]) {
+                CallArg arg;
+                if (a.is_object() && a.contains("ref")) {
+                    arg.isNode = true;
+                    if (!FieldTraits<Ref<SceneNode>>::load(arg.node, a["ref"], ctx)) return false;
+                } else {
+                    arg.value = a;
+                }
+                c.args.push_back(std::move(arg));
+            }
+        }
+        out.calls.push_back(std::move(c));
+    }
+    v = std::move(out);
+    return true;
+}
+
+void FieldTraits<WiredEvent>::copy(WiredEvent& d, const WiredEvent& s, const RefContext& ctx) {
+    WiredEvent out = s;
+    for (auto& c : out.calls) {
+        c.target = ctx.mapped(c.target.get());
+        for (auto& a : c.args)
+            if (a.isNode) a.node = ctx.mapped(a.node.get());
+    }
+    d = std::move(out);
+}
+
+// ---- Widgets ----
+
+LUMA_REGISTER(TextLabel) {
+    b.data("text", &TextLabel::text);
+    b.data("fontSize", &TextLabel::fontSize);
+    b.data("color", &TextLabel::color);
+    b.data("align", &TextLabel::align);
+    b.data("size", &TextLabel::size);
+    b.data("bold", &TextLabel::bold);
+}
+
+LUMA_REGISTER(PlainTextLabel) {
+    b.data("text", &PlainTextLabel::text);
+    b.data("fontSize", &PlainTextLabel::fontSize);
+    b.data("color", &PlainTextLabel::color);
+    b.data("align", &PlainTextLabel::align);
+    b.data("size", &PlainTextLabel::size);
+}
+
+LUMA_REGISTER(ImageWidget) {
+    b.data("sprite", &ImageWidget::sprite);
+    b.data("color", &ImageWidget::color);
+    b.data("fill", &ImageWidget::fill);
+    b.data("size", &ImageWidget::size);
+    b.data("raycast", &ImageWidget::raycast);
+    b.data("corner", &ImageWidget::corner);
+}
+
+LUMA_REGISTER(TextInput) {
+    b.data("text", &TextInput::text);
+    b.data("placeholder", &TextInput::placeholder);
+    b.data("fontSize", &TextInput::fontSize);
+    b.data("color", &TextInput::color);
+    b.data("size", &TextInput::size);
+    b.state("focused", &TextInput::focused);
+}
+
+void Button::click() {
+    if (!interactable) return;
+    onClick.invoke(engine());
+}
+
+LUMA_REGISTER(Button) {
+    b.data("onClick", &Button::onClick);
+    b.data("interactable", &Button::interactable);
+    b.data("size", &Button::size);
+    b.op("click", &Button::click);
+}
+
+void AnimatorRef::setBool(const std::string& name, bool value) {
+    bools[name] = value;
+    if (value) {
+        for (auto& p : poses)
+            if (p.trigger == name) setTrigger(name);
+    }
+}
+
+bool AnimatorRef::getBool(const std::string& name) const {
+    auto it = bools.find(name);
+    return it != bools.end() && it->second;
+}
+
+void AnimatorRef::setTrigger(const std::string& name) {
+    lastTrigger = name;
+    triggerHistory.push_back(name);
+    if (triggerHistory.size() > 16) triggerHistory.erase(triggerHistory.begin());
+    for (auto& p : poses) {
+        if (p.trigger != name) continue;
+        SceneNode* t = target ? target.get() : node();
+        if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) img->sprite = p.sprite;
+    }
+}
+
+void AnimatorRef::update() {
+    if (pulseBool.empty()) return;
+    bool on = getBool(pulseBool);
+    if (on && !pulsing_) {
+        restScale_ = node()->localScale();
+        phase_ = 0;
+    }
+    if (!on && pulsing_) node()->setLocalScale(restScale_);
+    pulsing_ = on;
+    if (!on) return;
+    phase_ += engine().deltaTime();
+    float k = 1 + pulseAmount * std::sin(phase_ * 6.2831853f);
+    node()->setLocalScale(Vec3{restScale_.x * k, restScale_.y * k, restScale_.z});
+}
+
+LUMA_REGISTER(AnimatorRef) {
+    b.data("poses", &AnimatorRef::poses);
+    b.data("target", &AnimatorRef::target);
+    b.data("pulseBool", &AnimatorRef::pulseBool);
+    b.data("pulseAmount", &AnimatorRef::pulseAmount);
+    b.state("bools", &AnimatorRef::bools);
+    b.state("lastTrigger", &AnimatorRef::lastTrigger);
+    b.op("setTrigger", &AnimatorRef::setTrigger);
+}
+
+void SoundSource::play() {
+    playing_ = true;
+    paused_ = false;
+    if (node() && node()->engine()) engine().services().audio->play(*this);
+}
+
+void SoundSource::pause() {
+    paused_ = true;
+    if (node() && node()->engine()) engine().services().audio->pause(*this);
+}
+
+void SoundSource::stop() {
+    playing_ = false;
+    paused_ = false;
+    if (node() && node()->engine()) engine().services().audio->stop(*this);
+}
+
+void SoundSource::start() {
+    if (playOnAwake) play();
+}
+
+void SoundSource::onDestroy() {
+    if (node() && node()->engine()) engine().services().audio->forget(*this);
+}
+
+LUMA_REGISTER(SoundSource) {
+    b.data("clip", &SoundSource::clip);
+    b.data("loop", &SoundSource::loop);
+    b.data("playOnAwake", &SoundSource::playOnAwake);
+    b.data("volume", &SoundSource::volume);
+    b.state("playing", &SoundSource::playing_);
+    b.state("paused", &SoundSource::paused_);
+    b.op("play", &SoundSource::play);
+    b.op("pause", &SoundSource::pause);
+    b.op("stop", &SoundSource::stop);
+}
+
+bool BoxCollider2D::overlaps(const BoxCollider2D& o) const {
+    Vec3 a = node()->position(), bp = o.node()->position();
+    Vec3 sa = node()->lossyScale(), sb = o.node()->lossyScale();
+    float ax = a.x + offset.x * sa.x, ay = a.y + offset.y * sa.y;
+    float bx = bp.x + o.offset.x * sb.x, by = bp.y + o.offset.y * sb.y;
+    float hw = (std::fabs(size.x * sa.x) + std::fabs(o.size.x * sb.x)) / 2;
+    float hh = (std::fabs(size.y * sa.y) + std::fabs(o.size.y * sb.y)) / 2;
+    return std::fabs(ax - bx) < hw && std::fabs(ay - by) < hh;
+}
+
+LUMA_REGISTER(BoxCollider2D) {
+    b.data("size", &BoxCollider2D::size);
+    b.data("offset", &BoxCollider2D::offset);
+    b.data("contacts", &BoxCollider2D::contacts);
+}
+
+}  // namespace luma
