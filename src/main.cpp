@@ -1,0 +1,116 @@
+// lumavila: the game. With no options it opens the window; --headless runs a script.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/Engine.h"
+#include "platform/HeadlessRunner.h"
+#ifdef LUMA_HAVE_WINDOW
+#include "platform/sdl/Window.h"
+#endif
+
+namespace {
+
+void usage(std::ostream& out) {
+    out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen]\n"
+           "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
+           "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main)\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool headless = false, fullscreen = false;
+    std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
+    double dt = 1.0 / 60;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* name) -> std::string {
+            if (i + 1 >= argc) {
+                std::cerr << "lumavila: " << name << " needs a value\n";
+                usage(std::cerr);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--headless") headless = true;
+        else if (a == "--fullscreen") fullscreen = true;
+        else if (a == "--data-dir") dataDir = value("--data-dir");
+        else if (a == "--lang") lang = value("--lang");
+        else if (a == "--script") script = value("--script");
+        else if (a == "--scene") scene = value("--scene");
+        else if (a == "--assets") assets = value("--assets");
+        else if (a == "--dt") {
+            try {
+                dt = std::stod(value("--dt"));
+            } catch (const std::exception&) {
+                dt = -1;
+            }
+            if (!(dt > 0 && dt <= 1)) {
+                std::cerr << "lumavila: --dt takes seconds between 0 and 1\n";
+                return 2;
+            }
+        } else if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return 0;
+        } else {
+            std::cerr << "lumavila: unknown option " << a << "\n";
+            usage(std::cerr);
+            return 2;
+        }
+    }
+    if (!lang.empty() && lang != "en" && lang != "pt-BR") {
+        std::cerr << "lumavila: --lang takes en or pt-BR\n";
+        return 2;
+    }
+    if (dataDir.empty()) dataDir = luma::defaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) {
+        std::cerr << "lumavila: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+
+    luma::Engine* enginePtr = nullptr;
+    luma::EngineConfig config;
+    config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
+    config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    config.services.log = luma::makeStderrLog();
+    config.services.clock = luma::makeSystemClock();
+    config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {
+        if (enginePtr) enginePtr->requestQuit();
+    });
+    std::unique_ptr<luma::Engine> engine;
+    try {
+        engine = std::make_unique<luma::Engine>(std::move(config));
+    } catch (const std::exception& e) {
+        std::cerr << "lumavila: " << e.what() << "\n";
+        return 1;
+    }
+    enginePtr = engine.get();
+    if (!engine->loadScene(scene)) {
+        std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root() << "\n";
+        return 1;
+    }
+
+    if (headless) {
+        luma::HeadlessRunner runner(*engine, dt);
+        if (script == "-") return runner.run(std::cin, std::cout, std::cerr);
+        std::ifstream in(script);
+        if (!in) {
+            std::cerr << "lumavila: cannot read the script " << script << "\n";
+            return 2;
+        }
+        return runner.run(in, std::cout, std::cerr);
+    }
+#ifdef LUMA_HAVE_WINDOW
+    luma::WindowOptions options;
+    options.fullscreen = fullscreen;
+    return luma::runWindow(*engine, options);
+#else
+    (void)fullscreen;
+    std::cerr << "lumavila: this build has no window; run with --headless\n";
+    return 1;
+#endif
+}

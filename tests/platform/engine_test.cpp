@@ -1,0 +1,355 @@
+// The engine's scene tree, lifecycle, copies, deferred work and scene data.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/HeadlessRunner.h"
+#include "platform/Widgets.h"
+#include "support/TestWorld.h"
+
+using namespace luma;
+using luma::test::TestWorld;
+
+namespace {
+
+std::vector<std::string> journal;
+
+// Writes every callback it receives into the journal.
+class Probe : public SceneComponent {
+    LUMA_COMPONENT(Probe)
+public:
+    std::string label;
+    int publicValue = 1;
+    Ref<SceneNode> other;
+    Ref<Probe> peer;
+    std::vector<Ref<SceneNode>> list;
+    int codeValue = 0;  // held only in code
+    int ticks = 0;
+    bool throwInUpdate = false;
+
+    void awake() override { journal.push_back(label + ".awake"); }
+    void onEnable() override { journal.push_back(label + ".enable"); }
+    void onDisable() override { journal.push_back(label + ".disable"); }
+    void start() override { journal.push_back(label + ".start"); }
+    void update() override {
+        ++ticks;
+        if (throwInUpdate) throw std::out_of_range("index 9 out of range");
+    }
+    void onDestroy() override { journal.push_back(label + ".destroy"); }
+    void ping() { journal.push_back(label + ".ping"); }
+    void add(int n) { publicValue += n; }
+    Routine capture() {
+        journal.push_back(label + ".capture");
+        co_await WaitForEndOfFrame{};
+        journal.push_back(label + ".captured");
+    }
+};
+
+LUMA_REGISTER(Probe) {
+    b.data("label", &Probe::label);
+    b.data("publicValue", &Probe::publicValue);
+    b.data("other", &Probe::other);
+    b.data("peer", &Probe::peer);
+    b.data("list", &Probe::list);
+    b.state("codeValue", &Probe::codeValue);
+    b.op("ping", &Probe::ping);
+    b.op("add", &Probe::add);
+    b.op("capture", &Probe::capture);
+}
+
+const char* kTree = R"({"name": "Root", "components": [{"class": "Probe", "label": "root"}],
+  "children": [
+    {"name": "A", "components": [{"class": "Probe", "label": "a", "other": "B", "peer": "B"}],
+     "children": [{"name": "A1", "components": [{"class": "Probe", "label": "a1"}]}]},
+    {"name": "B", "components": [{"class": "Probe", "label": "b"}]},
+    {"name": "Hidden", "active": false, "components": [{"class": "Probe", "label": "h"}]}
+  ]})";
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { journal.clear(); }
+    TestWorld w;
+};
+
+TEST_F(EngineTest, LifecycleRunsParentFirstAndStartsBeforeTheFirstUpdate) {
+    w.loadScene(kTree);
+    // Loading wakes and enables, parent first; inactive nodes are not woken.
+    EXPECT_EQ(journal, (std::vector<std::string>{"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake",
+                                                 "a1.enable", "b.awake", "b.enable"}));
+    journal.clear();
+    w.frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"root.start", "a.start", "a1.start", "b.start"}));
+    auto* a = w.find("A")->getComponent<Probe>();
+    EXPECT_EQ(a->ticks, 1);
+
+    journal.clear();
+    w.find("A")->setActive(false);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.disable", "a1.disable"}));
+    w.frames(2);
+    EXPECT_EQ(a->ticks, 1);  // inactive nodes do not update
+
+    // A node shown for the first time wakes up then.
+    journal.clear();
+    w.engine->roots()[0]->findChild("Hidden")->setActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"h.awake", "h.enable"}));
+}
+
+TEST_F(EngineTest, FindSeesActiveNodesOnlyByNameOrPath) {
+    w.loadScene(kTree);
+    EXPECT_NE(w.find("A1"), nullptr);
+    EXPECT_EQ(w.find("Root/A/A1"), w.find("A1"));
+    EXPECT_EQ(w.find("A/A1"), w.find("A1"));
+    EXPECT_EQ(w.find("Hidden"), nullptr);
+    w.find("A")->setActive(false);
+    EXPECT_EQ(w.find("A1"), nullptr);
+    EXPECT_EQ(w.find("Nope"), nullptr);
+    // Renaming moves the node in the name index.
+    w.find("B")->setName("Bee");
+    EXPECT_EQ(w.find("B"), nullptr);
+    EXPECT_NE(w.find("Bee"), nullptr);
+}
+
+TEST_F(EngineTest, DestroyIsDeferredToTheEndOfTheFrame) {
+    w.loadScene(kTree);
+    w.frames(1);
+    SceneNode* a = w.find("A");
+    Ref<SceneNode> ref(a);
+    Ref<Probe> probe(w.find("A1")->getComponent<Probe>());
+    journal.clear();
+    a->destroy();
+    EXPECT_TRUE(ref);  // still readable in this frame
+    EXPECT_EQ(a->name(), "A");
+    w.engine->tick(1.0 / 60);
+    EXPECT_TRUE(ref);
+    w.engine->endFrame();
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.disable", "a1.disable", "a.destroy", "a1.destroy"}));
+    // References to it are empty now.
+    EXPECT_EQ(w.find("B")->getComponent<Probe>()->peer.get(), nullptr);
+    EXPECT_EQ(w.find("A"), nullptr);
+}
+
+TEST_F(EngineTest, CopiesCarrySceneDataNotCodeStateAndWakeDuringTheCopy) {
+    w.loadScene(kTree);
+    SceneNode* a = w.find("A");
+    auto* pa = a->getComponent<Probe>();
+    pa->publicValue = 7;
+    pa->codeValue = 99;
+    a->setLocalPosition({3, 4, 0});
+    journal.clear();
+    SceneNode* copy = w.engine->instantiate(*a);
+    EXPECT_EQ(copy->name(), "A(Clone)");
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.awake", "a.enable", "a1.awake", "a1.enable"}));
+    auto* pc = copy->getComponent<Probe>();
+    EXPECT_EQ(pc->publicValue, 7);
+    EXPECT_EQ(pc->codeValue, 0);
+    EXPECT_EQ(copy->localPosition(), (Vec3{3, 4, 0}));
+    // References outside the copied subtree stay; the child keeps its own name.
+    EXPECT_EQ(pc->other.get(), w.find("B"));
+    EXPECT_EQ(copy->child(0)->name(), "A1");
+    // A copy of a copy adds a second "(Clone)".
+    EXPECT_EQ(w.engine->instantiate(*copy)->name(), "A(Clone)(Clone)");
+}
+
+TEST_F(EngineTest, ReferencesInsideACopyPointIntoTheCopy) {
+    w.writeAsset("Prefabs/Things/Lamp", R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp",
+        "other": "Bulb", "list": ["Bulb", ""]}], "children": [{"name": "Bulb"}]})");
+    w.loadScene(R"({"name": "Root"})");
+    SceneNode* tpl = w.engine->templates().load("Prefabs/Things/Lamp");
+    ASSERT_NE(tpl, nullptr);
+    EXPECT_EQ(w.find("Lamp"), nullptr);  // templates are not in the scene
+    SceneNode* c = w.engine->instantiate(*tpl, w.find("Root"));
+    auto* p = c->getComponent<Probe>();
+    EXPECT_EQ(p->other.get(), c->child(0));
+    ASSERT_EQ(p->list.size(), 2u);
+    EXPECT_EQ(p->list[0].get(), c->child(0));
+    EXPECT_EQ(p->list[1].get(), c);
+    EXPECT_EQ(w.engine->templates().load("Prefabs/Things/Lamp"), tpl);  // loaded once
+}
+
+TEST_F(EngineTest, DetachedCopiesAreNeitherFoundNorWoken) {
+    w.loadScene(kTree);
+    journal.clear();
+    SceneNode* d = w.engine->instantiateDetached(*w.find("B"));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(w.find("B(Clone)"), nullptr);
+    w.frames(1);
+    EXPECT_EQ(d->getComponent<Probe>()->ticks, 0);
+    journal.clear();
+    // Copying the detached one into the scene wakes the copy.
+    SceneNode* live = w.engine->instantiate(*d, w.find("Root"));
+    EXPECT_EQ(live->name(), "B(Clone)(Clone)");
+    EXPECT_EQ(journal, (std::vector<std::string>{"b.awake", "b.enable"}));
+}
+
+TEST_F(EngineTest, DelayedCallsRunByNameAndCancelAllOfAName) {
+    w.loadScene(kTree);
+    w.frames(1);
+    auto* a = w.find("A")->getComponent<Probe>();
+    auto* b = w.find("B")->getComponent<Probe>();
+    journal.clear();
+    a->invoke("ping", 0.1);
+    a->invoke("ping", 0.2);
+    b->invoke("ping", 0.1);
+    w.frames(5);  // 0.083 s
+    EXPECT_TRUE(journal.empty());
+    w.frames(1);  // 0.1 s
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.ping", "b.ping"}));
+    a->cancelInvoke("ping");
+    w.seconds(0.5);
+    EXPECT_EQ(journal.size(), 2u);
+    // An unknown operation is logged, not fatal.
+    a->invoke("nothing", 0);
+    w.frames(1);
+    EXPECT_EQ(w.log->errorCount(), 1);
+}
+
+TEST_F(EngineTest, RoutinesWaitForTheEndOfTheFrame) {
+    w.loadScene(kTree);
+    w.frames(1);
+    auto* a = w.find("A")->getComponent<Probe>();
+    journal.clear();
+    w.engine->tick(1.0 / 60);
+    a->startRoutine("capture");
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.capture"}));
+    w.engine->endFrame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.capture", "a.captured"}));
+}
+
+TEST_F(EngineTest, AnExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+    w.loadScene(kTree);
+    w.frames(1);
+    w.find("A")->getComponent<Probe>()->throwInUpdate = true;
+    w.frames(2);
+    EXPECT_EQ(w.log->errorCount(), 2);
+    EXPECT_TRUE(w.log->contains("out of range"));
+    EXPECT_EQ(w.find("B")->getComponent<Probe>()->ticks, 3);
+}
+
+TEST_F(EngineTest, ReparentingKeepsThePlaceOnScreen) {
+    w.loadScene(R"({"name": "Root", "children": [
+        {"name": "P", "pos": [100, 50], "scale": 2, "children": [{"name": "C", "pos": [10, 10]}]},
+        {"name": "Q", "pos": [-20, 0], "scale": 0.5}]})");
+    SceneNode* c = w.find("C");
+    EXPECT_EQ(c->position(), (Vec3{120, 70, 0}));
+    c->setParent(w.find("Q"));
+    EXPECT_EQ(c->position(), (Vec3{120, 70, 0}));
+    EXPECT_EQ(c->localPosition(), (Vec3{280, 140, 0}));
+    EXPECT_EQ(c->lossyScale(), (Vec3{2, 2, 2}));
+    c->translate({1, -1, 0});
+    EXPECT_EQ(c->position(), (Vec3{121, 69, 0}));
+    // Sibling order: later children draw on top.
+    SceneNode* root = w.find("Root");
+    EXPECT_EQ(w.find("P")->siblingIndex(), 0);
+    w.find("P")->setAsLastSibling();
+    EXPECT_EQ(root->child(1)->name(), "P");
+    EXPECT_THROW(root->child(5), std::out_of_range);
+}
+
+TEST_F(EngineTest, ButtonsCallWiredOperationsWithArguments) {
+    w.loadScene(R"({"name": "Root", "children": [
+        {"name": "T", "components": [{"class": "Probe", "label": "t"}]},
+        {"name": "Btn", "components": [{"class": "ImageWidget", "size": [100, 40]},
+          {"class": "Button", "onClick": [{"target": "T", "call": "Probe.add", "args": [5]},
+                                          {"target": "T", "call": "Probe.ping"},
+                                          {"target": "T", "call": "SceneNode.setActive", "args": [false]}]}]}]})");
+    journal.clear();
+    w.engine->click(w.find("Btn"));
+    auto* t = w.engine->roots()[0]->findChild("T")->getComponent<Probe>();
+    EXPECT_EQ(t->publicValue, 6);
+    EXPECT_FALSE(t->node()->activeSelf());
+    // The hit test finds the button by its picture.
+    EXPECT_EQ(w.engine->hitTest({30, 10}), w.find("Btn"));
+    EXPECT_EQ(w.engine->hitTest({80, 10}), nullptr);
+}
+
+TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
+    struct Case {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"({"name": "R", "components": [{"class": "Nope"}]})", "unknown component class Nope"},
+        {R"({"name": "R", "components": [{"class": "Probe", "labl": "x"}]})", "unknown field \"labl\""},
+        {R"({"name": "R", "components": [{"class": "Probe", "publicValue": "x"}]})", "bad value"},
+        {R"({"name": "R", "colour": 1})", "unknown node key"},
+        {R"({"name": "R", "children": [{"use": "Prefabs/Missing/X"}]})", "template not found"},
+        {R"({"name": )", "not valid JSON"},
+    };
+    for (auto& c : cases) {
+        w.log->lines.clear();
+        EXPECT_EQ(w.loadScene(c.json), nullptr) << c.json;
+        EXPECT_TRUE(w.log->contains(c.message)) << c.json;
+    }
+}
+
+TEST_F(EngineTest, NestedTemplatesWithOverridesAndIncludes) {
+    w.writeAsset("Prefabs/Things/Lamp", R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp"}]})");
+    w.writeFile("Text/rows.json", R"(["one", "two"])");
+    w.loadScene(R"({"name": "Root", "children": [
+        {"use": "Prefabs/Things/Lamp", "pos": [5, 0], "set": {"Probe": {"publicValue": 42}}},
+        {"name": "Second", "use": "Prefabs/Things/Lamp"},
+        {"name": "Rows", "components": [{"class": "Probe", "label": "rows", "list": {"$include": "Text/none.json"}}]}]})");
+    EXPECT_TRUE(w.log->contains("included file not found"));
+    w.loadScene(R"({"name": "Root", "children": [
+        {"use": "Prefabs/Things/Lamp", "pos": [5, 0], "set": {"Probe": {"publicValue": 42}}},
+        {"name": "Second", "use": "Prefabs/Things/Lamp"}]})");
+    SceneNode* lamp = w.find("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->getComponent<Probe>()->publicValue, 42);
+    EXPECT_EQ(lamp->localPosition().x, 5);
+    EXPECT_EQ(w.find("Second")->getComponent<Probe>()->publicValue, 1);
+}
+
+TEST_F(EngineTest, UnsafeTemplateNamesAreNotFound) {
+    w.writeAsset("Prefabs/House/casa", R"({"name": "casa"})");
+    EXPECT_NE(w.engine->templates().load("Prefabs/House/casa"), nullptr);
+    for (const char* bad : {"Prefabs/House/../House/casa", "Prefabs/House/../../x", "/etc/passwd", "Prefabs/House/",
+                            "Prefabs/House/casa/..", "Prefabs\\House\\casa", "Prefabs/House/a/b"})
+        EXPECT_EQ(w.engine->templates().load(bad), nullptr) << bad;
+}
+
+TEST_F(EngineTest, KeptNodesSurviveASceneLoad) {
+    w.loadScene(kTree);
+    SceneNode* b = w.find("B");
+    w.engine->keepAcrossLoads(b);
+    w.loadScene(R"({"name": "Other"})");
+    EXPECT_EQ(w.find("A"), nullptr);
+    EXPECT_EQ(w.find("B"), b);
+    EXPECT_NE(w.find("Other"), nullptr);
+}
+
+TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
+    w.loadScene(R"({"name": "Root", "children": [
+        {"name": "T", "components": [{"class": "Probe", "label": "t"}, {"class": "TextLabel", "text": "hi"}]},
+        {"name": "Field", "components": [{"class": "TextInput"}]},
+        {"name": "Btn", "components": [{"class": "Button", "onClick": [{"target": "T", "call": "Probe.add", "args": [2]}]}]}]})");
+    HeadlessRunner runner(*w.engine, 0.02);
+    std::istringstream script(
+        "# a comment\n\nframes 3\nclick Btn\ncall T Probe.add 10\ntype Field  Olá mundo \nwait 1\ndump T\nstore\n"
+        "dump Root/Field\nquit\nframes 1000\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runner.run(script, out, err), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string t, store, field;
+    std::getline(lines, t);
+    std::getline(lines, store);
+    std::getline(lines, field);
+    Json tj = Json::parse(t);
+    EXPECT_EQ(tj["name"], "T");
+    EXPECT_EQ(tj["text"], "hi");
+    EXPECT_EQ(tj["components"][0]["class"], "Probe");
+    EXPECT_EQ(tj["components"][0]["publicValue"], 13);
+    EXPECT_EQ(store, "{}");
+    EXPECT_EQ(Json::parse(field)["input"], " Olá mundo ");
+    EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
+
+    for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly"}) {
+        std::istringstream s(std::string("frames 1\n") + bad + "\n");
+        std::ostringstream o, e;
+        EXPECT_EQ(runner.run(s, o, e), 2) << bad;
+        EXPECT_NE(e.str().find("line 2"), std::string::npos) << e.str();
+    }
+}
+
+}  // namespace
