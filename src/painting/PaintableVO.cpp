@@ -1,0 +1,67 @@
+#include "painting/PaintableVO.h"
+
+#include "platform/Engine.h"
+#include "platform/RecordJson.h"
+#include "platform/Widgets.h"
+
+namespace {
+
+const char* const kWallpapers = "Texture/Walls/";
+
+// A stored text that cannot be read would be replaced by the wall's next painting, so
+// it is copied aside first. The same text already kept is not copied (or logged) again,
+// which is what happens each time the room is shown.
+void keepUnreadable(luma::Engine& engine, const std::string& id, const std::string& text) {
+    luma::PreferenceStore& prefs = engine.prefs();
+    std::string base = id + ".unreadable";
+    std::string key = base;
+    for (int n = 2;; ++n) {
+        std::optional<std::string> kept = prefs.getString(key);
+        if (kept && *kept == text) return;
+        if (!prefs.hasKey(key)) break;
+        key = base + "-" + std::to_string(n);
+    }
+    prefs.setString(key, text);
+    engine.log().info("Wall record " + id + " could not be read; its text is kept under " + key);
+}
+
+}  // namespace
+
+std::string PaintableVO::colorText(const luma::Color& c) {
+    return luma::toHexColor(c).substr(0, 6);
+}
+
+std::string PaintableVO::spriteNameOf(const std::string& spritePath) {
+    auto slash = spritePath.rfind('/');
+    return slash == std::string::npos ? spritePath : spritePath.substr(slash + 1);
+}
+
+void PaintableVO::savePaintVO(luma::Engine& engine, const std::string& paintID,
+                              const luma::ImageWidget& colorIMG) {
+    id = paintID;
+    colorRGB = colorText(colorIMG.color);
+    spriteName = colorIMG.hasSprite() ? spriteNameOf(colorIMG.sprite) : std::string();
+    engine.prefs().setString(id, luma::RecordJson::write(*this));
+}
+
+luma::ImageWidget* PaintableVO::getImageByID(luma::Engine& engine, const std::string& id,
+                                             luma::ImageWidget& image) {
+    std::optional<std::string> text = engine.prefs().getString(id);
+    if (!text || text->empty()) return nullptr;
+    std::optional<PaintableVO> record = luma::RecordJson::read<PaintableVO>(*text);
+    if (!record) {
+        keepUnreadable(engine, id, *text);
+        return nullptr;
+    }
+    if (!record->spriteName.empty()) {
+        std::string path = kWallpapers + record->spriteName;
+        // Assets refuses unsafe names, so a stored name cannot reach outside the assets.
+        image.sprite = engine.assets().resolve(path, {".svg", ".png"}) ? path : std::string();
+    }
+    luma::Color c;
+    if (!record->colorRGB.empty() && luma::parseHexColor("#" + record->colorRGB, c)) {
+        c.a = 1;
+        image.color = c;
+    }
+    return &image;
+}

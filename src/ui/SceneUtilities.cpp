@@ -1,0 +1,80 @@
+#include "ui/SceneUtilities.h"
+
+#include "platform/Engine.h"
+
+LUMA_REGISTER(MoveOffSet) {
+    b.data("xOrigin", &MoveOffSet::xOrigin);
+    b.data("xDestin", &MoveOffSet::xDestin);
+    b.data("speed", &MoveOffSet::speed);
+}
+
+LUMA_REGISTER(MenuPosition) {}
+
+LUMA_REGISTER(PauseSoundScript) {
+    b.data("soundOn", &PauseSoundScript::soundOn);
+    b.data("soundOff", &PauseSoundScript::soundOff);
+    b.state("paused", &PauseSoundScript::paused);
+    b.op("pause", &PauseSoundScript::pause);
+}
+
+LUMA_REGISTER(PrintScreenScript) {
+    b.op("TakeAShot", &PrintScreenScript::TakeAShot);
+    b.op("CaptureIt", &PrintScreenScript::CaptureIt);
+}
+
+LUMA_REGISTER(ApplicationController) {
+    b.op("quit", &ApplicationController::quit);
+}
+
+LUMA_REGISTER(ShopMenu) {}
+
+// A fixed distance per frame, not per second: the scenes' speeds are tuned that way.
+void MoveOffSet::update() {
+    luma::SceneNode* n = node();
+    luma::Vec3 p = n->localPosition();
+    if (p.x < xDestin) p.x = xOrigin;
+    n->setLocalPosition({p.x - speed, p.y, 0});
+}
+
+void MenuPosition::onContact2D(luma::SceneNode& other) {
+    if (other.tag() != "RightLimit") return;
+    luma::Vec3 p = node()->localPosition();
+    node()->setLocalPosition({-350, p.y, 0});
+}
+
+void PauseSoundScript::pause() {
+    luma::SceneNode* manager = engine().find("SoundManager");
+    luma::SoundSource* music = manager ? manager->getComponent<luma::SoundSource>() : nullptr;
+    // A missing icon or music player skips only its own part, so the icons and the flag
+    // never disagree with each other.
+    if (paused) {
+        if (soundOff) soundOff->setActive(false);
+        if (soundOn) soundOn->setActive(true);
+        if (music) music->play();
+        paused = false;
+    } else {
+        if (soundOff) soundOff->setActive(true);
+        if (soundOn) soundOn->setActive(false);
+        if (music) music->pause();
+        paused = true;
+    }
+}
+
+std::string PrintScreenScript::shotName(const luma::DateTime& local) {
+    return "Lumavila" + local.format("dd-MM-yyyy-HH-mm-ss") + ".png";
+}
+
+void PrintScreenScript::TakeAShot() {
+    startRoutine("CaptureIt");
+}
+
+luma::Routine PrintScreenScript::CaptureIt() {
+    luma::Services& s = engine().services();
+    // A shot the platform cannot write is lost without a word.
+    s.screen->capture(shotName(s.clock->nowLocal()));
+    co_await luma::WaitForEndOfFrame{};
+}
+
+void ApplicationController::quit() {
+    engine().services().system->quit();
+}
