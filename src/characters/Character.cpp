@@ -1,0 +1,333 @@
+#include "characters/Character.h"
+
+#include <optional>
+#include <string>
+
+#include "game/User.h"
+#include "house/HouseController.h"
+#include "items/Item.h"
+#include "platform/Engine.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+luma::Ref<User> Character::user;
+luma::Ref<HouseController> Character::houseController;
+
+LUMA_REGISTER(Character) {
+    b.state("sprite", &Character::sprite);
+    b.staticState("user", &Character::user);
+    // The activity flags, the selection and the item in use are held in code only: a copy
+    // of a character (the house view's live one) always starts idle and unselected.
+    b.state("dormindo", &Character::dormindo);
+    b.state("tomandoBanho", &Character::tomandoBanho);
+    b.state("brincando", &Character::brincando);
+    b.state("assistindo", &Character::assistindo);
+    b.state("energiaMaxima", &Character::energiaMaxima);
+    b.data("energiaAtual", &Character::energiaAtual);
+    b.state("fomeMaxima", &Character::fomeMaxima);
+    b.data("fomeAtual", &Character::fomeAtual);
+    b.state("felicidadeMaxima", &Character::felicidadeMaxima);
+    b.data("felicidadeAtual", &Character::felicidadeAtual);
+    b.data("energyImage", &Character::energyImage);
+    b.data("energyValue", &Character::energyValue);
+    b.data("fomeImage", &Character::fomeImage);
+    b.data("fomeValue", &Character::fomeValue);
+    b.data("felicidadeImage", &Character::felicidadeImage);
+    b.data("felicidadeValue", &Character::felicidadeValue);
+    b.state("selected", &Character::selected);
+    b.data("nome", &Character::nome);
+    b.data("profileMenu", &Character::profileMenu);
+    b.data("comodoAtual", &Character::comodoAtual);
+    b.state("selectedItem", &Character::selectedItem);
+    b.data("nameTX", &Character::nameTX);
+    b.state("proximoTime", &Character::proximoTime);
+    b.state("time", &Character::time);
+    b.state("contador", &Character::contador);
+    b.data("genero", &Character::genero);
+    b.data("animator", &Character::animator);
+    b.staticState("houseController", &Character::houseController);
+    b.state("tamanhoDormindo", &Character::tamanhoDormindo);
+    b.state("tamanhoBrincando", &Character::tamanhoBrincando);
+    b.state("tamanhoTomandoBanho", &Character::tamanhoTomandoBanho);
+    b.state("tamanhoAssistindo", &Character::tamanhoAssistindo);
+
+    b.op("atualizarDados", &Character::atualizarDados);
+    b.op("changeCharacterAlpha", &Character::changeCharacterAlpha);
+    b.op("dormir", &Character::dormir);
+    b.op("tomarBanho", &Character::tomarBanho);
+    b.op("brincar", &Character::brincar);
+    b.op("assistir", &Character::assistir);
+    b.op("acordar", &Character::acordar);
+    b.op("pararBanho", &Character::pararBanho);
+    b.op("pararDeBrincar", &Character::pararDeBrincar);
+    b.op("desligarTV", &Character::desligarTV);
+    b.op("stopAnything", &Character::stopAnything);
+    b.op("comer", &Character::comer);
+    b.op("sumir", &Character::sumir);
+    b.op("mostrar", &Character::mostrar);
+    b.op("enviarParaFrente", &Character::enviarParaFrente);
+    b.op("blockedInRoom", &Character::blockedInRoom);
+    b.op("ativarButton", &Character::ativarButton);
+    b.op("selecionar", &Character::selecionar);
+    b.resetStatics([] {
+        Character::user = nullptr;
+        Character::houseController = nullptr;
+    });
+}
+
+namespace {
+
+const luma::Color kGreen{0, 1, 0, 1};
+const luma::Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
+const luma::Color kBlue{0, 0, 1, 1};
+const luma::Color kRed{1, 0, 0, 1};
+
+std::optional<std::string> texto(const std::string& key) {
+    Tradutor* t = Tradutor::INSTANCE.get();
+    if (!t) return std::nullopt;
+    return t->getText(key);
+}
+
+void mostrarNecessidade(int valor, const luma::Color& cheio, luma::ImageWidget* image,
+                        luma::TextLabel* label) {
+    // Red from 40 down: the same line the warnings and the salary draw.
+    if (image) {
+        image->fill = static_cast<float>(valor) / 100.0f;
+        image->color = valor > 40 ? cheio : kRed;
+    }
+    if (label) label->setText(std::to_string(valor));
+}
+
+}  // namespace
+
+void Character::awake() {
+    if (!user) {
+        if (luma::SceneNode* n = engine().find("User")) user = n->getComponent<User>();
+    }
+    // A destroyed controller reads as empty, so a character made for a new house view
+    // picks up that view's controller.
+    if (!houseController) {
+        if (luma::SceneNode* n = engine().find("HouseController"))
+            houseController = n->getComponent<HouseController>();
+    }
+    if (auto* image = node()->getComponent<luma::ImageWidget>()) sprite = image->sprite;
+}
+
+void Character::update() {
+    atualizarEnergia();
+    atualizarFome();
+    atualizarFelicidade();
+    atualizarDados();
+}
+
+void Character::atualizarEnergia() {
+    mostrarNecessidade(energiaAtual, kGreen, energyImage.get(), energyValue.get());
+}
+
+void Character::atualizarFome() {
+    mostrarNecessidade(fomeAtual, kYellow, fomeImage.get(), fomeValue.get());
+}
+
+void Character::atualizarFelicidade() {
+    mostrarNecessidade(felicidadeAtual, kBlue, felicidadeImage.get(), felicidadeValue.get());
+}
+
+void Character::atualizarDados() {
+    HouseController* house = houseController.get();
+    if (!house) return;
+    time += engine().deltaTime();
+    if (time < proximoTime) return;
+
+    if (dormindo) {
+        if (energiaAtual <= 99) {
+            energiaAtual += 2;
+        } else {
+            MessagePop::showEmptyText(texto(Tradutor::_ENERGIA_CARREGADA), 0, 0);
+            acordar();
+        }
+    } else if (energiaAtual >= 1) {
+        energiaAtual -= 1;
+        if (energiaAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_ENERGIA_BAIXA), 0, 0);
+    }
+
+    if (brincando || tomandoBanho || assistindo) {
+        if (felicidadeAtual <= 99)
+            felicidadeAtual += 2;
+        else
+            MessagePop::showEmptyText(texto(Tradutor::_FELICIDADE_CARREGADA), 0, 0);
+    } else if (felicidadeAtual >= 1 && contador % 5 == 0) {
+        felicidadeAtual -= 1;
+        if (felicidadeAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_FELICIDADE_BAIXA), 0, 0);
+    }
+
+    if (contador % 2 == 0 && fomeAtual >= 1) {
+        fomeAtual -= 1;
+        if (fomeAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_FOME_ALTA), 0, 0);
+    }
+
+    luma::SceneNode* status = house->statusTX ? house->statusTX->node() : nullptr;
+    if (energiaAtual >= 40 && fomeAtual >= 40 && felicidadeAtual >= 40) {
+        if (status && status->activeSelf()) status->setActive(false);
+        if (User* u = user.get()) u->setSalary();
+    } else if (status && !status->activeSelf()) {
+        status->setActive(true);
+        std::string key = energiaAtual <= 40 ? Tradutor::_ENERGIA_BAIXA
+                          : fomeAtual <= 40  ? Tradutor::_FOME_ALTA
+                                             : Tradutor::_FELICIDADE_BAIXA;
+        house->statusTX->setText(nome + " " + texto(key).value_or(std::string()));
+    }
+
+    if (energiaAtual < 0) energiaAtual = 0;
+    if (fomeAtual < 0) fomeAtual = 0;
+    if (felicidadeAtual < 0) felicidadeAtual = 0;
+
+    contador += 1;
+    proximoTime += TICK_SECONDS;
+}
+
+void Character::changeCharacterAlpha(luma::SceneNode* go, float alpha) {
+    if (!go) return;
+    if (auto* image = go->getComponent<luma::ImageWidget>()) image->color.a = alpha;
+}
+
+// ---- Activities ----
+
+void Character::fireTrigger(const char* trigger) {
+    if (animator) animator->setTrigger(trigger);
+}
+
+void Character::moveTo(Item* item) {
+    node()->setPosition(item->faceLocation->position());
+}
+
+void Character::dormir(Item* item) {
+    if (selectedItem || !item) return;
+    if (item->faceLocation) {
+        fireTrigger("sleep");
+        moveTo(item);
+        node()->setLocalScale(0.5f);
+        tamanhoDormindo = 0.5f;
+    }
+    dormindo = true;
+    selectedItem = item;
+}
+
+void Character::tomarBanho(Item* item) {
+    if (selectedItem || !item) return;
+    tomandoBanho = true;
+    selectedItem = item;
+    if (!item->faceLocation) return;
+    if (item->itemType == ItemType::CHUVEIRO) {
+        node()->setLocalScale(0.7f);
+        moveTo(item);
+        tamanhoTomandoBanho = 0.7f;
+    } else if (item->itemType == ItemType::BANHEIRA) {
+        node()->setLocalScale(0.5f);
+        moveTo(item);
+        tamanhoTomandoBanho = 0.5f;
+        fireTrigger("mergulhar");
+    }
+}
+
+void Character::brincar(Item* item) {
+    if (selectedItem || !item) return;
+    brincando = true;
+    selectedItem = item;
+    if (!item->faceLocation) return;
+    moveTo(item);
+    node()->setLocalScale(0.7f);
+    tamanhoBrincando = 0.7f;
+    if (item->itemType == ItemType::PISCINA) {
+        node()->setLocalScale(0.5f);
+        tamanhoBrincando = 0.5f;
+        fireTrigger("mergulhar");
+    }
+}
+
+void Character::assistir(Item* item) {
+    if (selectedItem || !item) return;
+    assistindo = true;
+    selectedItem = item;
+    tamanhoAssistindo = 1.0f;
+}
+
+void Character::acordar() {
+    selectedItem = nullptr;
+    dormindo = false;
+    fireTrigger("wakeup");
+    stopAnything();
+}
+
+void Character::pararBanho() {
+    selectedItem = nullptr;
+    tomandoBanho = false;
+    stopAnything();
+}
+
+void Character::pararDeBrincar() {
+    selectedItem = nullptr;
+    brincando = false;
+    stopAnything();
+}
+
+void Character::desligarTV() {
+    selectedItem = nullptr;
+    assistindo = false;
+    stopAnything();
+}
+
+void Character::stopAnything() {
+    node()->setLocalPosition(HOME_POSITION);
+    node()->setLocalScale(1.0f);
+    fireTrigger("happy");
+}
+
+void Character::comer(int st) {
+    // Widened so that a huge food value cannot overflow past the cap.
+    long long soma = static_cast<long long>(fomeAtual) + st;
+    fomeAtual = soma >= 100 ? 100 : static_cast<int>(soma);
+}
+
+void Character::sumir() {
+    node()->setLocalScale(0.0f);
+}
+
+void Character::mostrar() {
+    float escala = 1.0f;
+    if (dormindo)
+        escala = tamanhoDormindo;
+    else if (brincando)
+        escala = tamanhoBrincando;
+    else if (tomandoBanho)
+        escala = tamanhoTomandoBanho;
+    else if (assistindo)
+        escala = tamanhoAssistindo;
+    node()->setLocalScale(escala);
+}
+
+void Character::enviarParaFrente() {
+    node()->setAsLastSibling();
+}
+
+bool Character::blockedInRoom() {
+    return dormindo || tomandoBanho || brincando || assistindo;
+}
+
+void Character::ativarButton() {
+    // Asked once per live character; a second button would toggle the selection twice
+    // per tap and so never select.
+    for (auto& c : node()->components()) {
+        auto* button = dynamic_cast<luma::Button*>(c.get());
+        if (!button) continue;
+        for (auto& call : button->onClick.calls)
+            if (call.target == node() && call.call == "Character.selecionar") return;
+    }
+    auto* button = node()->addComponent<luma::Button>();
+    button->onClick.add(node(), "Character.selecionar");
+}
+
+void Character::selecionar() {
+    bool s = selected;
+    if (profileMenu) profileMenu->setActive(!s);
+    selected = !s;
+}
