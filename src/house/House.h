@@ -17,9 +17,9 @@ public:
 class House : public luma::SceneComponent {
     LUMA_COMPONENT(House)
 public:
-    std::string sprite;  // the house's picture, shown by the upgrade panel
-    double buyValue = 0;   // hundredths; charged when the house is chosen
-    double sellValue = 0;  // no operation reads it
+    std::string sprite;                      // the house's picture, shown by the upgrade panel
+    double buyValue = 0;                     // hundredths; charged when the house is chosen
+    double sellValue = 0;                    // no operation reads it
     std::vector<luma::Ref<Comodo>> comodos;  // room templates, in the order they are shown
     int lvl = 1;                             // 1 to 3
 };

@@ -20,15 +20,15 @@ public:
     luma::Ref<luma::TextLabel> houseValue;  // the balance
     luma::Ref<User> user;
     luma::Ref<Tradutor> tradutor;
-    int comodoAtual = 0;  // index in comodos of the shown room
+    int comodoAtual = 0;                              // index in comodos of the shown room
     std::vector<luma::Ref<luma::SceneNode>> comodos;  // the room copies, in the house's order
     luma::Ref<luma::SceneNode> comodosGO;             // where the room copies go
     luma::Ref<luma::SceneNode> leftButton;
     luma::Ref<luma::SceneNode> rightButton;
-    luma::Ref<luma::TextLabel> nomeComodoTX;  // the shown room's name
-    luma::Ref<luma::TextLabel> statusTX;      // a character's warning line
-    luma::Ref<luma::SceneNode> personagensGO; // where the live characters go
-    luma::Ref<luma::TextLabel> houseNameTX;   // the name the player gave the house; optional
+    luma::Ref<luma::TextLabel> nomeComodoTX;   // the shown room's name
+    luma::Ref<luma::TextLabel> statusTX;       // a character's warning line
+    luma::Ref<luma::SceneNode> personagensGO;  // where the live characters go
+    luma::Ref<luma::TextLabel> houseNameTX;    // the name the player gave the house; optional
 
     void start() override;
     void update() override;
@@ -41,7 +41,7 @@ public:
     // The translation key of a room: "(Clone)" dropped, upper-cased, "-1".."-3" dropped.
     static std::string roomTextKey(const std::string& roomName);
     void desativarComodos();
-    void ativarComodo(int comodoAtual);  // throws std::out_of_range outside comodos
+    void ativarComodo(int comodoAtual);   // throws std::out_of_range outside comodos
     luma::SceneNode* getComodoAtualGO();  // throws std::out_of_range outside comodos
     Comodo* getProximoComodo();
     Comodo* getComodoAnterior();
@@ -52,10 +52,10 @@ public:
 
     // ---- Furnishing ----
     void preencherItens();
-    void editarItem(Item* item);    // places a copy of the bought shop entry in the shown room
+    void editarItem(Item* item);      // places a copy of the bought shop entry in the shown room
     bool canPlace(const Item* item);  // a placed-item template exists for this shop entry
-    void removerItem(Item* item);   // drops every entry with the item's id from the list
-    void desabilitarItemsButton();  // closes every item's sell dialog and item menu
+    void removerItem(Item* item);     // drops every entry with the item's id from the list
+    void desabilitarItemsButton();    // closes every item's sell dialog and item menu
 
     // "Prefabs/Items/<shop item node name> Variant".
     static std::string placedTemplatePath(const Item* item);

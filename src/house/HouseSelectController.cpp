@@ -1,0 +1,66 @@
+#include "house/HouseSelectController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "game/User.h"
+#include "house/House.h"
+#include "ui/MaskUtil.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+LUMA_REGISTER(HouseSelectController) {
+    b.base<EventCaller>();
+    b.state("selectedHouse", &HouseSelectController::selectedHouse);
+    b.data("selectedHouseNameInput", &HouseSelectController::selectedHouseNameInput);
+    b.data("user", &HouseSelectController::user);
+    b.data("userMoneyTMP", &HouseSelectController::userMoneyTMP);
+    b.data("tradutor", &HouseSelectController::tradutor);
+    b.data("nameChoice", &HouseSelectController::nameChoice);
+    b.op("selectHouse", &HouseSelectController::selectHouse);
+    b.op("setNewHouse", &HouseSelectController::setNewHouse);
+}
+
+namespace {
+std::optional<std::string> textOf(const luma::Ref<Tradutor>& tradutor, const std::string& key) {
+    Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
+    return t ? t->getText(key) : std::nullopt;
+}
+
+bool blank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+}
+}  // namespace
+
+void HouseSelectController::awake() {
+    if (userMoneyTMP && user)
+        userMoneyTMP->setText(textOf(tradutor, Tradutor::_SEU_SALDO).value_or("") + ": " +
+                              MaskUtil::getRealMask(user->money));
+}
+
+void HouseSelectController::selectHouse(House* house) {
+    if (nameChoice) nameChoice->setActive(!nameChoice->activeSelf());
+    selectedHouse = house;
+}
+
+void HouseSelectController::setNewHouse() {
+    House* house = selectedHouse.get();
+    if (!house || !user) return;
+    // The balance is checked first: an unaffordable house is refused whatever the name.
+    if (house->buyValue > user->money) {
+        MessagePop::showFail(textOf(tradutor, Tradutor::_SALDO_INSUFICIENTE));
+        return;
+    }
+    const std::string typed = selectedHouseNameInput ? selectedHouseNameInput->getText() : std::string();
+    if (blank(typed)) {
+        MessagePop::showFail(textOf(tradutor, Tradutor::_NOME_INVALIDO));
+        return;
+    }
+    user->money -= house->buyValue;
+    // The typed name is the house's own name, kept as typed. The template keeps its
+    // name: the save finds the house again by it, and a typed name must never become
+    // a resource path.
+    user->houseName = typed;
+    user->house = house;
+    CallSuccess(nullptr);
+}

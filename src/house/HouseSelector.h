@@ -1,0 +1,15 @@
+#pragma once
+// One house card of the house choice: shows the price of the house it offers.
+
+#include "platform/Widgets.h"
+
+class House;
+
+class HouseSelector : public luma::SceneComponent {
+    LUMA_COMPONENT(HouseSelector)
+public:
+    luma::Ref<luma::TextLabel> priceTMP;
+    luma::Ref<House> house;
+
+    void awake() override;
+};

@@ -1,0 +1,74 @@
+#include "house/HouseShopController.h"
+
+#include "game/User.h"
+#include "house/House.h"
+#include "house/HouseController.h"
+#include "items/Item.h"
+#include "platform/Engine.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+LUMA_REGISTER(HouseShopController) {
+    b.state("user", &HouseShopController::user);
+    b.state("houseController", &HouseShopController::houseController);
+    b.state("tradutor", &HouseShopController::tradutor);
+    b.data("contents", &HouseShopController::contents);
+    b.data("quintal", &HouseShopController::quintal);
+    b.op("desabilitarTodos", &HouseShopController::desabilitarTodos);
+    b.op("comprar", &HouseShopController::comprar);
+    b.op("abrirQuintal", &HouseShopController::abrirQuintal);
+}
+
+namespace {
+template <class T>
+void lookUpIfGone(luma::Engine& engine, luma::Ref<T>& ref, const char* name) {
+    if (ref) return;
+    luma::SceneNode* n = engine.find(name);
+    ref = n ? n->getComponent<T>() : nullptr;
+}
+}  // namespace
+
+void HouseShopController::lookUp() {
+    // The house view may be built (or rebuilt) after the shop started.
+    lookUpIfGone(engine(), user, "User");
+    lookUpIfGone(engine(), houseController, "HouseController");
+    lookUpIfGone(engine(), tradutor, "Tradutor");
+}
+
+void HouseShopController::start() {
+    lookUp();
+    desabilitarTodos();
+    contents.at(0)->setActive(true);
+}
+
+void HouseShopController::desabilitarTodos() {
+    for (auto& page : contents)
+        if (page) page->setActive(false);
+}
+
+bool HouseShopController::comprar(Item* item) {
+    lookUp();
+    if (!item || !user || !houseController) return false;
+    // Nothing is charged unless the bought item can really be placed.
+    if (!houseController->canPlace(item)) return false;
+    if (!user->removeMoney(item->buyPrice)) {
+        MessagePop::showEmptyText(tradutor ? tradutor->getText(Tradutor::_SALDO_INSUFICIENTE) : std::nullopt,
+                                  0, 0);
+        return false;
+    }
+    houseController->editarItem(item);
+    user->enviarPersonagensFrente();
+    return true;
+}
+
+void HouseShopController::abrirQuintal() {
+    lookUp();
+    House* house = user ? user->house.get() : nullptr;
+    if (!house || house->lvl < QUINTAL_LVL) {
+        MessagePop::showEmptyText(tradutor ? tradutor->getText(Tradutor::_PRECISA_CASA_LVL_3) : std::nullopt,
+                                  0, 0);
+        return;
+    }
+    desabilitarTodos();
+    if (quintal) quintal->setActive(true);
+}

@@ -1,0 +1,114 @@
+#include "house/HouseUpgradeController.h"
+
+#include "game/User.h"
+#include "house/House.h"
+#include "house/HouseController.h"
+#include "platform/Engine.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+LUMA_REGISTER(HouseUpgradeController) {
+    b.data("house1", &HouseUpgradeController::house1);
+    b.data("house2", &HouseUpgradeController::house2);
+    b.data("house3", &HouseUpgradeController::house3);
+    b.data("houseLvlTX", &HouseUpgradeController::houseLvlTX);
+    b.data("housePrice", &HouseUpgradeController::housePrice);
+    b.state("atualHouse", &HouseUpgradeController::atualHouse);
+    b.data("arrow", &HouseUpgradeController::arrow);
+    b.data("houseUpgradeImage", &HouseUpgradeController::houseUpgradeImage);
+    b.state("user", &HouseUpgradeController::user);
+    b.state("ativado", &HouseUpgradeController::ativado);
+    b.data("menu", &HouseUpgradeController::menu);
+    b.data("confirmTX", &HouseUpgradeController::confirmTX);
+    b.data("upgradePrice", &HouseUpgradeController::upgradePrice);
+    b.data("upgradePriceText", &HouseUpgradeController::upgradePriceText);
+    b.op("iniciarHouse", &HouseUpgradeController::iniciarHouse);
+    b.op("preencherHouseUpgrade", &HouseUpgradeController::preencherHouseUpgrade);
+    b.op("abrirMenu", &HouseUpgradeController::abrirMenu);
+    b.op("confirmarUpgrade", &HouseUpgradeController::confirmarUpgrade);
+}
+
+void HouseUpgradeController::start() {
+    atualHouse = house1;
+    luma::SceneNode* n = engine().find("User");
+    user = n ? n->getComponent<User>() : nullptr;
+    if (user) iniciarHouse(user->houseLvl);
+    preencherHouseUpgrade();
+    if (arrow) arrow->setActive(false);
+    if (menu) menu->setActive(false);
+}
+
+void HouseUpgradeController::iniciarHouse(int lvl) {
+    if (lvl == 1) atualHouse = house1;
+    if (lvl == 2) atualHouse = house2;
+    if (lvl == 3) atualHouse = house3;
+}
+
+void HouseUpgradeController::preencherHouseUpgrade() {
+    House* h = atualHouse.get();
+    if (!h) return;
+    if (houseLvlTX) houseLvlTX->setText(std::to_string(h->lvl));
+    if (houseUpgradeImage) houseUpgradeImage->sprite = h->sprite;
+}
+
+bool HouseUpgradeController::upgradeable() const {
+    House* h = atualHouse.get();
+    return h && (h->lvl == 1 || h->lvl == 2);
+}
+
+void HouseUpgradeController::setPrice(const std::string& text) {
+    if (housePrice && housePrice->getText() != text) housePrice->setText(text);
+}
+
+void HouseUpgradeController::update() {
+    if (!user) return;
+    if (!ativado) {
+        setPrice("");
+        if (upgradeable()) {
+            if (user->money >= upgradePrice) {
+                if (arrow) arrow->setActive(true);
+                ativado = true;
+                setPrice(upgradePriceText);
+            }
+        }
+    } else if (upgradeable() && user->money < upgradePrice) {
+        if (arrow) arrow->setActive(false);
+        ativado = false;
+        setPrice("");
+    }
+}
+
+void HouseUpgradeController::abrirMenu() {
+    if (ativado) {
+        if (menu) menu->setActive(true);
+        return;
+    }
+    // The level read at start: an upgrade during play does not change it.
+    if (user && user->houseLvl <= 2) {
+        Tradutor* t = Tradutor::INSTANCE.get();
+        MessagePop::showEmptyText(t ? t->getText(Tradutor::_SALDO_INSUFICIENTE) : std::nullopt, MESSAGE_X,
+                                  MESSAGE_Y);
+    }
+}
+
+void HouseUpgradeController::confirmarUpgrade() {
+    House* h = atualHouse.get();
+    if (!h || !user) return;
+    luma::Ref<House> next;
+    if (h->lvl == 1 || h->lvl == 2) {
+        if (user->money < upgradePrice) return;
+        if (!user->removeMoney(upgradePrice)) return;
+        if (arrow) arrow->setActive(false);
+        if (h->lvl == 2) setPrice("");
+        next = h->lvl == 1 ? house2 : house3;
+    } else {
+        return;
+    }
+    ativado = false;
+    atualHouse = next;
+    MessagePop::showEmptyText(std::string("Wow, House +1"), MESSAGE_X, MESSAGE_Y);
+    preencherHouseUpgrade();
+    user->house = next;
+    luma::SceneNode* n = engine().find("HouseController");
+    if (HouseController* hc = n ? n->getComponent<HouseController>() : nullptr) hc->mudarHouse();
+}
