@@ -65,7 +65,7 @@ public:
     int getExpAtual() const { return expAtual; }
     int getExpMaximo() const { return expMaximo; }
 
-    // ---- Activities of the selected live characters ----
+    // ---- Activities of the selected live characters (defined in UserActivities.cpp) ----
     bool personagemOcupado(Character* character);
     void dormir(Item* item);
     void tomarBanho(Item* item);
