@@ -1,0 +1,108 @@
+#include "items/ItemMenuController.h"
+
+#include "house/House.h"
+#include "house/HouseController.h"
+#include "items/Item.h"
+#include "platform/Engine.h"
+#include "ui/Tradutor.h"
+
+luma::Ref<ItemMenuController> ItemMenuController::INSTANCE;
+
+LUMA_REGISTER(ItemMenuController) {
+    b.data("actionTX", &ItemMenuController::actionTX);
+    b.data("counterActionTX", &ItemMenuController::counterActionTX);
+    b.data("sellTX", &ItemMenuController::sellTX);
+    b.data("comodoAnteriorTX", &ItemMenuController::comodoAnteriorTX);
+    b.data("proximoComodoTX", &ItemMenuController::proximoComodoTX);
+    b.data("comodoAnteriorButton", &ItemMenuController::comodoAnteriorButton);
+    b.data("proximoComodoButton", &ItemMenuController::proximoComodoButton);
+    b.data("backTX", &ItemMenuController::backTX);
+    b.data("actionButton", &ItemMenuController::actionButton);
+    b.data("counterActionButton", &ItemMenuController::counterActionButton);
+    b.data("sellButton", &ItemMenuController::sellButton);
+    b.state("tradutor", &ItemMenuController::tradutor);
+    b.state("houseController", &ItemMenuController::houseController);
+    b.state("item", &ItemMenuController::item);
+    b.staticState("INSTANCE", &ItemMenuController::INSTANCE);
+    b.op("atualizarComodosTX", &ItemMenuController::atualizarComodosTX);
+    b.op("setAction", &ItemMenuController::setAction);
+    b.staticOp("disableAll", &ItemMenuController::disableAll);
+    b.op("fechar", &ItemMenuController::fechar);
+    b.op("desabilitarInteracao", &ItemMenuController::desabilitarInteracao);
+    b.resetStatics([] { ItemMenuController::INSTANCE = nullptr; });
+}
+
+namespace {
+void setLabel(luma::TextLabel* label, const std::string& text) {
+    if (label) label->setText(text);
+}
+void setShown(luma::SceneNode* node, bool shown) {
+    if (node) node->setActive(shown);
+}
+}  // namespace
+
+Tradutor* ItemMenuController::getTradutor() const {
+    return tradutor.get();
+}
+void ItemMenuController::setTradutor(Tradutor* t) {
+    tradutor = t;
+}
+Item* ItemMenuController::getItem() const {
+    return item.get();
+}
+void ItemMenuController::setItem(Item* i) {
+    item = i;
+}
+
+std::string ItemMenuController::texto(const std::string& key) {
+    if (!tradutor) return {};
+    return tradutor->getText(key).value_or(std::string());
+}
+
+void ItemMenuController::awake() {
+    INSTANCE = this;
+    if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+    setLabel(sellTX.get(), texto(Tradutor::_VENDER));
+    setLabel(backTX.get(), "<< " + texto(Tradutor::_VOLTAR));
+    if (luma::SceneNode* n = engine().find("HouseController"))
+        houseController = n->getComponent<HouseController>();
+    atualizarComodosTX();
+}
+
+void ItemMenuController::atualizarComodosTX() {
+    // Without the house view there is nowhere to send the item: keep both arrows away.
+    HouseController* house = houseController.get();
+    Comodo* anterior = house ? house->getComodoAnterior() : nullptr;
+    Comodo* proximo = house ? house->getProximoComodo() : nullptr;
+    if (!anterior) {
+        setShown(comodoAnteriorButton.get(), false);
+    } else {
+        setShown(comodoAnteriorButton.get(), true);
+        setLabel(comodoAnteriorTX.get(),
+                 "<< " + texto(HouseController::roomTextKey(anterior->node()->name())));
+    }
+    if (!proximo) {
+        setShown(proximoComodoButton.get(), false);
+    } else {
+        setShown(proximoComodoButton.get(), true);
+        setLabel(proximoComodoTX.get(), ">> " + texto(HouseController::roomTextKey(proximo->node()->name())));
+    }
+}
+
+void ItemMenuController::setAction(const std::string& action, const std::string& counterAction) {
+    setLabel(actionTX.get(), texto(action));
+    setLabel(counterActionTX.get(), texto(counterAction));
+    setShown(counterActionButton.get(), false);
+}
+
+void ItemMenuController::disableAll() {
+    if (ItemMenuController* menu = INSTANCE.get()) menu->node()->setActive(false);
+}
+
+void ItemMenuController::fechar() {
+    node()->setActive(false);
+}
+
+void ItemMenuController::desabilitarInteracao() {
+    setShown(actionButton.get(), false);
+}

@@ -1,0 +1,40 @@
+#include "items/SellOptionsMenuController.h"
+
+#include "platform/Engine.h"
+#include "ui/Tradutor.h"
+
+luma::Ref<SellOptionsMenuController> SellOptionsMenuController::INSTANCE;
+
+LUMA_REGISTER(SellOptionsMenuController) {
+    b.data("backButtonTX", &SellOptionsMenuController::backButtonTX);
+    b.data("confirmTX", &SellOptionsMenuController::confirmTX);
+    b.data("confirmDialogTX", &SellOptionsMenuController::confirmDialogTX);
+    b.state("tradutor", &SellOptionsMenuController::tradutor);
+    b.staticState("INSTANCE", &SellOptionsMenuController::INSTANCE);
+    b.staticOp("disableAll", &SellOptionsMenuController::disableAll);
+    b.op("atualizarDialogoVenda", &SellOptionsMenuController::atualizarDialogoVenda);
+    b.resetStatics([] { SellOptionsMenuController::INSTANCE = nullptr; });
+}
+
+std::string SellOptionsMenuController::texto(const std::string& key) {
+    if (!tradutor) return {};
+    return tradutor->getText(key).value_or(std::string());
+}
+
+void SellOptionsMenuController::awake() {
+    INSTANCE = this;
+    if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+    if (backButtonTX) backButtonTX->setText("<< " + texto(Tradutor::_VOLTAR));
+    if (confirmTX) confirmTX->setText(texto(Tradutor::_VENDER));
+    if (confirmDialogTX) confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM));
+}
+
+void SellOptionsMenuController::disableAll() {
+    if (SellOptionsMenuController* dialog = INSTANCE.get()) dialog->node()->setActive(false);
+}
+
+void SellOptionsMenuController::atualizarDialogoVenda(const std::string& itemNome, const std::string& preco) {
+    if (!confirmDialogTX) return;
+    confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM) + " " + itemNome + " " +
+                             texto(Tradutor::_POR) + " " + preco + " ?");
+}
