@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/AdServices.h"
 #include "platform/Widgets.h"

@@ -29,8 +29,9 @@ public:
     };
 
     luma::Ref<luma::SceneNode> rateScreen;
-    // The app's store page, with the package id query ("...details?id=...").
+    // The app's details page in the store; the package id goes into its "id" query.
     std::string storeUrl;
+    std::string packageId;
 
     void start() override;
     void update() override;

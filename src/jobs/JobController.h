@@ -46,4 +46,5 @@ private:
     float updateTime = 180;
     bool podeTrabalhar = false;
     int expMaximo = 100;
+    bool loaded_ = false;  // level and experience read from the store
 };

@@ -157,11 +157,14 @@ public:
     std::shared_ptr<InterstitialAd> createInterstitial(const std::string& adUnitId) override;
     RewardBasedVideoAd& rewardBasedVideo() override;
 
-    // Settings: whether the next loads succeed, and the message of a failed one.
+    // Settings: whether loads succeed, and the message of a failed one.
     bool fill = true;
     std::string failMessage = "No fill";
-    // Whether a rewarded video watched to its end pays a reward.
+    // The reward reported for a rewarded video watched to its end.
     AdReward reward{"coins", 1};
+    // When set, a shown interstitial or rewarded video ends on the next frame without an
+    // overlay: watched to the end (true) or skipped (false).
+    std::optional<bool> watchToEnd;
 
     // What happened, newest last.
     int initializeCount = 0;
@@ -189,8 +192,8 @@ public:
     void show(const std::string& placement) override;
     void show(const std::string& placement, std::function<void(ShowResult)> onResult) override;
 
-    // Settings: placements are ready unless set otherwise; a forced result ends the next
-    // showing at once (on the next frame) with that result instead of the countdown.
+    // Settings: placements are ready unless set otherwise; with a forced result every
+    // showing ends on the next frame with that result, without an overlay.
     void setReady(const std::string& placement, bool ready) { ready_[placement] = ready; }
     std::optional<ShowResult> forcedResult;
 
@@ -234,8 +237,9 @@ public:
     void skip();  // the overlay's skip control
 
 private:
-    void buildOverlay();
+    void buildOverlay(const std::string& title);
     void endOverlay(bool finished);
+    static Ref<AdServiceHost> current_;
 
     std::shared_ptr<AdNetwork> network_;
     std::shared_ptr<VideoAdService> video_;

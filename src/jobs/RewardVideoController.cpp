@@ -1,0 +1,45 @@
+#include "jobs/RewardVideoController.h"
+
+#include "ads/AdManager.h"
+#include "game/User.h"
+#include "jobs/JobController.h"
+#include "platform/Engine.h"
+#include "ui/MessagePop.h"
+
+LUMA_REGISTER(RewardVideoController) {
+    b.data("updateTime", &RewardVideoController::updateTime);
+    b.state("podeAssistir", &RewardVideoController::podeAssistir);
+    b.data("tempoTX", &RewardVideoController::tempoTX);
+    b.data("moneyTX", &RewardVideoController::moneyTX);
+    b.data("videoAnim", &RewardVideoController::videoAnim);
+    b.op("assistir", &RewardVideoController::assistir);
+    b.op("getRecompensa", &RewardVideoController::getRecompensa);
+}
+
+void RewardVideoController::update() {
+    if (updateTime > 0) {
+        if (luma::TextLabel* m = moneyTX.get()) m->setText("");
+        updateTime -= engine().deltaTime();
+        if (luma::TextLabel* t = tempoTX.get()) t->setText(countdownText(updateTime));
+    } else if (!podeAssistir) {
+        podeAssistir = true;
+        if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", true);
+        if (luma::TextLabel* m = moneyTX.get()) m->setText("+ $500");
+        if (luma::TextLabel* t = tempoTX.get()) t->setText("");
+    }
+}
+
+void RewardVideoController::assistir() {
+    if (!podeAssistir) return;
+    if (luma::SceneNode* n = engine().find("AdManager"))
+        if (auto* ads = n->getComponent<AdManager>()) ads->ShowServiceRewardVideoAd();
+}
+
+void RewardVideoController::getRecompensa() {
+    podeAssistir = false;
+    updateTime = 120;
+    MessagePop::showEmptyText("+ $500", -290, 79);
+    if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
+    if (luma::SceneNode* n = engine().find("User"))
+        if (auto* user = n->getComponent<User>()) user->money += 50000;
+}

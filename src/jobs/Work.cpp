@@ -1,0 +1,5 @@
+#include "jobs/Work.h"
+
+LUMA_REGISTER(Work) {
+    b.data("salary", &Work::salary);
+}

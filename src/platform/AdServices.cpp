@@ -1,0 +1,341 @@
+#include "platform/AdServices.h"
+
+#include <cmath>
+
+#include "platform/Engine.h"
+
+namespace luma {
+
+namespace {
+
+// A stand-in ad: remembers whether its last load succeeded and whether it was destroyed.
+// Reports go through the host's queue, so they reach listeners on the next frame.
+class LocalBanner : public BannerAd, public std::enable_shared_from_this<LocalBanner> {
+public:
+    LocalBanner(LocalAdNetwork& net, std::string unit) : net_(net), unit_(std::move(unit)) {}
+
+    void load(const AdRequest& request) override {
+        if (destroyed_) return;
+        net_.requests.push_back({"banner", unit_, request});
+        bool ok = net_.fill;
+        std::string msg = net_.failMessage;
+        std::weak_ptr<LocalBanner> self = weak_from_this();
+        net_.host().post([self, ok, msg] {
+            auto b = self.lock();
+            if (!b || b->destroyed_) return;
+            b->loaded_ = ok;
+            if (ok)
+                b->onAdLoaded.raise();
+            else
+                b->onAdFailedToLoad.raise(msg);
+        });
+    }
+    void show() override {
+        if (destroyed_) return;
+        net_.bannerVisible = true;
+        net_.host().setBannerVisible(true);
+    }
+    void hide() override {
+        if (destroyed_) return;
+        net_.bannerVisible = false;
+        net_.host().setBannerVisible(false);
+    }
+    void destroy() override {
+        if (destroyed_) return;
+        hide();
+        destroyed_ = true;
+    }
+
+private:
+    LocalAdNetwork& net_;
+    std::string unit_;
+    bool loaded_ = false;
+    bool destroyed_ = false;
+};
+
+class LocalInterstitial : public InterstitialAd, public std::enable_shared_from_this<LocalInterstitial> {
+public:
+    LocalInterstitial(LocalAdNetwork& net, std::string unit) : net_(net), unit_(std::move(unit)) {}
+
+    void load(const AdRequest& request) override {
+        if (destroyed_) return;
+        net_.requests.push_back({"interstitial", unit_, request});
+        bool ok = net_.fill;
+        std::string msg = net_.failMessage;
+        std::weak_ptr<LocalInterstitial> self = weak_from_this();
+        net_.host().post([self, ok, msg] {
+            auto a = self.lock();
+            if (!a || a->destroyed_) return;
+            a->loaded_ = ok;
+            if (ok)
+                a->onAdLoaded.raise();
+            else
+                a->onAdFailedToLoad.raise(msg);
+        });
+    }
+    bool isLoaded() const override { return loaded_ && !destroyed_; }
+    void show() override {
+        if (!isLoaded()) return;
+        loaded_ = false;  // an interstitial is shown once
+        ++net_.interstitialShows;
+        std::weak_ptr<LocalInterstitial> self = weak_from_this();
+        net_.host().post([self] {
+            if (auto a = self.lock()) a->onAdOpening.raise();
+        });
+        auto closed = [self](bool) {
+            if (auto a = self.lock()) a->onAdClosed.raise();
+        };
+        if (net_.watchToEnd)
+            net_.host().post([closed] { closed(true); });
+        else
+            net_.host().showOverlay("Ad", net_.host().overlaySeconds, closed);
+    }
+    // The game replaces an interstitial right after showing it: the showing goes on, but
+    // nothing more is reported for a destroyed one.
+    void destroy() override {
+        if (destroyed_) return;
+        destroyed_ = true;
+        ++net_.interstitialsDestroyed;
+    }
+
+private:
+    LocalAdNetwork& net_;
+    std::string unit_;
+    bool loaded_ = false;
+    bool destroyed_ = false;
+};
+
+class LocalRewardedVideo : public RewardBasedVideoAd {
+public:
+    explicit LocalRewardedVideo(LocalAdNetwork& net) : net_(net) {}
+    ~LocalRewardedVideo() override { *alive_ = false; }
+
+    void load(const AdRequest& request, const std::string& adUnitId) override {
+        net_.requests.push_back({"rewardedVideo", adUnitId, request});
+        bool ok = net_.fill;
+        std::string msg = net_.failMessage;
+        auto alive = alive_;
+        net_.host().post([this, alive, ok, msg] {
+            if (!*alive) return;
+            loaded_ = ok;
+            if (ok)
+                onAdLoaded.raise();
+            else
+                onAdFailedToLoad.raise(msg);
+        });
+    }
+    bool isLoaded() const override { return loaded_; }
+    void show() override {
+        if (!loaded_) return;
+        loaded_ = false;  // a new one must be loaded for the next showing
+        ++net_.rewardedShows;
+        auto alive = alive_;
+        net_.host().post([this, alive] {
+            if (!*alive) return;
+            onAdOpening.raise();
+            onAdStarted.raise();
+        });
+        AdReward reward = net_.reward;
+        auto end = [this, alive, reward](bool watched) {
+            if (!*alive) return;
+            if (watched) onAdRewarded.raise(reward);
+            onAdClosed.raise();
+        };
+        if (net_.watchToEnd) {
+            bool watched = *net_.watchToEnd;
+            net_.host().post([end, watched] { end(watched); });
+        } else {
+            net_.host().showOverlay("Rewarded video", net_.host().overlaySeconds, end);
+        }
+    }
+
+private:
+    LocalAdNetwork& net_;
+    bool loaded_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+// ---- The ad network stand-in ----
+
+void LocalAdNetwork::initialize(const std::string& id) {
+    ++initializeCount;
+    appId = id;
+}
+
+std::shared_ptr<BannerAd> LocalAdNetwork::createBanner(const std::string& adUnitId, AdSize, AdPosition) {
+    ++bannersCreated;
+    return std::make_shared<LocalBanner>(*this, adUnitId);
+}
+
+std::shared_ptr<InterstitialAd> LocalAdNetwork::createInterstitial(const std::string& adUnitId) {
+    ++interstitialsCreated;
+    return std::make_shared<LocalInterstitial>(*this, adUnitId);
+}
+
+RewardBasedVideoAd& LocalAdNetwork::rewardBasedVideo() {
+    if (!rewarded_) rewarded_ = std::make_unique<LocalRewardedVideo>(*this);
+    return *rewarded_;
+}
+
+// ---- The video service stand-in ----
+
+bool LocalVideoAdService::isReady(const std::string& placement) {
+    auto it = ready_.find(placement);
+    return it == ready_.end() || it->second;
+}
+
+void LocalVideoAdService::show(const std::string& placement) {
+    show(placement, nullptr);
+}
+
+void LocalVideoAdService::show(const std::string& placement, std::function<void(ShowResult)> onResult) {
+    auto report = [onResult](ShowResult r) {
+        if (onResult) onResult(r);
+    };
+    if (!isReady(placement)) {
+        host_.post([report] { report(ShowResult::Failed); });
+        return;
+    }
+    shown.push_back(placement);
+    if (forcedResult) {
+        ShowResult r = *forcedResult;
+        host_.post([report, r] { report(r); });
+        return;
+    }
+    host_.showOverlay(
+        placement == "rewardedVideo" ? "Rewarded video" : "Ad", host_.overlaySeconds,
+        [report](bool finished) { report(finished ? ShowResult::Finished : ShowResult::Skipped); });
+}
+
+// ---- The host ----
+
+Ref<AdServiceHost> AdServiceHost::current_;
+
+LUMA_REGISTER(AdServiceHost) {
+    b.data("overlaySeconds", &AdServiceHost::overlaySeconds);
+    b.state("left", &AdServiceHost::left_);
+    b.op("skip", &AdServiceHost::skip);
+    b.resetStatics([] { AdServiceHost::current_ = nullptr; });
+}
+
+AdServiceHost::AdServiceHost()
+    : localNetwork_(std::make_shared<LocalAdNetwork>(*this)),
+      localVideo_(std::make_shared<LocalVideoAdService>(*this)) {
+    network_ = localNetwork_;
+    video_ = localVideo_;
+}
+
+AdServiceHost::~AdServiceHost() = default;
+
+AdServiceHost& AdServiceHost::of(Engine& engine) {
+    if (AdServiceHost* h = current_.get(); h && h->node() && h->node()->engine() == &engine) return *h;
+    SceneNode* n = engine.createNode("AdServices");
+    engine.keepAcrossLoads(n);
+    auto* h = n->addComponent<AdServiceHost>();
+    current_ = h;
+    return *h;
+}
+
+void AdServiceHost::post(std::function<void()> report) {
+    queue_.push_back(std::move(report));
+}
+
+void AdServiceHost::update() {
+    // Reports queued while delivering (a listener asking for a new ad) wait for the next frame.
+    auto batch = std::move(queue_);
+    queue_.clear();
+    for (auto& r : batch) engine().guarded("ad service report", r);
+
+    if (!overlayEnd_) return;
+    left_ -= engine().deltaTime();
+    if (left_ <= 0) {
+        endOverlay(true);
+        return;
+    }
+    if (TextLabel* c = countdown_.get()) c->setText(std::to_string(static_cast<int>(std::ceil(left_))));
+}
+
+void AdServiceHost::skip() {
+    if (overlayEnd_) endOverlay(false);
+}
+
+void AdServiceHost::showOverlay(const std::string& title, float seconds, std::function<void(bool)> onEnd) {
+    if (overlayEnd_) endOverlay(false);
+    left_ = seconds;
+    overlayEnd_ = std::move(onEnd);
+    buildOverlay(title);
+    if (TextLabel* c = countdown_.get()) c->setText(std::to_string(static_cast<int>(std::ceil(left_))));
+}
+
+void AdServiceHost::endOverlay(bool finished) {
+    auto end = std::move(overlayEnd_);
+    overlayEnd_ = nullptr;
+    if (SceneNode* o = overlay_.get()) o->destroy();
+    overlay_ = nullptr;
+    countdown_ = nullptr;
+    if (end) post([end, finished] { end(finished); });
+}
+
+// A new root each time, so it is drawn above whatever the scene holds now; it blocks
+// input to the game underneath while it shows.
+void AdServiceHost::buildOverlay(const std::string& title) {
+    Engine& e = engine();
+    SceneNode* o = e.createNode("AdOverlay");
+    e.keepAcrossLoads(o);
+    auto* dim = o->addComponent<ImageWidget>();
+    dim->color = {0.05f, 0.05f, 0.08f, 0.92f};
+    dim->size = {1280, 720};
+    dim->raycast = true;
+
+    SceneNode* t = e.createNode("Title", o);
+    t->setLocalPosition({0, 80, 0});
+    auto* tl = t->addComponent<TextLabel>();
+    tl->text = title;
+    tl->fontSize = 48;
+    tl->bold = true;
+    tl->color = {1, 1, 1, 1};
+
+    SceneNode* c = e.createNode("Countdown", o);
+    c->setLocalPosition({0, -10, 0});
+    auto* cl = c->addComponent<TextLabel>();
+    cl->fontSize = 40;
+    cl->color = {1, 1, 1, 1};
+
+    SceneNode* s = e.createNode("Skip", o);
+    s->setLocalPosition({520, 300, 0});
+    auto* si = s->addComponent<ImageWidget>();
+    si->color = {1, 1, 1, 0.9f};
+    si->size = {180, 60};
+    si->corner = 12;
+    auto* sl = s->addComponent<TextLabel>();
+    sl->text = "Skip";
+    sl->fontSize = 28;
+    auto* sb = s->addComponent<Button>();
+    sb->onClick.add(node(), "AdServiceHost.skip");
+
+    overlay_ = o;
+    countdown_ = cl;
+}
+
+void AdServiceHost::setBannerVisible(bool visible) {
+    if (SceneNode* b = banner_.get()) {
+        b->destroy();
+        banner_ = nullptr;
+    }
+    if (!visible) return;
+    Engine& e = engine();
+    SceneNode* b = e.createNode("AdBanner");
+    e.keepAcrossLoads(b);
+    b->setLocalPosition({0, -310, 0});
+    auto* img = b->addComponent<ImageWidget>();
+    img->color = {0.2f, 0.2f, 0.25f, 0.95f};
+    img->size = {640, 100};
+    auto* label = b->addComponent<TextLabel>();
+    label->text = "Ad";
+    label->color = {1, 1, 1, 1};
+    banner_ = b;
+}
+
+}  // namespace luma
