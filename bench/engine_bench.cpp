@@ -18,7 +18,9 @@ public:
     float value = 0;
     void update() override { value += engine().deltaTime(); }
 };
-LUMA_REGISTER(Ticker) { b.data("value", &Ticker::value); }
+LUMA_REGISTER(Ticker) {
+    b.data("value", &Ticker::value);
+}
 
 // A flat-ish tree: rows of ten nodes, each with a label, an image and a ticker.
 Json tree(int nodes) {
@@ -28,13 +30,12 @@ Json tree(int nodes) {
         Json r = {{"name", "Row" + std::to_string(row)}, {"children", Json::array()}};
         ++made;
         for (int i = 0; i < 9 && made < nodes; ++i, ++made) {
-            r["children"].push_back(
-                {{"name", "N" + std::to_string(made)},
-                 {"pos", {i * 10, row * 10}},
-                 {"components",
-                  {{{"class", "TextLabel"}, {"text", "100"}},
-                   {{"class", "ImageWidget"}, {"fill", 0.5}},
-                   {{"class", "Ticker"}}}}});
+            r["children"].push_back({{"name", "N" + std::to_string(made)},
+                                     {"pos", {i * 10, row * 10}},
+                                     {"components",
+                                      {{{"class", "TextLabel"}, {"text", "100"}},
+                                       {{"class", "ImageWidget"}, {"fill", 0.5}},
+                                       {{"class", "Ticker"}}}}});
         }
         root["children"].push_back(r);
     }

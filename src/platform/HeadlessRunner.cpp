@@ -17,7 +17,9 @@ RefContext dumpContext(Engine& engine) {
     return ctx;
 }
 
-Json vec(Vec3 v) { return Json::array({floatForJson(v.x), floatForJson(v.y), floatForJson(v.z)}); }
+Json vec(Vec3 v) {
+    return Json::array({floatForJson(v.x), floatForJson(v.y), floatForJson(v.z)});
+}
 
 // Splits a command line into words; "double quotes" keep blanks, \" escapes a quote.
 std::vector<std::string> words(const std::string& line, std::vector<bool>* quoted = nullptr) {
@@ -69,8 +71,10 @@ Json dumpNode(Engine& engine, const SceneNode& n) {
     j["world"] = vec(n.position());
     j["scale"] = vec(n.localScale());
     j["index"] = n.siblingIndex();
-    if (auto* t = n.getComponent<TextLabel>()) j["text"] = t->text;
-    else if (auto* p = n.getComponent<PlainTextLabel>()) j["text"] = p->text;
+    if (auto* t = n.getComponent<TextLabel>())
+        j["text"] = t->text;
+    else if (auto* p = n.getComponent<PlainTextLabel>())
+        j["text"] = p->text;
     if (auto* img = n.getComponent<ImageWidget>())
         j["image"] = {{"sprite", img->sprite},
                       {"color", FieldTraits<Color>::save(img->color, ctx)},
@@ -79,11 +83,13 @@ Json dumpNode(Engine& engine, const SceneNode& n) {
     if (auto* in = n.getComponent<TextInput>()) j["input"] = in->text;
     if (auto* b = n.getComponent<Button>()) {
         Json calls = Json::array();
-        for (auto& c : b->onClick.calls) calls.push_back({{"target", engine.pathOf(c.target.get())}, {"call", c.call}});
+        for (auto& c : b->onClick.calls)
+            calls.push_back({{"target", engine.pathOf(c.target.get())}, {"call", c.call}});
         j["button"] = calls;
     }
     if (auto* a = n.getComponent<AnimatorRef>())
-        j["anim"] = {{"bools", FieldTraits<std::map<std::string, bool>>::save(a->bools, ctx)}, {"trigger", a->lastTrigger}};
+        j["anim"] = {{"bools", FieldTraits<std::map<std::string, bool>>::save(a->bools, ctx)},
+                     {"trigger", a->lastTrigger}};
     Json comps = Json::array();
     for (auto& c : n.components()) {
         Json cj = Json::object();
@@ -122,7 +128,9 @@ SceneNode* HeadlessRunner::node(const std::string& name) const {
     return n;
 }
 
-void HeadlessRunner::frame() { engine_.runFrame(dt_); }
+void HeadlessRunner::frame() {
+    engine_.runFrame(dt_);
+}
 
 bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
     std::string line = raw;
@@ -188,7 +196,8 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
             CallArg a;
             if (!quoted[i] && (w[i] == "true" || w[i] == "false"))
                 a.value = w[i] == "true";
-            else if (!quoted[i] && !w[i].empty() && (std::isdigit(static_cast<unsigned char>(w[i][0])) || w[i][0] == '-')) {
+            else if (!quoted[i] && !w[i].empty() &&
+                     (std::isdigit(static_cast<unsigned char>(w[i][0])) || w[i][0] == '-')) {
                 double d = number(w[i], "argument");
                 if (d == std::floor(d) && std::fabs(d) < 9e15)
                     a.value = static_cast<long long>(d);
@@ -205,6 +214,9 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     } else if (cmd == "store") {
         out << dumpStore(engine_).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    } else if (cmd == "echo") {
+        // A marker a driving program can wait for (e.g. "this save has returned").
+        out << rest << std::endl;
     } else if (cmd == "quit") {
         return false;
     } else {

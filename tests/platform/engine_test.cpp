@@ -74,8 +74,8 @@ protected:
 TEST_F(EngineTest, LifecycleRunsParentFirstAndStartsBeforeTheFirstUpdate) {
     w.loadScene(kTree);
     // Loading wakes and enables, parent first; inactive nodes are not woken.
-    EXPECT_EQ(journal, (std::vector<std::string>{"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake",
-                                                 "a1.enable", "b.awake", "b.enable"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"root.awake", "root.enable", "a.awake", "a.enable",
+                                                 "a1.awake", "a1.enable", "b.awake", "b.enable"}));
     journal.clear();
     w.frames(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"root.start", "a.start", "a1.start", "b.start"}));
@@ -284,7 +284,8 @@ TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
 }
 
 TEST_F(EngineTest, NestedTemplatesWithOverridesAndIncludes) {
-    w.writeAsset("Prefabs/Things/Lamp", R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp"}]})");
+    w.writeAsset("Prefabs/Things/Lamp",
+                 R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp"}]})");
     w.writeFile("Text/rows.json", R"(["one", "two"])");
     w.loadScene(R"({"name": "Root", "children": [
         {"use": "Prefabs/Things/Lamp", "pos": [5, 0], "set": {"Probe": {"publicValue": 42}}},
@@ -304,8 +305,9 @@ TEST_F(EngineTest, NestedTemplatesWithOverridesAndIncludes) {
 TEST_F(EngineTest, UnsafeTemplateNamesAreNotFound) {
     w.writeAsset("Prefabs/House/casa", R"({"name": "casa"})");
     EXPECT_NE(w.engine->templates().load("Prefabs/House/casa"), nullptr);
-    for (const char* bad : {"Prefabs/House/../House/casa", "Prefabs/House/../../x", "/etc/passwd", "Prefabs/House/",
-                            "Prefabs/House/casa/..", "Prefabs\\House\\casa", "Prefabs/House/a/b"})
+    for (const char* bad :
+         {"Prefabs/House/../House/casa", "Prefabs/House/../../x", "/etc/passwd", "Prefabs/House/",
+          "Prefabs/House/casa/..", "Prefabs\\House\\casa", "Prefabs/House/a/b"})
         EXPECT_EQ(w.engine->templates().load(bad), nullptr) << bad;
 }
 
@@ -326,8 +328,9 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
         {"name": "Btn", "components": [{"class": "Button", "onClick": [{"target": "T", "call": "Probe.add", "args": [2]}]}]}]})");
     HeadlessRunner runner(*w.engine, 0.02);
     std::istringstream script(
-        "# a comment\n\nframes 3\nclick Btn\ncall T Probe.add 10\ntype Field  Olá mundo \nwait 1\ndump T\nstore\n"
-        "dump Root/Field\nquit\nframes 1000\n");
+        "# a comment\n\nframes 3\nclick Btn\ncall T Probe.add 10\ntype Field  Olá mundo \nwait 1\ndump "
+        "T\nstore\n"
+        "dump Root/Field\necho saved 3\nquit\nframes 1000\n");
     std::ostringstream out, err;
     EXPECT_EQ(runner.run(script, out, err), 0) << err.str();
     std::istringstream lines(out.str());
@@ -342,6 +345,9 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
     EXPECT_EQ(tj["components"][0]["publicValue"], 13);
     EXPECT_EQ(store, "{}");
     EXPECT_EQ(Json::parse(field)["input"], " Olá mundo ");
+    std::string marker;
+    std::getline(lines, marker);
+    EXPECT_EQ(marker, "saved 3");
     EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
 
     for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly"}) {
