@@ -1,0 +1,338 @@
+// The colour picker, painted walls and their stored records.
+#include <gtest/gtest.h>
+
+#include "house/HouseController.h"
+#include "painting/ColorPicker.h"
+#include "painting/Paintable.h"
+#include "painting/PaintableVO.h"
+#include "platform/RecordJson.h"
+#include "support/TestWorld.h"
+
+using namespace luma;
+using luma::test::TestWorld;
+
+namespace {
+
+// One shown room, Quarto-1, with two walls (the second made of two pictures) and a child
+// of the wall container that is not a wall; the picker sits inside a panel.
+const char* kScene = R"({"name": "Root", "children": [
+  {"name": "HouseController", "components": [{"class": "HouseController", "enabled": false}]},
+  {"name": "Rooms", "children": [
+    {"name": "Quarto-1", "children": [{"name": "Fundo", "children": [{"name": "Paredes", "children": [
+      {"name": "Parede1", "components": [
+        {"class": "ImageWidget", "sprite": "Texture/Rooms/wall", "color": "#DDDDDDFF"},
+        {"class": "Paintable", "paredeID": 1, "colorPicker": "Interface/Panel/ColorPicker",
+         "imagens": ["Rooms/Quarto-1/Fundo/Paredes/Parede1"]}]},
+      {"name": "Janela"},
+      {"name": "Parede2", "components": [
+        {"class": "ImageWidget", "sprite": "Texture/Rooms/wall", "color": "#EEEEEEFF"},
+        {"class": "Paintable", "paredeID": 2, "colorPicker": "Interface/Panel/ColorPicker",
+         "imagens": ["Rooms/Quarto-1/Fundo/Paredes/Parede2", "Rooms/Quarto-1/Fundo/Paredes/Parede2/Rodape"]}],
+       "children": [{"name": "Rodape", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/trim"}]}]}
+    ]}]}]}
+  ]},
+  {"name": "Interface", "children": [
+    {"name": "Panel", "children": [
+      {"name": "ColorPicker", "active": false, "components": [{"class": "ColorPicker"}], "children": [
+        {"name": "Laranja", "components": [{"class": "ImageWidget", "color": [1, 0.5, 0, 1]}]},
+        {"name": "Azul", "components": [{"class": "ImageWidget", "sprite": "Texture/UI/button-round", "color": "#3366CCFF"}]},
+        {"name": "PAPEL-listras", "components": [{"class": "ImageWidget", "sprite": "Texture/Walls/listras", "color": "#80FF00FF"}]},
+        {"name": "PAPEL-sumido", "components": [{"class": "ImageWidget", "sprite": "Texture/Walls/sumido"}]}
+      ]}]},
+    {"name": "Menu"}
+  ]}
+]})";
+
+class PaintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        w.writeFile("Texture/Walls/listras.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+        load();
+    }
+    void load() {
+        ASSERT_NE(w.loadScene(kScene), nullptr);
+        w.find("HouseController")->getComponent<HouseController>()->comodos = {w.find("Quarto-1")};
+    }
+    Paintable* wall(int n) { return w.find("Parede" + std::to_string(n))->getComponent<Paintable>(); }
+    ImageWidget* image(const std::string& name) { return w.find(name)->getComponent<ImageWidget>(); }
+    ImageWidget* swatch(const std::string& name) {
+        return w.find("Interface")
+            ->findChild("Panel")
+            ->findChild("ColorPicker")
+            ->findChild(name)
+            ->getComponent<ImageWidget>();
+    }
+    ColorPicker* picker() { return swatch("Laranja")->node()->parent()->getComponent<ColorPicker>(); }
+    std::string stored(const std::string& key) { return w.engine->prefs().getString(key).value_or("<none>"); }
+
+    TestWorld w;
+};
+
+TEST(PaintableVOTest, ColourTextIsSixUpperCaseDigitsRoundedAndClamped) {
+    struct Case {
+        Color c;
+        const char* text;
+    } cases[] = {
+        {{1, 0.5f, 0, 1}, "FF8000"},  // 127.5 goes to the even 128
+        {{0, 0, 0, 0}, "000000"},     // alpha is not stored
+        {{0.2f, 0.4f, 0.6f, 0.5f}, "336699"},
+        {{1.5f, -0.2f, 0.999f, 1}, "FF00FF"},
+        {{std::nanf(""), 1, 1, 1}, "00FFFF"},
+    };
+    for (auto& k : cases) EXPECT_EQ(PaintableVO::colorText(k.c), k.text);
+    EXPECT_EQ(PaintableVO::spriteNameOf("Texture/Walls/listras"), "listras");
+    EXPECT_EQ(PaintableVO::spriteNameOf("flores"), "flores");
+}
+
+TEST_F(PaintingTest, PaintingAWallStoresItsRecordAndPaintsEveryPicture) {
+    w.frames(1);
+    wall(2)->pintarImagens();
+    EXPECT_TRUE(picker()->node()->activeSelf());
+    EXPECT_EQ(ColorPicker::selectedID, "Quarto-1-2");
+
+    picker()->pintarImagem(swatch("Laranja"));
+    EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})");
+    for (auto* p : {image("Parede2"), image("Rodape")}) {
+        EXPECT_FALSE(p->hasSprite());
+        EXPECT_EQ(p->color, (Color{1, 0.5f, 0, 1}));
+    }
+    EXPECT_FALSE(picker()->node()->activeSelf());
+    EXPECT_EQ(image("Parede1")->color, (Color{221 / 255.f, 221 / 255.f, 221 / 255.f, 1}));  // another wall
+    EXPECT_FALSE(w.engine->prefs().hasKey("Quarto-1-1"));
+
+    // A colour swatch with a picture of its own names it; painting again replaces the record.
+    wall(2)->pintarImagens();
+    picker()->pintarImagem(swatch("Azul"));
+    EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"3366CC","spriteName":"button-round"})");
+    EXPECT_FALSE(image("Parede2")->hasSprite());
+}
+
+TEST_F(PaintingTest, WallpaperIsWhiteOnTheWallAndComesBackAfterARestart) {
+    w.frames(1);
+    wall(2)->pintarImagens();
+    picker()->pintarImagem(swatch("PAPEL-listras"));
+    for (auto* p : {image("Parede2"), image("Rodape")}) {
+        EXPECT_EQ(p->sprite, "Texture/Walls/listras");
+        EXPECT_EQ(p->color, (Color{1, 1, 1, 1}));
+    }
+    // The record keeps the swatch's own colour, not the white given to the wall.
+    EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"80FF00","spriteName":"listras"})");
+
+    w.restart();
+    load();
+    EXPECT_EQ(image("Rodape")->sprite, "Texture/Rooms/trim");
+    wall(1)->loadColors();  // never painted: keeps the room's look
+    EXPECT_EQ(image("Parede1")->sprite, "Texture/Rooms/wall");
+    EXPECT_EQ(image("Parede1")->color, (Color{221 / 255.f, 221 / 255.f, 221 / 255.f, 1}));
+    wall(2)->loadColors();
+    for (auto* p : {image("Parede2"), image("Rodape")}) {
+        EXPECT_EQ(p->sprite, "Texture/Walls/listras");
+        EXPECT_EQ(p->color, (Color{128 / 255.f, 1, 0, 1}));
+    }
+}
+
+TEST_F(PaintingTest, StoredRecordsApplyAsTheirFieldsAllow) {
+    struct Case {
+        const char* record;
+        const char* firstSprite;  // Parede2 afterwards
+        const char* trimSprite;   // Rodape afterwards
+        Color color;              // both afterwards
+    } cases[] = {
+        // A colour record leaves the first picture's own picture; the others take it.
+        {R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})",
+         "Texture/Rooms/wall",
+         "Texture/Rooms/wall",
+         {1, 128 / 255.f, 0, 1}},
+        // A missing wallpaper: the first picture loses its picture, the others keep theirs.
+        {R"({"id":"Quarto-1-2","colorRGB":"000000","spriteName":"sumido"})",
+         "",
+         "Texture/Rooms/trim",
+         {0, 0, 0, 1}},
+        // A colour that does not read leaves the colour; the picture is still applied.
+        {R"({"id":"Quarto-1-2","colorRGB":"laranja","spriteName":"listras"})",
+         "Texture/Walls/listras",
+         "Texture/Walls/listras",
+         {238 / 255.f, 238 / 255.f, 238 / 255.f, 1}},
+        // A stored name cannot leave the wallpaper folder.
+        {R"({"id":"Quarto-1-2","colorRGB":"","spriteName":"../Walls/listras"})",
+         "",
+         "Texture/Rooms/trim",
+         {238 / 255.f, 238 / 255.f, 238 / 255.f, 1}},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.record);
+        load();
+        w.engine->prefs().setString("Quarto-1-2", k.record);
+        wall(2)->loadColors();
+        EXPECT_EQ(image("Parede2")->sprite, k.firstSprite);
+        EXPECT_EQ(image("Rodape")->sprite, k.trimSprite);
+        EXPECT_EQ(image("Parede2")->color, k.color);
+        EXPECT_EQ(image("Rodape")->color, k.color);
+    }
+}
+
+TEST_F(PaintingTest, AnUnreadableRecordLeavesTheWallAndIsKeptAsideOnce) {
+    const std::string bad = R"({"id":"Quarto-1-2","colorRGB":7})";
+    for (const char* text : {"", "not json", "[1,2]", R"({"id":"Quarto-1-2"})"}) {
+        SCOPED_TRACE(text);
+        w.engine->prefs().setString("Quarto-1-2", text);
+        wall(2)->loadColors();
+        EXPECT_EQ(image("Parede2")->sprite, "Texture/Rooms/wall");
+        EXPECT_EQ(image("Rodape")->sprite, "Texture/Rooms/trim");
+    }
+    w.log->lines.clear();
+    w.engine->prefs().setString("Quarto-1-2", bad);
+    wall(2)->loadColors();
+    wall(2)->loadColors();  // the room shown again
+    EXPECT_EQ(stored("Quarto-1-2.unreadable-2"), bad);
+    EXPECT_EQ(stored("Quarto-1-2.unreadable"), R"({"id":"Quarto-1-2"})");
+    ASSERT_EQ(w.log->lines.size(), 1u);
+    EXPECT_FALSE(w.log->lines[0].error);
+    EXPECT_NE(w.log->lines[0].text.find("Quarto-1-2.unreadable-2"), std::string::npos);
+
+    // The next painting replaces the record; the kept text stays.
+    w.frames(1);
+    wall(2)->pintarImagens();
+    picker()->pintarImagem(swatch("Laranja"));
+    EXPECT_EQ(stored("Quarto-1-2.unreadable-2"), bad);
+    EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})");
+}
+
+TEST_F(PaintingTest, ASecondWallTapClosesThePickerAndTheNextOpensItForThatWall) {
+    w.frames(1);
+    wall(1)->pintarImagens();
+    ASSERT_TRUE(picker()->node()->activeSelf());
+    wall(2)->pintarImagens();
+    EXPECT_FALSE(picker()->node()->activeSelf());
+    EXPECT_EQ(ColorPicker::selectedID, "Quarto-1-2");
+    ASSERT_EQ(picker()->getSelectedImages().size(), 1u);  // still wall 1's pictures
+    EXPECT_FALSE(w.engine->prefs().hasKey("Quarto-1-1"));
+    EXPECT_FALSE(w.engine->prefs().hasKey("Quarto-1-2"));
+
+    wall(2)->pintarImagens();
+    EXPECT_TRUE(picker()->node()->activeSelf());
+    ASSERT_EQ(picker()->getSelectedImages().size(), 2u);
+    picker()->pintarImagem(swatch("Laranja"));
+    EXPECT_TRUE(w.engine->prefs().hasKey("Quarto-1-2"));
+    EXPECT_EQ(image("Parede1")->sprite, "Texture/Rooms/wall");
+}
+
+TEST_F(PaintingTest, ThePickerLiftsItselfOutOfItsPanelAndStaysOnTop) {
+    EXPECT_EQ(ColorPicker::INSTANCE.get(), nullptr);
+    ColorPicker::disableAll();  // nothing to hide yet
+    wall(1)->pintarImagens();
+    Vec3 before = picker()->node()->position();
+    w.frames(1);
+    SceneNode* ui = w.find("Interface");
+    EXPECT_EQ(ColorPicker::INSTANCE.get(), picker());
+    EXPECT_EQ(picker()->node()->parent(), ui);
+    EXPECT_EQ(picker()->node()->position(), before);
+
+    w.engine->createNode("Popup", ui);
+    w.find("Panel")->setAsLastSibling();
+    w.frames(1);
+    EXPECT_EQ(picker()->node()->siblingIndex(), static_cast<int>(ui->childCount()) - 1);
+
+    ColorPicker::disableAll();
+    EXPECT_FALSE(picker()->node()->activeSelf());
+}
+
+TEST_F(PaintingTest, AWallWithoutAPickerReferenceFindsThePickerOfTheScene) {
+    wall(1)->colorPicker = nullptr;
+    wall(1)->pintarImagens();  // the picker is hidden and has not published itself yet
+    EXPECT_TRUE(picker()->node()->activeSelf());
+    EXPECT_EQ(wall(1)->colorPicker.get(), picker());
+}
+
+TEST_F(PaintingTest, WallsWithoutAHouseViewOrPicturesDoNothingOrFail) {
+    Paintable::houseController = nullptr;
+    w.engine->prefs().setString("Quarto-1-2", R"({"id":"Quarto-1-2","colorRGB":"000000","spriteName":""})");
+    wall(2)->loadColors();
+    EXPECT_EQ(image("Parede2")->color, (Color{238 / 255.f, 238 / 255.f, 238 / 255.f, 1}));
+
+    wall(2)->loadHouse();
+    wall(2)->imagens.clear();
+    EXPECT_THROW(wall(2)->loadColors(), std::out_of_range);
+}
+
+TEST_F(PaintingTest, TheSameRoomNameInAnotherHouseShowsTheSameChoice) {
+    // The next house's bedroom: another layout, a copy named Quarto-1 again.
+    w.writeAsset("Prefabs/Rooms/Quarto", R"({"name": "Quarto", "children": [{"name": "Fundo", "children": [
+      {"name": "Paredes", "children": [
+        {"name": "Parede2", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/wall"},
+          {"class": "Paintable", "paredeID": 2, "imagens": ["Fundo/Paredes/Parede2"]}]}]}]}]})");
+    w.frames(1);
+    wall(2)->pintarImagens();
+    picker()->pintarImagem(swatch("Laranja"));
+
+    SceneNode* old = w.find("Quarto-1");
+    old->destroy();
+    w.frames(1);
+    SceneNode* copy =
+        w.engine->instantiate(*w.engine->templates().load("Prefabs/Rooms/Quarto"), w.find("Rooms"));
+    copy->setName("Quarto-1");
+    w.find("HouseController")->getComponent<HouseController>()->comodos = {copy};
+    Paintable* newWall = copy->child(0)->child(0)->child(0)->getComponent<Paintable>();
+    newWall->loadColors();
+    EXPECT_EQ(newWall->imagens[0]->color, (Color{1, 128 / 255.f, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The scene's picker as the game ships it, over one shown room.
+TEST(PaintingSceneTest, EverySwatchOfTheGamesPickerPaintsTheWallItWasOpenedFor) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_NE(w.loadScene(R"({"name": "Root", "children": [
+      {"name": "HouseController", "components": [{"class": "HouseController", "enabled": false}]},
+      {"name": "Sala de Estar-1", "children": [{"name": "Fundo", "children": [{"name": "Paredes", "children": [
+        {"name": "Parede", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/wall"},
+          {"class": "Paintable", "paredeID": 3, "imagens": ["Sala de Estar-1/Fundo/Paredes/Parede"]}]}]}]}]},
+      {"$include": "Scenes/Main/Painting.json"}]})"),
+              nullptr);
+    w.find("HouseController")->getComponent<HouseController>()->comodos = {w.find("Sala de Estar-1")};
+    Paintable* wall = w.find("Parede")->getComponent<Paintable>();
+    ImageWidget* picture = w.find("Parede")->getComponent<ImageWidget>();
+    SceneNode* pickerNode = w.find("Painting")->findChild("ColorPicker");
+    w.frames(1);
+
+    std::vector<SceneNode*> swatches;
+    for (const char* group : {"Cores", "Papeis"})
+        for (auto& s : pickerNode->findChild(group)->children()) swatches.push_back(s.get());
+    ASSERT_GE(swatches.size(), 12u);
+
+    std::vector<std::string> wallpapers;
+    for (SceneNode* s : swatches) {
+        SCOPED_TRACE(s->name());
+        wall->pintarImagens();
+        ASSERT_TRUE(pickerNode->activeSelf());
+        w.frames(1);
+        w.engine->click(s);
+        w.frames(1);
+        EXPECT_FALSE(pickerNode->activeSelf());
+        ImageWidget* sw = s->getComponent<ImageWidget>();
+        auto record =
+            RecordJson::read<PaintableVO>(w.engine->prefs().getString("Sala de Estar-1-3").value_or(""));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->colorRGB, PaintableVO::colorText(sw->color));
+        if (s->name().find("PAPEL") != std::string::npos) {
+            EXPECT_EQ(picture->sprite, sw->sprite);
+            EXPECT_EQ(picture->color, (Color{1, 1, 1, 1}));
+            wallpapers.push_back(record->spriteName);
+            // The wallpaper can be found again after a restart.
+            EXPECT_EQ(sw->sprite, "Texture/Walls/" + record->spriteName);
+            EXPECT_TRUE(w.engine->assets().resolve(sw->sprite, {".svg", ".png"})) << sw->sprite;
+        } else {
+            EXPECT_FALSE(picture->hasSprite());
+            EXPECT_EQ(picture->color, sw->color);
+            EXPECT_EQ(record->spriteName, "");
+        }
+    }
+    EXPECT_EQ(wallpapers, (std::vector<std::string>{"listras", "flores", "tijolos", "madeira"}));
+    // Lifted to the scene's root when first opened, and kept last there.
+    EXPECT_EQ(pickerNode->parent(), w.find("Root"));
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+}  // namespace
