@@ -77,6 +77,7 @@ public:
     void desligarTV();
     void comer(int stIncrement, double price);
     void enviarPersonagensFrente();
+    // ---- End of the activities ----
 
     void awake() override;
 

@@ -64,6 +64,9 @@ public:
 
     void awake() override;
 
+    // Whether a device language tag ("pt-BR", "en", "es-ES") is Portuguese.
+    static bool isPortuguese(const std::string& languageTag);
+
 private:
     // Lower-case key -> index of its first row. The rows never change while the game
     // runs, so this is built on the first lookup (and again if the row count changes).

@@ -1,0 +1,220 @@
+#include "game/User.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "characters/Character.h"
+#include "house/House.h"
+#include "house/HouseController.h"
+#include "house/HouseUpgradeController.h"
+#include "house/UserInterfaceController.h"
+#include "items/Item.h"
+#include "jobs/UnreadableRecord.h"
+#include "platform/Engine.h"
+#include "platform/TemplateStore.h"
+#include "ui/MessagePop.h"
+
+luma::Ref<User> User::INSTANCE;
+
+LUMA_REGISTER(User) {
+    b.state("characters", &User::characters);
+    b.state("sceneCharacters", &User::sceneCharacters);
+    b.state("houseItems", &User::houseItems);
+    b.data("house", &User::house);
+    b.data("money", &User::money);
+    b.staticState("INSTANCE", &User::INSTANCE);
+    b.state("expMaximo", &User::expMaximo);
+    b.state("expAtual", &User::expAtual);
+    b.state("expValueText", &User::expValueText);
+    b.state("lvlValueText", &User::lvlValueText);
+    b.state("expValueBar", &User::expValueBar);
+    b.data("level", &User::level);
+    b.state("houseLvl", &User::houseLvl);
+    b.state("houseName", &User::houseName);
+
+    b.op("loadUser", &User::loadUser);
+    b.op("saveUser", &User::saveUser);
+    b.op("addCharacter", &User::addCharacter);
+    b.op("addHouse", &User::addHouse);
+    b.op("removeMoney", &User::removeMoney);
+    b.op("venderItem", &User::venderItem);
+    b.op("setSalary", &User::setSalary);
+    b.op("addExp", &User::addExp);
+    b.op("buscarValoresMenu", &User::buscarValoresMenu);
+    b.resetStatics([] { User::INSTANCE = nullptr; });
+}
+
+User::User() = default;
+User::~User() = default;
+
+void User::awake() {
+    INSTANCE = this;
+}
+
+// ---- Start and save ----
+
+void User::keepUnusableRecord(const std::string& text, const std::string& why) {
+    engine().log().error("the player record is not used: " + why);
+    keepUnreadableRecord(engine(), UserVO::KEY, text);
+}
+
+bool User::loadUser() {
+    luma::Engine& e = engine();
+    std::optional<std::string> text = e.prefs().getString(UserVO::KEY);
+    if (!text || text->empty()) return false;
+    std::optional<UserVO> vo = UserVO().loadUser(e);
+    if (!vo) {
+        keepUnusableRecord(*text, "its text is not a readable record");
+        return false;
+    }
+    // Without its house the record cannot be shown: the game starts as a new one, and
+    // the text is kept aside before a new save can replace it.
+    House* stored = e.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName);
+    if (!stored) {
+        keepUnusableRecord(*text, "its house \"" + vo->housePrefabName + "\" does not exist");
+        return false;
+    }
+
+    house = stored;
+    // A record edited by hand must not start the game in debt or below level 1.
+    money = std::max(0.0, vo->money);
+    expAtual = std::max(0, vo->expAtual);
+    level = std::max(1, vo->level);
+    houseName = vo->houseName;
+
+    if (luma::SceneNode* ui = e.find("UserInterface"))
+        if (auto* controller = ui->getComponent<UserInterfaceController>()) controller->instantiateHouse();
+
+    bool skipped = false;
+    for (const CharacterVO& c : vo->characters) {
+        Character* character = c.getCharacter(e);
+        if (!character) {
+            e.log().error("a saved character was skipped: no template \"" + withoutClone(c.prefabName) +
+                          "\"");
+            skipped = true;
+            continue;
+        }
+        if (character->nameTX) character->nameTX->setText(character->nome);
+        addCharacter(character);
+    }
+    for (const ItemVO& i : vo->houseItems) {
+        Item* item = i.getItem(e);
+        if (!item) {
+            e.log().error("a saved item was skipped: no template \"" + withoutClone(i.prefabName) + "\"");
+            skipped = true;
+            continue;
+        }
+        houseItems.emplace_back(item);
+    }
+    // The next save would drop what was skipped; keep the whole text aside first.
+    if (skipped) keepUnreadableRecord(e, UserVO::KEY, *text);
+
+    houseLvl = vo->houseLvl;
+    Item::controlID = vo->itemControlId;
+    return true;
+}
+
+void User::saveUser() {
+    luma::Engine& e = engine();
+    luma::SceneNode* upgradeNode = e.find("HouseUpgrade");
+    if (!upgradeNode) return;
+    auto* upgrade = upgradeNode->getComponent<HouseUpgradeController>();
+    // A record without a house would read back as a new game and replace a good one.
+    if (!upgrade || !house) return;
+    if (!userVO) userVO = std::make_unique<UserVO>();
+
+    // The house is stored by its template's name: the restore loads it by that name even
+    // if the node itself was renamed.
+    std::string housePrefabName = house->node()->name();
+    const std::string path = e.templates().pathOf(house->node());
+    const std::string prefix = "@Prefabs/House/";
+    if (path.rfind(prefix, 0) == 0 && path.find('/', prefix.size()) == std::string::npos)
+        housePrefabName = path.substr(prefix.size());
+
+    // Before the panel's first frame it has no current house yet: the house's own level.
+    const int lvl = upgrade->atualHouse ? upgrade->atualHouse->lvl : house->lvl;
+    userVO->setUserValues(sceneCharacters, houseItems, housePrefabName, money, expAtual, level, lvl);
+    userVO->houseName = houseName;
+    userVO->saveUser(e);
+}
+
+void User::addCharacter(Character* character) {
+    characters.emplace_back(character);
+}
+
+void User::addHouse(House* h) {
+    house = h;
+}
+
+// ---- Money and experience ----
+
+bool User::removeMoney(double amount) {
+    // A price that is not a number would turn the balance into one.
+    if (!std::isfinite(amount)) return false;
+    if (money >= amount) {
+        money -= amount;
+        return true;
+    }
+    return false;
+}
+
+void User::venderItem(Item* item) {
+    // A second sale of an item already on its way out must not pay twice.
+    if (!item || !item->node() || item->node()->destroyPending()) return;
+    if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
+
+    HouseController* hc = nullptr;
+    if (luma::SceneNode* n = engine().find("HouseController")) hc = n->getComponent<HouseController>();
+    if (luma::SceneNode* sell = item->getSellOptionsMenu()) sell->destroy();
+    if (luma::SceneNode* menu = item->getItemMenu()) menu->destroy();
+    item->node()->destroy();
+    if (hc) {
+        hc->removerItem(item);
+        hc->updateMoneyValue();
+    }
+}
+
+void User::setSalary() {
+    // As an int product, widened so a huge level cannot overflow.
+    money += static_cast<double>(static_cast<long long>(level) * 1000);
+}
+
+void User::showExp(int shown) {
+    if (expValueText)
+        expValueText->setText("Exp: " + std::to_string(shown) + "/" + std::to_string(expMaximo));
+}
+
+namespace {
+// The bar is a fill amount from 0 to 1; more experience than a level needs shows full.
+float barFill(int exp) {
+    return std::min(1.0f, static_cast<float>(exp) / 100.0f);
+}
+}  // namespace
+
+void User::addExp(int exp) {
+    expAtual += exp;
+    if (expAtual < expMaximo) {
+        showExp(expAtual);
+    } else {
+        showExp(expAtual - expMaximo);
+        expAtual -= expMaximo;
+        level += 1;
+        if (lvlValueText) lvlValueText->setText(std::to_string(level));
+        MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
+    }
+    if (expValueBar) expValueBar->fill = expAtual >= 1 ? barFill(expAtual) : 0.0f;
+}
+
+void User::buscarValoresMenu() {
+    luma::Engine& e = engine();
+    luma::SceneNode* n = e.find("ExpValueText");
+    expValueText = n ? n->getComponent<luma::TextLabel>() : nullptr;
+    n = e.find("lvlValueText");
+    lvlValueText = n ? n->getComponent<luma::TextLabel>() : nullptr;
+    n = e.find("ExpValueBar");
+    expValueBar = n ? n->getComponent<luma::ImageWidget>() : nullptr;
+    showExp(expAtual);
+    if (lvlValueText) lvlValueText->setText(std::to_string(level));
+    if (expAtual >= 1 && expValueBar) expValueBar->fill = barFill(expAtual);
+}

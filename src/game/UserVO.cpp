@@ -1,0 +1,115 @@
+#include "game/UserVO.h"
+
+#include "characters/Character.h"
+#include "items/Item.h"
+#include "platform/Engine.h"
+#include "platform/RecordJson.h"
+#include "platform/TemplateStore.h"
+
+std::string withoutClone(std::string name) {
+    static const std::string clone = "(Clone)";
+    for (size_t at = name.find(clone); at != std::string::npos; at = name.find(clone, at))
+        name.erase(at, clone.size());
+    return name;
+}
+
+void UserVO::setUserValues(const std::vector<luma::Ref<Character>>& sceneCharacters,
+                           const std::vector<luma::Ref<Item>>& houseItems_,
+                           const std::string& housePrefabName_, double money_, int expAtual_, int level_,
+                           int houseLvl_) {
+    characters = convertCharactersToVO(sceneCharacters);
+    houseItems = convertItemsToVO(houseItems_);
+    housePrefabName = housePrefabName_;
+    money = money_;
+    expAtual = expAtual_;
+    level = level_;
+    houseLvl = houseLvl_;
+    itemControlId = Item::controlID;
+}
+
+std::vector<CharacterVO> UserVO::convertCharactersToVO(const std::vector<luma::Ref<Character>>& characters) {
+    std::vector<CharacterVO> out;
+    for (const auto& ref : characters) {
+        const Character* c = ref.get();
+        if (!c || !c->node()) continue;  // a character already deleted has nothing to keep
+        CharacterVO vo;
+        vo.brincando = c->brincando;
+        vo.tomandoBanho = c->tomandoBanho;
+        vo.dormindo = c->dormindo;
+        vo.comodoAtual = c->comodoAtual;
+        vo.energiaAtual = c->energiaAtual;
+        vo.felicidadeAtual = c->felicidadeAtual;
+        vo.fomeAtual = c->fomeAtual;
+        vo.genero = c->genero;
+        vo.nome = c->nome;
+        vo.prefabName = c->node()->name();
+        out.push_back(std::move(vo));
+    }
+    return out;
+}
+
+std::vector<ItemVO> UserVO::convertItemsToVO(const std::vector<luma::Ref<Item>>& items) {
+    std::vector<ItemVO> out;
+    for (const auto& ref : items) {
+        const Item* item = ref.get();
+        if (!item || !item->node()) continue;
+        const luma::SceneNode* n = item->node();
+        ItemVO vo;
+        if (n->parent()) {
+            vo.posX = n->localPosition().x;
+            vo.posY = n->localPosition().y;
+            vo.siblingIndex = n->siblingIndex();
+        } else {
+            // Not placed yet (restored, the house view has not furnished its rooms): the
+            // item still holds where it belongs, its own node does not.
+            vo.posX = item->getPosX();
+            vo.posY = item->getPosY();
+            vo.siblingIndex = item->getSiblingIndex();
+        }
+        vo.prefabName = n->name();
+        vo.comodoName = item->getComodoName();
+        vo.id = item->getId();
+        out.push_back(std::move(vo));
+    }
+    return out;
+}
+
+void UserVO::saveUser(luma::Engine& engine) const {
+    engine.prefs().setString(KEY, luma::RecordJson::write(*this));
+}
+
+std::optional<UserVO> UserVO::loadUser(luma::Engine& engine) const {
+    std::optional<std::string> text = engine.prefs().getString(KEY);
+    if (!text || text->empty()) return std::nullopt;
+    return luma::RecordJson::read<UserVO>(*text);
+}
+
+Character* CharacterVO::getCharacter(luma::Engine& engine) const {
+    luma::SceneNode* tpl = engine.templates().load("Prefabs/Character/" + withoutClone(prefabName));
+    if (!tpl || !tpl->getComponent<Character>()) return nullptr;
+    Character* c = engine.instantiateDetached(*tpl)->getComponent<Character>();
+    c->dormindo = dormindo;
+    c->tomandoBanho = tomandoBanho;
+    c->brincando = brincando;
+    c->energiaAtual = energiaAtual;
+    c->fomeAtual = fomeAtual;
+    c->felicidadeAtual = felicidadeAtual;
+    c->nome = nome;
+    c->comodoAtual = comodoAtual;
+    c->genero = genero;
+    c->assistindo = false;
+    return c;
+}
+
+Item* ItemVO::getItem(luma::Engine& engine) const {
+    luma::SceneNode* tpl = engine.templates().load("Prefabs/Items/" + withoutClone(prefabName));
+    if (!tpl || !tpl->getComponent<Item>()) return nullptr;
+    Item* item = engine.instantiateDetached(*tpl)->getComponent<Item>();
+    item->setPosX(posX);
+    item->setPosY(posY);
+    item->setSiblingIndex(siblingIndex);
+    item->setComodoName(comodoName);
+    item->setId(id);
+    item->preencherItem();
+    return item;
+}

@@ -1,0 +1,38 @@
+#include "ui/Dicionario.h"
+
+#include "platform/Engine.h"
+#include "ui/Tradutor.h"
+
+luma::Ref<Tradutor> Dicionario::tradutor;
+
+LUMA_REGISTER(Dicionario) {
+    b.staticState("tradutor", &Dicionario::tradutor);
+    b.state("text", &Dicionario::text);
+    b.state("comumText", &Dicionario::comumText);
+    b.op("traduzir", &Dicionario::traduzir);
+    b.op("traduzirComumText", &Dicionario::traduzirComumText);
+    b.resetStatics([] { Dicionario::tradutor = nullptr; });
+}
+
+void Dicionario::start() {
+    if (!tradutor) {
+        if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+    }
+    text = node()->getComponent<luma::TextLabel>();
+    comumText = node()->getComponent<luma::PlainTextLabel>();
+    if (!comumText) {
+        if (text) traduzir(text->text);
+    } else {
+        traduzirComumText(comumText->text);
+    }
+}
+
+void Dicionario::traduzir(const std::string& texto) {
+    if (!text || !tradutor) return;
+    text->setText(tradutor->getText(texto));
+}
+
+void Dicionario::traduzirComumText(const std::string& texto) {
+    if (!comumText || !tradutor) return;
+    comumText->setText(tradutor->getText(texto));
+}

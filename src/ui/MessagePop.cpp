@@ -1,0 +1,87 @@
+#include "ui/MessagePop.h"
+
+#include "platform/Engine.h"
+
+luma::Ref<MessagePop> MessagePop::INSTANCE;
+int MessagePop::type = 0;
+
+LUMA_REGISTER(MessagePop) {
+    b.data("successGO", &MessagePop::successGO);
+    b.data("failGO", &MessagePop::failGO);
+    b.data("text", &MessagePop::text);
+    b.data("textBG", &MessagePop::textBG);
+    b.state("textoSuccess", &MessagePop::textoSuccess);
+    b.state("textoFail", &MessagePop::textoFail);
+    b.staticState("INSTANCE", &MessagePop::INSTANCE);
+    b.staticState("type", &MessagePop::type);
+    b.staticOp("showSuccess", &MessagePop::showSuccess);
+    b.staticOp("showFail", &MessagePop::showFail);
+    b.staticOp("showEmptyText", &MessagePop::showEmptyText);
+    b.op("desativarPops", &MessagePop::desativarPops);
+    b.op("desativarTextos", &MessagePop::desativarTextos);
+    b.resetStatics([] {
+        MessagePop::INSTANCE = nullptr;
+        MessagePop::type = 0;
+    });
+}
+
+namespace {
+luma::TextLabel* firstChildLabel(const luma::Ref<luma::SceneNode>& pop) {
+    if (!pop || pop->childCount() == 0) return nullptr;
+    return pop->child(0)->getComponent<luma::TextLabel>();
+}
+void setActive(const luma::Ref<luma::SceneNode>& n, bool on) {
+    if (n) n->setActive(on);
+}
+}  // namespace
+
+void MessagePop::awake() {
+    INSTANCE = this;
+    textoSuccess = firstChildLabel(successGO);
+    textoFail = firstChildLabel(failGO);
+    desativarPops();
+    desativarTextos();
+}
+
+void MessagePop::desativarPops() {
+    setActive(successGO, false);
+    setActive(failGO, false);
+    if (INSTANCE) INSTANCE->cancelInvoke("desativarPops");
+}
+
+void MessagePop::desativarTextos() {
+    setActive(textBG, false);
+    if (INSTANCE) INSTANCE->cancelInvoke("desativarTextos");
+}
+
+void MessagePop::showSuccess(const std::optional<std::string>& texto) {
+    MessagePop* m = INSTANCE.get();
+    if (!m) return;
+    if (m->textoSuccess) m->textoSuccess->setText(texto);
+    type = 0;
+    m->desativarPops();
+    setActive(m->successGO, true);
+    m->invoke("desativarPops", HIDE_AFTER);
+}
+
+void MessagePop::showFail(const std::optional<std::string>& texto) {
+    MessagePop* m = INSTANCE.get();
+    if (!m) return;
+    if (m->textoFail) m->textoFail->setText(texto);
+    type = 0;
+    m->desativarPops();
+    setActive(m->failGO, true);
+    m->invoke("desativarPops", HIDE_AFTER);
+}
+
+void MessagePop::showEmptyText(const std::optional<std::string>& texto, float x, float y) {
+    MessagePop* m = INSTANCE.get();
+    if (!m) return;
+    if (m->text) {
+        if (auto* label = m->text->getComponent<luma::TextLabel>()) label->setText(texto);
+    }
+    if (m->textBG) m->textBG->setLocalPosition({x, y, 0});
+    m->desativarTextos();
+    setActive(m->textBG, true);
+    m->invoke("desativarTextos", HIDE_AFTER);
+}
