@@ -52,20 +52,18 @@ protected:
     void load() {
         ASSERT_NE(w.loadScene(kScene), nullptr);
         w.find("HouseController")->getComponent<HouseController>()->comodos = {w.find("Quarto-1")};
+        pickerNode = w.find("Interface/Panel")->findChild("ColorPicker");
     }
     Paintable* wall(int n) { return w.find("Parede" + std::to_string(n))->getComponent<Paintable>(); }
     ImageWidget* image(const std::string& name) { return w.find(name)->getComponent<ImageWidget>(); }
     ImageWidget* swatch(const std::string& name) {
-        return w.find("Interface")
-            ->findChild("Panel")
-            ->findChild("ColorPicker")
-            ->findChild(name)
-            ->getComponent<ImageWidget>();
+        return pickerNode->findChild(name)->getComponent<ImageWidget>();
     }
-    ColorPicker* picker() { return swatch("Laranja")->node()->parent()->getComponent<ColorPicker>(); }
+    ColorPicker* picker() { return pickerNode->getComponent<ColorPicker>(); }
     std::string stored(const std::string& key) { return w.engine->prefs().getString(key).value_or("<none>"); }
 
     TestWorld w;
+    Ref<SceneNode> pickerNode;  // moves out of its panel when it first opens
 };
 
 TEST(PaintableVOTest, ColourTextIsSixUpperCaseDigitsRoundedAndClamped) {
@@ -108,6 +106,8 @@ TEST_F(PaintingTest, PaintingAWallStoresItsRecordAndPaintsEveryPicture) {
 }
 
 TEST_F(PaintingTest, WallpaperIsWhiteOnTheWallAndComesBackAfterARestart) {
+    w.restart();  // onto a store file that the next run reads
+    load();
     w.frames(1);
     wall(2)->pintarImagens();
     picker()->pintarImagem(swatch("PAPEL-listras"));
@@ -172,30 +172,34 @@ TEST_F(PaintingTest, StoredRecordsApplyAsTheirFieldsAllow) {
 }
 
 TEST_F(PaintingTest, AnUnreadableRecordLeavesTheWallAndIsKeptAsideOnce) {
-    const std::string bad = R"({"id":"Quarto-1-2","colorRGB":7})";
-    for (const char* text : {"", "not json", "[1,2]", R"({"id":"Quarto-1-2"})"}) {
-        SCOPED_TRACE(text);
-        w.engine->prefs().setString("Quarto-1-2", text);
+    w.engine->prefs().setString("Quarto-1-2", "");  // an empty text is no record at all
+    wall(2)->loadColors();
+    EXPECT_EQ(w.log->lines.size(), 0u);
+
+    const char* unreadable[] = {"not json", "[1,2]", R"({"id":"Quarto-1-2"})",
+                                R"({"id":"Quarto-1-2","colorRGB":7,"spriteName":""})"};
+    const char* kept[] = {"Quarto-1-2.unreadable", "Quarto-1-2.unreadable-2", "Quarto-1-2.unreadable-3",
+                          "Quarto-1-2.unreadable-4"};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(unreadable[i]);
+        w.engine->prefs().setString("Quarto-1-2", unreadable[i]);
         wall(2)->loadColors();
+        wall(2)->loadColors();  // the room shown again: kept and logged only once
         EXPECT_EQ(image("Parede2")->sprite, "Texture/Rooms/wall");
         EXPECT_EQ(image("Rodape")->sprite, "Texture/Rooms/trim");
+        EXPECT_EQ(stored(kept[i]), unreadable[i]);
+        ASSERT_EQ(w.log->lines.size(), i + 1);
+        EXPECT_FALSE(w.log->lines[i].error);
+        EXPECT_NE(w.log->lines[i].text.find(kept[i]), std::string::npos);
     }
-    w.log->lines.clear();
-    w.engine->prefs().setString("Quarto-1-2", bad);
-    wall(2)->loadColors();
-    wall(2)->loadColors();  // the room shown again
-    EXPECT_EQ(stored("Quarto-1-2.unreadable-2"), bad);
-    EXPECT_EQ(stored("Quarto-1-2.unreadable"), R"({"id":"Quarto-1-2"})");
-    ASSERT_EQ(w.log->lines.size(), 1u);
-    EXPECT_FALSE(w.log->lines[0].error);
-    EXPECT_NE(w.log->lines[0].text.find("Quarto-1-2.unreadable-2"), std::string::npos);
+    EXPECT_EQ(stored("Quarto-1-2.unreadable"), "not json");  // an older copy is never replaced
 
-    // The next painting replaces the record; the kept text stays.
+    // The next painting replaces the record; the kept texts stay.
     w.frames(1);
     wall(2)->pintarImagens();
     picker()->pintarImagem(swatch("Laranja"));
-    EXPECT_EQ(stored("Quarto-1-2.unreadable-2"), bad);
     EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})");
+    EXPECT_EQ(stored("Quarto-1-2.unreadable-4"), unreadable[3]);
 }
 
 TEST_F(PaintingTest, ASecondWallTapClosesThePickerAndTheNextOpensItForThatWall) {
