@@ -55,6 +55,9 @@ void UserInterfaceController::instantiateHouse() {
     if (houseMenuPrefab) {
         luma::SceneNode* menu = engine().instantiate(*houseMenuPrefab);
         menu->setParent(view, true);
+        // The menu's original may wait hidden in the scene, so that its controllers
+        // only ever run inside a house view.
+        menu->setActive(true);
     }
     view->setLocalScale(1.0f);
     houseInst = view;
