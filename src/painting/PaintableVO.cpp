@@ -1,5 +1,6 @@
 #include "painting/PaintableVO.h"
 
+#include "jobs/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 #include "platform/Widgets.h"
@@ -7,23 +8,6 @@
 namespace {
 
 const char* const kWallpapers = "Texture/Walls/";
-
-// A stored text that cannot be read would be replaced by the wall's next painting, so
-// it is copied aside first. The same text already kept is not copied (or logged) again,
-// which is what happens each time the room is shown.
-void keepUnreadable(luma::Engine& engine, const std::string& id, const std::string& text) {
-    luma::PreferenceStore& prefs = engine.prefs();
-    std::string base = id + ".unreadable";
-    std::string key = base;
-    for (int n = 2;; ++n) {
-        std::optional<std::string> kept = prefs.getString(key);
-        if (kept && *kept == text) return;
-        if (!prefs.hasKey(key)) break;
-        key = base + "-" + std::to_string(n);
-    }
-    prefs.setString(key, text);
-    engine.log().info("Wall record " + id + " could not be read; its text is kept under " + key);
-}
 
 }  // namespace
 
@@ -50,7 +34,8 @@ luma::ImageWidget* PaintableVO::getImageByID(luma::Engine& engine, const std::st
     if (!text || text->empty()) return nullptr;
     std::optional<PaintableVO> record = luma::RecordJson::read<PaintableVO>(*text);
     if (!record) {
-        keepUnreadable(engine, id, *text);
+        // The wall's next painting would replace it: the text is copied aside first, once.
+        keepUnreadableRecord(engine, id, *text);
         return nullptr;
     }
     if (!record->spriteName.empty()) {

@@ -1,6 +1,8 @@
 // The colour picker, painted walls and their stored records.
 #include <gtest/gtest.h>
 
+#include "game/User.h"
+#include "house/House.h"
 #include "house/HouseController.h"
 #include "painting/ColorPicker.h"
 #include "painting/Paintable.h"
@@ -178,8 +180,8 @@ TEST_F(PaintingTest, AnUnreadableRecordLeavesTheWallAndIsKeptAsideOnce) {
 
     const char* unreadable[] = {"not json", "[1,2]", R"({"id":"Quarto-1-2"})",
                                 R"({"id":"Quarto-1-2","colorRGB":7,"spriteName":""})"};
-    const char* kept[] = {"Quarto-1-2.unreadable", "Quarto-1-2.unreadable-2", "Quarto-1-2.unreadable-3",
-                          "Quarto-1-2.unreadable-4"};
+    const char* kept[] = {"Quarto-1-2.unreadable", "Quarto-1-2.unreadable.2", "Quarto-1-2.unreadable.3",
+                          "Quarto-1-2.unreadable.4"};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(unreadable[i]);
         w.engine->prefs().setString("Quarto-1-2", unreadable[i]);
@@ -189,7 +191,7 @@ TEST_F(PaintingTest, AnUnreadableRecordLeavesTheWallAndIsKeptAsideOnce) {
         EXPECT_EQ(image("Rodape")->sprite, "Texture/Rooms/trim");
         EXPECT_EQ(stored(kept[i]), unreadable[i]);
         ASSERT_EQ(w.log->lines.size(), i + 1);
-        EXPECT_FALSE(w.log->lines[i].error);
+        EXPECT_TRUE(w.log->lines[i].error);
         EXPECT_NE(w.log->lines[i].text.find(kept[i]), std::string::npos);
     }
     EXPECT_EQ(stored("Quarto-1-2.unreadable"), "not json");  // an older copy is never replaced
@@ -199,7 +201,7 @@ TEST_F(PaintingTest, AnUnreadableRecordLeavesTheWallAndIsKeptAsideOnce) {
     wall(2)->pintarImagens();
     picker()->pintarImagem(swatch("Laranja"));
     EXPECT_EQ(stored("Quarto-1-2"), R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})");
-    EXPECT_EQ(stored("Quarto-1-2.unreadable-4"), unreadable[3]);
+    EXPECT_EQ(stored("Quarto-1-2.unreadable.4"), unreadable[3]);
 }
 
 TEST_F(PaintingTest, ASecondWallTapClosesThePickerAndTheNextOpensItForThatWall) {
@@ -259,28 +261,6 @@ TEST_F(PaintingTest, WallsWithoutAHouseViewOrPicturesDoNothingOrFail) {
     EXPECT_THROW(wall(2)->loadColors(), std::out_of_range);
 }
 
-TEST_F(PaintingTest, TheSameRoomNameInAnotherHouseShowsTheSameChoice) {
-    // The next house's bedroom: another layout, a copy named Quarto-1 again.
-    w.writeAsset("Prefabs/Rooms/Quarto", R"({"name": "Quarto", "children": [{"name": "Fundo", "children": [
-      {"name": "Paredes", "children": [
-        {"name": "Parede2", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/wall"},
-          {"class": "Paintable", "paredeID": 2, "imagens": ["Fundo/Paredes/Parede2"]}]}]}]}]})");
-    w.frames(1);
-    wall(2)->pintarImagens();
-    picker()->pintarImagem(swatch("Laranja"));
-
-    SceneNode* old = w.find("Quarto-1");
-    old->destroy();
-    w.frames(1);
-    SceneNode* copy =
-        w.engine->instantiate(*w.engine->templates().load("Prefabs/Rooms/Quarto"), w.find("Rooms"));
-    copy->setName("Quarto-1");
-    w.find("HouseController")->getComponent<HouseController>()->comodos = {copy};
-    Paintable* newWall = copy->child(0)->child(0)->child(0)->getComponent<Paintable>();
-    newWall->loadColors();
-    EXPECT_EQ(newWall->imagens[0]->color, (Color{1, 128 / 255.f, 0, 1}));
-}
-
 }  // namespace
 
 namespace {
@@ -336,6 +316,67 @@ TEST(PaintingSceneTest, EverySwatchOfTheGamesPickerPaintsTheWallItWasOpenedFor) 
     EXPECT_EQ(wallpapers, (std::vector<std::string>{"listras", "flores", "tijolos", "madeira"}));
     // Lifted to the scene's root when first opened, and kept last there.
     EXPECT_EQ(pickerNode->parent(), w.find("Root"));
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A room template: its first child's first child holds the walls.
+std::string roomTemplate(const std::string& name) {
+    return R"({"name": ")" + name + R"(", "components": [{"class": "Comodo"}], "children": [
+      {"name": "Piso", "children": [{"name": "Paredes", "children": [
+        {"name": "Parede1", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/wall"},
+          {"class": "Paintable", "paredeID": 1, "imagens": ["Piso/Paredes/Parede1"]}]},
+        {"name": "Parede2", "components": [{"class": "ImageWidget", "sprite": "Texture/Rooms/wall"},
+          {"class": "Paintable", "paredeID": 2, "imagens": ["Piso/Paredes/Parede2"]}]}]}]}]})";
+}
+
+TEST(PaintingHouseTest, APaintedWallKeepsItsColourInTheUpgradedHousesRoomOfTheSameName) {
+    TestWorld w;
+    w.writeAsset("Prefabs/Rooms/Sala", roomTemplate("Sala"));
+    w.writeAsset("Prefabs/Rooms/Quarto", roomTemplate("Quarto"));
+    w.writeAsset("Prefabs/House/house1", R"({"name": "house1", "components": [{"class": "House", "lvl": 1,
+      "comodos": ["@Prefabs/Rooms/Sala", "@Prefabs/Rooms/Quarto"]}]})");
+    w.writeAsset("Prefabs/House/house2", R"({"name": "house2", "components": [{"class": "House", "lvl": 2,
+      "comodos": ["@Prefabs/Rooms/Sala", "@Prefabs/Rooms/Quarto", "@Prefabs/Rooms/Quarto"]}]})");
+    ASSERT_NE(w.loadScene(R"({"name": "Root", "children": [
+      {"name": "User", "components": [{"class": "User"}]},
+      {"name": "HouseController", "components": [{"class": "HouseController", "comodosGO": "HouseController/Comodos"}],
+       "children": [{"name": "Comodos"}]},
+      {"name": "Panel", "children": [{"name": "ColorPicker", "active": false, "components": [{"class": "ColorPicker"}],
+        "children": [{"name": "Laranja", "components": [{"class": "ImageWidget", "color": [1, 0.5, 0, 1]}]}]}]}]})"),
+              nullptr);
+    User* user = w.find("User")->getComponent<User>();
+    auto* hc = w.find("HouseController")->getComponent<HouseController>();
+    user->house = w.engine->templates().loadComponent<House>("Prefabs/House/house1");
+    w.frames(1);
+    hc->passarComodo();
+    ASSERT_EQ(hc->getComodoAtualGO()->name(), "Quarto-1");
+
+    // The room template cannot point at the scene's picker: the wall finds it.
+    auto wallOf = [&](SceneNode* room, const char* name) {
+        return room->child(0)->child(0)->findChild(name);
+    };
+    wallOf(hc->getComodoAtualGO(), "Parede2")->getComponent<Paintable>()->pintarImagens();
+    w.frames(1);
+    ColorPicker::INSTANCE->pintarImagem(
+        ColorPicker::INSTANCE->node()->findChild("Laranja")->getComponent<ImageWidget>());
+    ASSERT_TRUE(w.engine->prefs().hasKey("Quarto-1-2"));
+
+    user->house = w.engine->templates().loadComponent<House>("Prefabs/House/house2");
+    hc->mudarHouse();
+    w.frames(1);
+    ASSERT_EQ(hc->comodos.size(), 3u);
+    SceneNode* room = hc->getComodoAtualGO();
+    ASSERT_EQ(room->name(), "Quarto-1");
+    EXPECT_EQ(wallOf(room, "Parede2")->getComponent<ImageWidget>()->color, (Color{1, 128 / 255.f, 0, 1}));
+    EXPECT_EQ(wallOf(room, "Parede1")->getComponent<ImageWidget>()->color, (Color{1, 1, 1, 1}));
+
+    hc->passarComodo();  // Quarto-2: the same template, another wall id
+    EXPECT_EQ(wallOf(hc->getComodoAtualGO(), "Parede2")->getComponent<ImageWidget>()->color,
+              (Color{1, 1, 1, 1}));
     EXPECT_EQ(w.log->errorCount(), 0);
 }
 
