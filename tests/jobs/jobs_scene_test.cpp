@@ -1,0 +1,102 @@
+// The game's own jobs fragment: the jobs window, the reward button, the ad manager and
+// the rating prompt, played through their buttons.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ads/AdManager.h"
+#include "ads/RatingController.h"
+#include "game/User.h"
+#include "jobs/JobController.h"
+#include "jobs/JobsMenu.h"
+#include "platform/AdServices.h"
+#include "platform/RecordJson.h"
+#include "support/TestWorld.h"
+
+using luma::test::TestWorld;
+
+namespace {
+
+const char* kScene = R"({"name": "Main", "children": [
+  {"name": "User", "components": [{"class": "User"}]},
+  {"$include": "Scenes/Main/Jobs.json"}]})";
+
+struct JobsScene : ::testing::Test {
+    TestWorld w{/*gameAssets=*/true};
+    void load() {
+        ASSERT_NE(w.loadScene(kScene), nullptr) << (w.log->lines.empty() ? "" : w.log->lines.back().text);
+        w.frames(1);
+    }
+    double balance() { return w.find("User")->getComponent<User>()->money; }
+};
+
+TEST_F(JobsScene, JobsWindowOpensAndItsButtonsWork) {
+    load();
+    EXPECT_EQ(w.find("JobsWindow"), nullptr);
+    w.engine->click(w.find("Jobs/JobsOpen"));
+    ASSERT_NE(w.find("JobsWindow"), nullptr);
+    w.frames(1);
+    auto& menu = *w.find("JobsWindow")->getComponent<JobsMenu>();
+    std::set<int> ids;
+    for (auto* j : {menu.musico.get(), menu.chef.get(), menu.professor.get()}) {
+        ASSERT_NE(j, nullptr);
+        ids.insert(j->jobID);
+        EXPECT_EQ(j->lvlTX->text, "1");
+    }
+    EXPECT_EQ(ids.size(), 3u);
+
+    w.seconds(181);
+    EXPECT_EQ(menu.professor->tempoTX->text, "");
+    double before = balance();
+    w.engine->click(w.find("JobsWindow/Professor"));
+    EXPECT_DOUBLE_EQ(balance() - before, 20000);
+    w.frames(2);
+    EXPECT_EQ(menu.musico->tempoTX->text, "02:59");
+    EXPECT_FLOAT_EQ(menu.professor->jobImageEXP->fill, 0.1f);
+
+    w.engine->click(w.find("JobsWindow/Fechar"));
+    EXPECT_EQ(w.find("JobsWindow"), nullptr);
+    menu.saveJob();
+    EXPECT_EQ(w.engine->prefs().getString("JOB-" + std::to_string(menu.professor->jobID)),
+              std::optional<std::string>(R"({"jobEXP":10,"jobLvl":1})"));
+}
+
+TEST_F(JobsScene, RewardButtonPlaysTheVideoAndPays) {
+    load();
+    // The manager moved itself out of the fragment, to stay across scene loads.
+    luma::SceneNode* ads = w.find("AdManager");
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(ads->parent(), nullptr);
+    EXPECT_TRUE(ads->keepAcrossLoads());
+    EXPECT_EQ(luma::AdServiceHost::of(*w.engine).localNetwork().initializeCount, 1);
+
+    luma::SceneNode* button = w.find("Jobs/RewardVideo");
+    w.seconds(31);
+    EXPECT_EQ(w.find("Jobs/RewardVideo/Money")->getComponent<luma::TextLabel>()->text, "+ $500");
+    double before = balance();
+    w.engine->click(button);
+    ASSERT_NE(w.find("AdOverlay"), nullptr);
+    w.seconds(6);
+    EXPECT_EQ(w.find("AdOverlay"), nullptr);
+    EXPECT_DOUBLE_EQ(balance() - before, 50000);
+    EXPECT_EQ(w.find("Jobs/RewardVideo/Money")->getComponent<luma::TextLabel>()->text, "");
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+TEST_F(JobsScene, RatingScreenRatesAndCloses) {
+    luma::DateTime then = w.clock->now.addDays(-2);
+    w.engine->prefs().setString(
+        "initialDate", luma::RecordJson::write(RatingController::JsonDateTime{luma::fileTimeFromUtc(then)}));
+    load();
+    w.seconds(301);
+    ASSERT_NE(w.find("Jobs/Rating/RateScreen"), nullptr);
+    double before = balance();
+    w.engine->click(w.find("Jobs/Rating/RateScreen/Avaliar"));
+    EXPECT_EQ(w.find("Jobs/Rating/RateScreen"), nullptr);
+    EXPECT_DOUBLE_EQ(balance() - before, 10000);
+    EXPECT_EQ(w.engine->prefs().getInt("rate"), 1);
+    ASSERT_EQ(w.system->opened.size(), 1u);
+    EXPECT_EQ(w.system->opened[0], "https://play.google.com/store/apps/details?id=com.lumavila.game");
+}
+
+}  // namespace
