@@ -18,6 +18,7 @@
 #include "items/SellOptionsMenuController.h"
 #include "platform/Engine.h"
 #include "support/TestWorld.h"
+#include "ui/MessagePop.h"
 
 namespace items_test {
 
@@ -190,7 +191,8 @@ struct ItemsWorld {
     ItemMenuController* menu() { return ItemMenuController::INSTANCE.get(); }
     luma::SceneNode* ui() { return w.find("UserInterface"); }
     std::string floatingText() {
-        return w.engine->find("MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text;
+        luma::SceneNode* bg = w.engine->find("MessagePop")->getComponent<MessagePop>()->textBG.get();
+        return bg->child(0)->getComponent<luma::TextLabel>()->text;
     }
 };
 
