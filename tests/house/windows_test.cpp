@@ -14,6 +14,10 @@ struct Windows : HouseWorld {
         house("casa-a", {"A"}, 1, 7500);
         house("casa-b", {"A"}, 1, 7501);
         scene(R"({"name": "Menu", "components": [{"class": "TextLabel", "text": "menu"}]})");
+        SetUpChoice();
+    }
+
+    void SetUpChoice() {
         // The choice screen: two cards, the name panel and a marker the success event shows.
         SceneNode* root = w.engine->roots()[0].get();
         SceneNode* next = root->addChild("Next");
@@ -123,6 +127,28 @@ TEST_F(Windows, TypedNameNeverRenamesTheTemplate) {
     EXPECT_EQ(user()->houseName, "../../x");
     ui()->instantiateHouse();
     w.frames(1);
+    EXPECT_EQ(hc()->houseNameTX->text, "../../x");
+}
+
+TEST_F(Windows, TypedNameSurvivesASaveAndTheHouseIsFoundAgain) {
+    const char* panel = R"({"name": "HouseUpgrade", "components": [{"class": "HouseUpgradeController",
+        "house1": "@Prefabs/House/casa-a"}]})";
+    w.restart();
+    scene(panel);
+    SetUpChoice();
+    choice->selectHouse(houseTemplate("casa-a"));
+    typeName("../../x");
+    choice->setNewHouse();
+    ui()->instantiateHouse();
+    w.frames(1);
+    user()->saveUser();
+    w.restart();
+    scene(panel);
+    ASSERT_TRUE(user()->loadUser());
+    w.frames(1);
+    EXPECT_EQ(user()->house.get(), houseTemplate("casa-a"));
+    EXPECT_EQ(user()->houseName, "../../x");
+    ASSERT_NE(hc(), nullptr);
     EXPECT_EQ(hc()->houseNameTX->text, "../../x");
 }
 
