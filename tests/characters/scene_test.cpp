@@ -1,0 +1,110 @@
+// The game's own character templates and creation window, played through taps.
+#include "characters/CharacterSelectController.h"
+#include "fixture.h"
+
+using namespace chartest;
+
+TEST(CharacterAssets, EveryKindHasItsLookPosesAndDisplays) {
+    TestWorld w(/*gameAssets=*/true);
+    struct Kind {
+        const char* name;
+        Genero genero;
+    };
+    for (const Kind& k : std::vector<Kind>{{"ana", Genero::MENINA},
+                                           {"bia", Genero::MENINA},
+                                           {"caio", Genero::MENINO},
+                                           {"davi", Genero::MENINO}}) {
+        SceneNode* tpl = w.engine->templates().load(std::string("Prefabs/Character/") + k.name);
+        ASSERT_NE(tpl, nullptr) << k.name;
+        EXPECT_EQ(tpl->name(), k.name);
+        SceneNode* copy = w.engine->instantiate(*tpl);
+        auto* c = copy->getComponent<Character>();
+        ASSERT_NE(c, nullptr) << k.name;
+        EXPECT_EQ(c->genero, k.genero) << k.name;
+        for (bool present : {bool(c->energyImage), bool(c->energyValue), bool(c->fomeImage),
+                             bool(c->fomeValue), bool(c->felicidadeImage), bool(c->felicidadeValue),
+                             bool(c->nameTX), bool(c->profileMenu), bool(c->animator)})
+            EXPECT_TRUE(present) << k.name;
+        EXPECT_FALSE(c->profileMenu->activeSelf()) << k.name;
+
+        // The references point into the copy, not into the template.
+        EXPECT_TRUE(copy->isAncestorOf(c->energyImage->node())) << k.name;
+        auto* image = copy->getComponent<luma::ImageWidget>();
+        std::string base = std::string("Texture/Characters/") + k.name + "/";
+        EXPECT_EQ(image->sprite, base + "idle");
+        struct Pose {
+            const char* trigger;
+            const char* sprite;
+        };
+        for (const Pose& p : std::vector<Pose>{
+                 {"sleep", "sleep"}, {"wakeup", "wake"}, {"mergulhar", "water"}, {"happy", "happy"}}) {
+            c->animator->setTrigger(p.trigger);
+            EXPECT_EQ(image->sprite, base + p.sprite) << k.name << " " << p.trigger;
+            EXPECT_TRUE(w.engine->assets().resolve(base + p.sprite, {".svg"})) << base + p.sprite;
+        }
+    }
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+namespace {
+
+// The creation window of the game with the game's player state, texts and pop-ups.
+struct GameWindow {
+    TestWorld w{/*gameAssets=*/true};
+    SceneNode* window = nullptr;
+
+    GameWindow() {
+        EXPECT_NE(w.loadScene(R"({"name":"Main","children":[{"$include":"Scenes/Main/Characters.json"},
+            {"$include":"Scenes/Main/Game.json"},{"name":"UserInterface"}]})"),
+                  nullptr);
+        window = w.find("Characters")->findChild("CharacterWindow");
+        window->setActive(true);
+        w.frames(1);
+    }
+    User* user() { return w.find("User")->getComponent<User>(); }
+    SceneNode* nameChoice() { return window->findChild("NameChoice"); }
+    SceneNode* slot(const std::string& kind) { return window->findChild("Kinds")->findChild("Slot-" + kind); }
+    void tapKind(const std::string& kind) { w.engine->click(slot(kind)); }
+    void confirm(const std::string& name) {
+        w.engine->typeText(nameChoice()->findChild("Input"), name);
+        w.engine->click(nameChoice()->findChild("Confirm"));
+    }
+    std::string failText() {
+        SceneNode* fail = w.find("MessagePop")->findChild("Fail");
+        return fail->activeSelf() ? fail->child(0)->getComponent<luma::TextLabel>()->text : "";
+    }
+};
+
+}  // namespace
+
+TEST(CharacterAssets, CreationWindowMakesTheNamedCharacter) {
+    GameWindow g;
+    EXPECT_FALSE(g.nameChoice()->activeSelf());
+    g.tapKind("bia");
+    EXPECT_TRUE(g.nameChoice()->activeSelf());
+    g.confirm("Clara");
+    auto& household = g.user()->getCharacters();
+    ASSERT_EQ(household.size(), 1u);
+    Character* clara = household[0].get();
+    EXPECT_EQ(clara->node()->name(), "bia");
+    EXPECT_EQ(clara->nome, "Clara");
+    EXPECT_EQ(clara->genero, Genero::MENINA);
+    EXPECT_EQ(clara->nameTX->text, "Clara");
+    EXPECT_FALSE(g.nameChoice()->activeSelf());  // the success closes the naming panel
+
+    // The kind's tap area is its slot; the character itself carries no button, so the
+    // house view's copy is selected by its own tap.
+    EXPECT_EQ(clara->node()->getComponent<luma::Button>(), nullptr);
+}
+
+TEST(CharacterAssets, CreationWindowRefusesBlankAndLongNames) {
+    GameWindow g;
+    g.tapKind("caio");
+    g.confirm("   ");
+    EXPECT_EQ(g.failText(), g.w.find("Tradutor")->getComponent<Tradutor>()->getText("NOME_VAZIO").value());
+    g.confirm(std::string(41, 'x'));
+    EXPECT_EQ(g.failText(),
+              g.w.find("Tradutor")->getComponent<Tradutor>()->getText(Tradutor::_ERRO_NOME_GRANDE));
+    EXPECT_TRUE(g.user()->getCharacters().empty());
+    EXPECT_TRUE(g.nameChoice()->activeSelf());  // still open to try again
+}
