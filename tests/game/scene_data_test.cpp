@@ -1,0 +1,69 @@
+// The game's own scene fragment and translation rows.
+#include <gtest/gtest.h>
+
+#include "game/User.h"
+#include "platform/Engine.h"
+#include "support/TestWorld.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+using luma::test::TestWorld;
+
+namespace {
+
+const char* kGameOnly = R"({"name": "Main", "children": [{"$include": "Scenes/Main/Game.json"}]})";
+
+TEST(GameFragment, HoldsThePlayerTheTableTheDisplayAndThePopups) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.loadScene(kGameOnly));
+    w.frames(1);
+    EXPECT_EQ(w.log->errorCount(), 0);
+    ASSERT_TRUE(User::INSTANCE);
+    EXPECT_EQ(User::INSTANCE->money, 7500.0);
+    ASSERT_TRUE(Tradutor::INSTANCE);
+    ASSERT_TRUE(MessagePop::INSTANCE);
+    for (const char* name : {"ExpValueText", "lvlValueText"})
+        EXPECT_TRUE(w.find(name) && w.find(name)->getComponent<luma::TextLabel>()) << name;
+    ASSERT_TRUE(w.find("ExpValueBar"));
+    EXPECT_TRUE(w.find("ExpValueBar")->getComponent<luma::ImageWidget>());
+    // Nothing of the pop-ups shows at the start.
+    for (const char* name : {"Game/MessagePop/Success", "Game/MessagePop/Fail", "Game/MessagePop/TextBG"})
+        EXPECT_FALSE(w.find(name)) << name;
+
+    // The save control answers with the saved message, in the device's language.
+    w.system->lang = "pt-BR";
+    w.engine->click(w.find("SaveButton"));
+    w.frames(1);
+    ASSERT_TRUE(w.find("Game/MessagePop/TextBG/Text"));
+    EXPECT_EQ(w.find("Game/MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text, "Jogo gravado");
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+TEST(TranslationRows, EveryKeyTheGameAsksForHasBothWordings) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.loadScene(kGameOnly));
+    Tradutor& t = *Tradutor::INSTANCE.get();
+    const std::string keys[] = {
+        Tradutor::_SALDO_INSUFICIENTE, Tradutor::_NOME_INVALIDO, Tradutor::_SEU_SALDO, Tradutor::_SALA_ESTAR,
+        Tradutor::_QUARTO, Tradutor::_COZINHA, Tradutor::_BANHEIRO, Tradutor::_QUINTAL, Tradutor::_DORMIR,
+        Tradutor::_VENDER, Tradutor::_GUARDAR, Tradutor::_VOLTAR, Tradutor::_CONFIRMAR,
+        Tradutor::_VENDA_DIALOGO_ITEM, Tradutor::_POR, Tradutor::_SEM_PERSONAGEM_SELECIONADO,
+        Tradutor::_ERRO_NOME_GRANDE, Tradutor::_ENERGIA_CARREGADA, Tradutor::_FELICIDADE_CARREGADA,
+        Tradutor::_JA_ESTA_DORMINDO, Tradutor::_JA_ESTA_TOMANDO_BANHO, Tradutor::_IMPOSSIVEL_COMER_DORMINDO,
+        Tradutor::_APENAS_UM_POR_VEZ_PODE_COMER, Tradutor::_PERSONAGEM_OCUPADO, Tradutor::_ENERGIA_BAIXA,
+        Tradutor::_FELICIDADE_BAIXA, Tradutor::_FOME_ALTA, Tradutor::_PRECISA_CASA_LVL_3, "JOGO_GRAVADO",
+        // Item action captions of the item templates.
+        "ABRIR_ARMARIO", "ABRIR_GELADEIRA", "ASSISTIR", "BRINCAR", "COZINHAR", "TOMAR_BANHO", "ACORDAR",
+        "DESLIGAR_TV", "PARAR_BANHO", "PARAR_BRINCAR"};
+    for (const std::string& key : keys) {
+        w.system->lang = "en";
+        auto en = t.getText(key);
+        w.system->lang = "pt-BR";
+        auto pt = t.getText(key);
+        EXPECT_TRUE(en && !en->empty()) << key;
+        EXPECT_TRUE(pt && !pt->empty()) << key;
+    }
+    EXPECT_EQ(t.getText("sala de estar"), "Sala de estar");
+}
+
+}  // namespace
