@@ -1,5 +1,8 @@
 // The game's own character templates and creation window, played through taps.
+#include <algorithm>
+
 #include "characters/CharacterSelectController.h"
+#include "characters/FastFoodItem.h"
 #include "fixture.h"
 
 using namespace chartest;
@@ -107,4 +110,55 @@ TEST(CharacterAssets, CreationWindowRefusesBlankAndLongNames) {
               g.w.find("Tradutor")->getComponent<Tradutor>()->getText(Tradutor::_ERRO_NOME_GRANDE));
     EXPECT_TRUE(g.user()->getCharacters().empty());
     EXPECT_TRUE(g.nameChoice()->activeSelf());  // still open to try again
+}
+
+TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
+    struct Offer {
+        const char* name;
+        const char* price;
+        double cost;
+        int increment;
+    };
+    for (const Offer& o : std::vector<Offer>{{"Suco", "$ 5,00", 500, 10},
+                                             {"Salada", "$ 12,00", 1200, 25},
+                                             {"Hamburguer", "$ 20,00", 2000, 40},
+                                             {"Pizza", "$ 30,00", 3000, 60}}) {
+        TestWorld w(/*gameAssets=*/true);
+        ASSERT_NE(w.loadScene(std::string(R"({"name":"Main","children":[{"$include":"Scenes/Main/Game.json"},
+            {"name":"Ana","components":[{"class":"Character"}]},
+            {"name":"Menu","children":[{"use":"Prefabs/Food/)") +
+                              o.name + R"(","name":"Offer"}]}]})"),
+                  nullptr);
+        SceneNode* offer = w.find("Offer");
+        auto text = [&](const char* child) {
+            return offer->findChild(child)->getComponent<luma::TextLabel>()->text;
+        };
+        EXPECT_EQ(text("Price"), o.price) << o.name;
+        EXPECT_EQ(text("Status"), "+ " + std::to_string(o.increment)) << o.name;
+        EXPECT_EQ(text("Name"), offer->getComponent<FastFoodItem>()->name) << o.name;
+
+        User* u = w.find("User")->getComponent<User>();
+        Character* ana = w.find("Ana")->getComponent<Character>();
+        u->getSceneCharacters().push_back(ana);
+        ana->selecionar();
+        ana->fomeAtual = 0;
+        u->money = 10000;
+
+        w.engine->click(offer);  // a tap buys at once
+        EXPECT_DOUBLE_EQ(u->money, 10000 - o.cost) << o.name;
+        EXPECT_EQ(ana->fomeAtual, o.increment) << o.name;
+
+        SceneNode* confirm = offer->findChild("ConfirmMenu");
+        confirm->setActive(true);
+        w.engine->click(confirm->findChild("Back"));
+        EXPECT_FALSE(confirm->activeSelf()) << o.name;
+        EXPECT_DOUBLE_EQ(u->money, 10000 - o.cost) << o.name;
+
+        confirm->setActive(true);
+        w.engine->click(confirm->findChild("Confirm"));
+        EXPECT_FALSE(confirm->activeSelf()) << o.name;
+        EXPECT_DOUBLE_EQ(u->money, 10000 - 2 * o.cost) << o.name;
+        EXPECT_EQ(ana->fomeAtual, std::min(100, 2 * o.increment)) << o.name;  // capped at 100
+        EXPECT_EQ(w.log->errorCount(), 0) << o.name;
+    }
 }
