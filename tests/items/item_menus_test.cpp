@@ -1,0 +1,243 @@
+// The item menu's room arrows and texts, the sell dialog, selling and moving items
+// between rooms, and the windows closing each other. The menus are the game's own
+// layouts, so their buttons are pressed as a player would.
+
+#include <gtest/gtest.h>
+
+#include "items/ItemsWorld.h"
+#include "items/SceneControllersManager.h"
+#include "ui/Tradutor.h"
+
+using namespace items_test;
+
+namespace {
+
+luma::SceneNode* button(Item* item, bool inMenu, const char* name) {
+    luma::SceneNode* window = inMenu ? item->getItemMenu() : item->getSellOptionsMenu();
+    return window->findChild(name);
+}
+
+void press(ItemsWorld& world, luma::SceneNode* node) {
+    world.engine().click(node);
+}
+
+}  // namespace
+
+TEST(ItemMenus, RoomArrowsAreHiddenAtTheEndsAndNamedAfterTheNeighbours) {
+    struct Case {
+        std::vector<std::string> rooms;
+        int shown;
+        bool previous, next;
+        const char* previousText;
+        const char* nextText;
+    };
+    const std::vector<std::string> five = {"Sala", "Quarto", "Quarto", "Cozinha", "Banheiro"};
+    const Case cases[] = {
+        {five, 0, false, true, nullptr, ">> Bedroom"},
+        {five, 1, true, true, "<< Living room", ">> Bedroom"},  // the next room is Quarto-2
+        {five, 3, true, true, "<< Bedroom", ">> Bathroom"},
+        {five, 4, true, false, "<< Kitchen", nullptr},
+        {{"Quarto"}, 0, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        ItemsWorld world({ItemSpec{}}, c.rooms);
+        world.showRoom(c.shown);
+        Item* bed = world.place();
+        bed->mostrarItemMenu();
+        ItemMenuController* m = world.menu();
+        EXPECT_EQ(m->comodoAnteriorButton->activeSelf(), c.previous) << c.shown;
+        EXPECT_EQ(m->proximoComodoButton->activeSelf(), c.next) << c.shown;
+        if (c.previousText) {
+            EXPECT_EQ(m->comodoAnteriorTX->text, c.previousText);
+        }
+        if (c.nextText) {
+            EXPECT_EQ(m->proximoComodoTX->text, c.nextText);
+        }
+    }
+}
+
+TEST(ItemMenus, RoomArrowsSpeakThePlayersLanguage) {
+    ItemsWorld world;
+    world.w.system->lang = "pt-BR";
+    world.showRoom(1);
+    Item* bed = world.place();
+    bed->mostrarItemMenu();
+    EXPECT_EQ(world.menu()->proximoComodoTX->text, ">> Quarto");
+    EXPECT_EQ(world.menu()->comodoAnteriorTX->text, "<< Sala de estar");
+    EXPECT_EQ(world.menu()->sellTX->text, "Vender");
+}
+
+TEST(ItemMenus, TheSellDialogAsksForTheSellPriceAboveTheHouse) {
+    ItemSpec s;
+    s.node = "Sofa";
+    s.shown = "Sofa";
+    s.type = static_cast<int>(ItemType::SOFA);
+    s.price = 50000;
+    ItemsWorld world({s});
+    Item* sofa = world.place("Sofa");
+    sofa->mostrarItemMenu();
+    press(world, button(sofa, true, "SellButton"));
+    luma::SceneNode* dialog = sofa->getSellOptionsMenu();
+    EXPECT_TRUE(dialog->activeSelf());
+    EXPECT_FALSE(sofa->getItemMenu()->activeSelf());
+    EXPECT_EQ(dialog->parent(), world.ui());
+    EXPECT_EQ(dialog->localPosition(), (luma::Vec3{0, -300, 0}));
+    EXPECT_EQ(dialog->siblingIndex(), static_cast<int>(world.ui()->childCount()) - 1);
+    auto* sell = dialog->getComponent<SellOptionsMenuController>();
+    EXPECT_EQ(sell->confirmDialogTX->text, "Sell Sofa for $ 425,00 ?");
+    EXPECT_EQ(sell->confirmTX->text, "Sell");
+    EXPECT_EQ(sell->backButtonTX->text, "<< Back");
+}
+
+TEST(ItemMenus, AMissingTranslationLeavesOnlyTheFixedParts) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    // The question's rows are gone from the table.
+    auto* tradutor = world.engine().find("Tradutor")->getComponent<Tradutor>();
+    std::erase_if(tradutor->textos, [](const Tradutor::Texto& t) {
+        return t._filter == "VENDA_DIALOGO_ITEM" || t._filter == "POR";
+    });
+    bed->showSellOptions();
+    EXPECT_EQ(bed->getSellOptionsMenu()->getComponent<SellOptionsMenuController>()->confirmDialogTX->text,
+              " Cama  $ 255,00 ?");
+}
+
+TEST(ItemMenus, SellingPaysAndRemovesTheItemWithItsWindows) {
+    ItemsWorld world;
+    world.user()->money = 1000;
+    Item* keep = world.place();
+    Item* bed = world.place();
+    const double sellPrice = bed->sellPrice;
+    luma::Ref<luma::SceneNode> node = bed->node();
+    luma::Ref<luma::SceneNode> menu = bed->getItemMenu();
+    luma::Ref<luma::SceneNode> dialog = bed->getSellOptionsMenu();
+    luma::SceneNode* room = node->parent();
+    const size_t childrenBefore = room->childCount();
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "SellButton"));
+    press(world, button(bed, false, "ConfirmButton"));
+    world.w.frames(1);
+    EXPECT_FALSE(node);
+    EXPECT_FALSE(menu);
+    EXPECT_FALSE(dialog);
+    EXPECT_DOUBLE_EQ(world.user()->money, 1000 + sellPrice);
+    ASSERT_EQ(world.user()->getHouseItens().size(), 1u);
+    EXPECT_EQ(world.user()->getHouseItens()[0].get(), keep);
+    EXPECT_EQ(room->childCount(), childrenBefore - 1);
+}
+
+TEST(ItemMenus, TheBackButtonsCloseTheirWindows) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "BackButton"));
+    EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+    bed->showSellOptions();
+    press(world, button(bed, false, "BackButton"));
+    EXPECT_FALSE(bed->getSellOptionsMenu()->activeSelf());
+    EXPECT_EQ(world.user()->getHouseItens().size(), 1u);
+}
+
+TEST(ItemMenus, TheActionButtonsRunTheItemsActivity) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    Character* who = world.character(true);
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "ActionButton"));
+    EXPECT_TRUE(who->dormindo);
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "CounterActionButton"));
+    EXPECT_FALSE(who->dormindo);
+}
+
+TEST(ItemMenus, SendingToTheNextRoomMovesTheItemThere) {
+    ItemsWorld world;  // five rooms
+    world.showRoom(2);
+    Item* bed = world.place();
+    luma::Vec3 onScreen = bed->node()->position();
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "NextRoomButton"));
+    luma::SceneNode* fourth = world.house()->comodos[3].get();
+    EXPECT_EQ(bed->node()->parent(), fourth);
+    EXPECT_EQ(bed->getComodoName(), fourth->name());
+    EXPECT_EQ(bed->getComodoName(), "Cozinha-1");
+    EXPECT_EQ(bed->node()->position(), onScreen);
+    EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+    EXPECT_FALSE(bed->node()->activeInHierarchy());  // hidden with its new room
+    EXPECT_EQ(world.user()->getHouseItens().size(), 1u);
+    world.house()->passarComodo();
+    EXPECT_TRUE(bed->node()->activeInHierarchy());
+
+    // And back again to the previous room.
+    bed->mostrarItemMenu();
+    press(world, button(bed, true, "PreviousRoomButton"));
+    EXPECT_EQ(bed->getComodoName(), "Quarto-2");
+    EXPECT_EQ(bed->node()->parent(), world.house()->comodos[2].get());
+}
+
+TEST(ItemMenus, SendingPastTheEndsLeavesTheItemWhereItWasWithItsWindowsClosed) {
+    ItemsWorld world;
+    for (int room : {0, 4}) {
+        world.showRoom(room);
+        Item* bed = world.place();
+        luma::SceneNode* parent = bed->node()->parent();
+        const std::string name = bed->getComodoName();
+        bed->showSellOptions();
+        if (room == 0)
+            bed->enviarComodoAnterior();
+        else
+            bed->enviarProximoComodo();
+        EXPECT_EQ(bed->node()->parent(), parent);
+        EXPECT_EQ(bed->getComodoName(), name);
+        EXPECT_FALSE(bed->getSellOptionsMenu()->activeSelf());
+        EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+        // Storing changes nothing either.
+        bed->guardarItem();
+        EXPECT_EQ(bed->node()->parent(), parent);
+    }
+}
+
+TEST(ItemMenus, TheSellDialogAndTheItemMenuCloseEachOther) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    bed->mostrarItemMenu();
+    bed->showSellOptions();
+    EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+    EXPECT_TRUE(bed->getSellOptionsMenu()->activeSelf());
+    bed->mostrarItemMenu();
+    EXPECT_TRUE(bed->getItemMenu()->activeSelf());
+    EXPECT_FALSE(bed->getSellOptionsMenu()->activeSelf());
+}
+
+TEST(ItemMenus, ClosingEverythingClosesTheRegisteredWindowsOnly) {
+    ItemsWorld world;
+    Item* a = world.place();
+    Item* b = world.place();
+    SceneControllersManager::disableItemMenu();  // nothing registered yet: nothing happens
+    a->showSellOptions();                        // a's dialog is created: registered
+    b->showSellOptions();                        // b's dialog is created: registered
+    a->showSellOptions();                        // opened again, not created: b stays registered
+    EXPECT_EQ(SellOptionsMenuController::registered(),
+              b->getSellOptionsMenu()->getComponent<SellOptionsMenuController>());
+    b->mostrarItemMenu();
+    EXPECT_FALSE(b->getSellOptionsMenu()->activeSelf());
+    b->getSellOptionsMenu()->setActive(true);
+    SceneControllersManager::disableItemMenu();
+    EXPECT_FALSE(b->getItemMenu()->activeSelf());
+    EXPECT_FALSE(b->getSellOptionsMenu()->activeSelf());
+    EXPECT_TRUE(a->getSellOptionsMenu()->activeSelf());
+    // Leaving the room closes every item's windows.
+    world.house()->passarComodo();
+    EXPECT_FALSE(a->getSellOptionsMenu()->activeSelf());
+}
+
+TEST(ItemMenus, TheMenuClosesItself) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    bed->mostrarItemMenu();
+    world.menu()->fechar();
+    EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+    bed->mostrarItemMenu();
+    ItemMenuController::disableAll();
+    EXPECT_FALSE(bed->getItemMenu()->activeSelf());
+}
