@@ -1,0 +1,130 @@
+#pragma once
+// Draws one frame of the engine's scene into an SDL_Renderer.
+//
+// The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output and
+// letterboxed. Nodes are drawn in tree order: roots in order, a parent before its
+// children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
+// Pictures and texts are rasterised at the pixel size they are drawn at and kept until
+// they go unused for a while, so a still frame rasterises nothing.
+
+#ifndef SDL_MAIN_HANDLED
+#define SDL_MAIN_HANDLED
+#endif
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace luma {
+
+inline constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
+
+// Where the canvas lands in the output, in output pixels.
+struct Viewport {
+    int outputW = 1280, outputH = 720;
+    float scale = 1, offsetX = 0, offsetY = 0;
+
+    static Viewport fit(int outputW, int outputH);
+    // A rectangle of w x h canvas units centred on a canvas point, in output pixels.
+    SDL_FRect toPixels(float cx, float cy, float w, float h) const;
+    Vec2 toCanvas(float px, float py) const;
+};
+
+class Renderer {
+public:
+    // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
+    Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears to the letterbox colour and draws the scene; does not present.
+    void draw(const Engine& engine);
+    const Viewport& viewport() const { return view_; }
+
+    // The caret of the focused field blinks from the last time its text changed; the IME
+    // composition is shown after its text until it is committed.
+    void setCaretTime(double now) { caretSince_ = now; }
+    void setComposition(std::string text) { composition_ = std::move(text); }
+
+    // Counters for tests and benchmarks: how many pictures and texts were rasterised.
+    struct Stats {
+        long sprites = 0, texts = 0, shapes = 0;
+    };
+    const Stats& stats() const { return stats_; }
+
+    // Finds the bundled font folder: assets/Fonts, the source tree's, or the system's.
+    static std::filesystem::path findFontDir(const Assets& assets);
+
+private:
+    struct Raster {
+        int w = 0, h = 0;  // 0 x 0: any size (PNG, scaled when drawn)
+        SDL_Texture* texture = nullptr;
+        long lastUsed = 0;
+    };
+    struct SpriteEntry {
+        bool missing = false;
+        bool svg = false;
+        std::filesystem::path file;
+        std::vector<Raster> rasters;
+    };
+    struct TextRaster {
+        int px = 0, wrap = 0, align = 0;
+        bool bold = false;
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        long lastUsed = 0;
+    };
+
+    void drawNode(const SceneNode& node, Vec3 parentWorld, Vec3 parentScale);
+    void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale);
+    void drawText(const std::string& text, float fontSize, Color color, const std::string& align, Vec2 size,
+                  bool bold, Vec3 world, Vec3 scale);
+    void drawInput(const TextInput& input, Vec3 world, Vec3 scale);
+    void drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill);
+    void setClip(const SDL_FRect* r);
+
+    SDL_Texture* sprite(const std::string& name, int w, int h);
+    SDL_Texture* rasteriseSvg(const std::filesystem::path& file, int w, int h);
+    SDL_Texture* loadPng(const std::filesystem::path& file);
+    // A white text texture, tinted when drawn, and the size to draw it at (a raster made
+    // for a nearly equal size is reused, so a gently pulsing label is not rasterised again
+    // each frame); no texture for empty text or no font.
+    struct TextDraw {
+        SDL_Texture* texture = nullptr;
+        float w = 0, h = 0;
+    };
+    TextDraw text(const std::string& text, int px, bool bold, int wrap, int align);
+    SDL_Texture* roundedRect(int w, int h, int radius);
+    TTF_Font* font(int px, bool bold);
+    void evictUnused();
+
+    SDL_Renderer* sdl_;
+    const Assets& assets_;
+    Log& log_;
+    std::filesystem::path fontDir_;
+    Viewport view_;
+    SDL_Rect canvasClip_{};
+    long frame_ = 0;
+    double now_ = 0;
+    Stats stats_;
+
+    std::unordered_map<std::string, SpriteEntry> sprites_;
+    std::unordered_map<std::string, std::vector<TextRaster>> texts_;
+    std::unordered_map<uint64_t, Raster> shapes_;
+    std::unordered_map<int, TTF_Font*> fonts_;  // px * 2 + bold
+    bool fontWarned_ = false;
+
+    double caretSince_ = 0;
+    std::string composition_;
+};
+
+}  // namespace luma

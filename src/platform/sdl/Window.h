@@ -1,0 +1,85 @@
+#pragma once
+// The game's window: an SDL2 front end over the engine. It draws the scene tree, feeds
+// mouse, touch and keyboard input to the engine and provides the real screen capture,
+// sound and system services while it is open. Game code never includes this header.
+
+#include <memory>
+#include <string>
+
+#include "platform/Engine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace luma {
+
+struct WindowOptions {
+    bool fullscreen = false;
+    int width = 1280, height = 720;
+    std::string videoDriver;        // e.g. "offscreen" for tests; empty: SDL's choice
+    std::string audioDriver;        // e.g. "dummy" for tests; empty: SDL's choice
+    std::string dataDir;            // screenshots/ goes here; empty: the default data directory
+    std::string language;           // the --lang override; empty: the desktop's preferred language
+    bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
+    bool hidden = false;            // no window on the desktop (tests and benchmarks)
+};
+
+// Runs the engine's scene in a window until quit; returns the exit code. Prints one clear
+// line and returns non-zero when no display is available (pointing at --headless).
+int runWindow(Engine& engine, const WindowOptions& options);
+
+class Renderer;
+class InputMapper;
+class WindowCapture;
+class WindowAudio;
+
+// The window itself, one frame at a time, so tests can step it and push events between
+// frames. runWindow is open() then frame() until the engine asks to quit.
+class Window {
+public:
+    explicit Window(Engine& engine);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens SDL, the window and the renderer and swaps in the window's services.
+    // False (with error() telling why) when there is no display.
+    bool open(const WindowOptions& options);
+    // Handles pending events, then one engine frame of dt seconds: tick, draw, capture,
+    // present, end of frame. dt < 0 measures the time since the last frame.
+    void frame(double dt = -1);
+    // Gives the engine its own services back and shuts SDL down.
+    void close();
+
+    bool isOpen() const { return window_ != nullptr; }
+    const std::string& error() const { return error_; }
+    void toggleFullscreen();
+
+    SDL_Window* sdlWindow() const { return window_; }
+    SDL_Renderer* sdlRenderer() const { return sdl_; }
+    Renderer& renderer() { return *renderer_; }
+    InputMapper& input() { return *input_; }
+    WindowCapture& capture() { return *capture_; }
+    // Null when the sound device could not be opened (the game then plays silently).
+    WindowAudio* audio() { return audio_.get(); }
+    bool vsync() const { return vsync_; }
+
+private:
+    void handle(const SDL_Event& e);
+
+    Engine& engine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<InputMapper> input_;
+    std::shared_ptr<WindowCapture> capture_;
+    std::shared_ptr<WindowAudio> audio_;
+    Services saved_;  // the engine's services before the window swapped its own in
+    bool vsync_ = false;
+    bool sdlStarted_ = false;
+    unsigned long long lastCounter_ = 0;
+    std::string error_;
+};
+
+}  // namespace luma

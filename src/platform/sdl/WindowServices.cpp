@@ -1,0 +1,216 @@
+#include "platform/sdl/WindowServices.h"
+
+#ifndef SDL_MAIN_HANDLED
+#define SDL_MAIN_HANDLED
+#endif
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace luma {
+
+namespace fs = std::filesystem;
+
+// ---- Screen capture ----
+
+bool WindowCapture::capture(const std::string& fileName) {
+    if (fileName.empty()) return false;
+    for (unsigned char c : fileName)
+        if (c < 0x20 || c == 0x7F) return false;
+    fs::path p(fileName);
+    if (!p.is_absolute()) {
+        // A name from the game, not a path: it must not climb out of the folder.
+        if (!p.has_filename() || p.has_parent_path() || p == "." || p == "..") return false;
+        p = folder_ / p;
+    }
+    pending_.push_back(std::move(p));
+    return true;
+}
+
+void WindowCapture::flush(SDL_Renderer* renderer) {
+    if (pending_.empty()) return;
+    std::vector<fs::path> files;
+    files.swap(pending_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Surface* shot =
+        w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24) : nullptr;
+    if (!shot ||
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
+        log_.error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
+        if (shot) SDL_FreeSurface(shot);
+        return;
+    }
+    for (auto& file : files) {
+        std::error_code ec;
+        if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+        // Written beside and renamed into place: never half a picture under the real name.
+        fs::path tmp = file;
+        tmp += ".part";
+        if (IMG_SavePNG(shot, tmp.c_str()) != 0) {
+            log_.error("screenshot: cannot write " + file.string() + ": " + SDL_GetError());
+            fs::remove(tmp, ec);
+            continue;
+        }
+        fs::rename(tmp, file, ec);
+        if (ec) {
+            log_.error("screenshot: cannot write " + file.string() + ": " + ec.message());
+            fs::remove(tmp, ec);
+            continue;
+        }
+        written_.push_back(file);
+    }
+    SDL_FreeSurface(shot);
+}
+
+// ---- Sound ----
+
+WindowAudio::WindowAudio(const Assets& assets, Log& log) : assets_(assets), log_(log) {
+    owners_.resize(static_cast<size_t>(std::max(Mix_AllocateChannels(-1), 0)), nullptr);
+}
+
+WindowAudio::~WindowAudio() {
+    Mix_HaltChannel(-1);
+    for (auto& [name, chunk] : clips_)
+        if (chunk) Mix_FreeChunk(chunk);
+}
+
+Mix_Chunk* WindowAudio::clip(const std::string& name) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    std::optional<fs::path> file = assets_.resolve(name, {".ogg", ".wav"});
+    if (!file && name.find('/') == std::string::npos)
+        file = assets_.resolve("Sounds/" + name, {".ogg", ".wav"});
+    Mix_Chunk* chunk = nullptr;
+    if (!file) {
+        log_.error("sound not found: " + name);
+    } else if (!(chunk = Mix_LoadWAV(file->c_str()))) {
+        log_.error("sound could not be read: " + name + ": " + Mix_GetError());
+    }
+    clips_.emplace(name, chunk);
+    return chunk;
+}
+
+int WindowAudio::channelOf(const SoundSource& source) const {
+    auto it = voices_.find(&source);
+    if (it == voices_.end()) return -1;
+    int ch = it->second;
+    if (ch < 0 || static_cast<size_t>(ch) >= owners_.size() || owners_[ch] != &source) return -1;
+    return Mix_Playing(ch) ? ch : -1;  // a paused channel still counts as playing
+}
+
+void WindowAudio::play(SoundSource& source) {
+    Mix_Chunk* chunk = clip(source.clip);
+    if (!chunk) return;
+    int volume = static_cast<int>(std::lround(std::clamp(source.volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+    int ch = channelOf(source);
+    if (ch >= 0 && Mix_GetChunk(ch) == chunk) {
+        if (Mix_Paused(ch)) {
+            Mix_Volume(ch, volume);
+            Mix_Resume(ch);
+            return;
+        }
+    }
+    if (ch >= 0) Mix_HaltChannel(ch);
+    int loops = source.loop ? -1 : 0;
+    ch = Mix_PlayChannel(-1, chunk, loops);
+    if (ch < 0) {
+        // Every channel is busy: make room rather than drop the sound.
+        int n = std::max(Mix_AllocateChannels(-1), 8);
+        Mix_AllocateChannels(n * 2);
+        owners_.resize(static_cast<size_t>(n) * 2, nullptr);
+        ch = Mix_PlayChannel(-1, chunk, loops);
+    }
+    if (ch < 0) {
+        log_.error(std::string("sound could not be played: ") + source.clip + ": " + Mix_GetError());
+        return;
+    }
+    if (static_cast<size_t>(ch) >= owners_.size()) owners_.resize(static_cast<size_t>(ch) + 1, nullptr);
+    // The channel was free, so whoever played on it before has finished.
+    if (owners_[ch] && owners_[ch] != &source) voices_.erase(owners_[ch]);
+    owners_[ch] = &source;
+    voices_[&source] = ch;
+    Mix_Volume(ch, volume);
+}
+
+void WindowAudio::pause(SoundSource& source) {
+    int ch = channelOf(source);
+    if (ch >= 0) Mix_Pause(ch);
+}
+
+void WindowAudio::stop(SoundSource& source) {
+    int ch = channelOf(source);
+    if (ch >= 0) {
+        Mix_HaltChannel(ch);
+        owners_[ch] = nullptr;
+    }
+    voices_.erase(&source);
+}
+
+void WindowAudio::forget(SoundSource& source) {
+    stop(source);
+}
+
+// ---- System ----
+
+bool isOpenableUrl(const std::string& url) {
+    std::string lower;
+    for (char c : url.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool web = lower.starts_with("https://") || lower.starts_with("http://");
+    size_t rest = lower.starts_with("https://") ? 8 : 7;
+    if (!web || url.size() <= rest) return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
+}
+
+std::string localeTag(const char* language, const char* country) {
+    if (!language) return "";
+    std::string lang(language);
+    if (lang.size() < 2 || lang.size() > 3) return "";
+    for (char& c : lang) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) return "";
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string region = country ? country : "";
+    if (region.size() != 2 || !std::isalpha(static_cast<unsigned char>(region[0])) ||
+        !std::isalpha(static_cast<unsigned char>(region[1])))
+        return lang;
+    for (char& c : region) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return lang + "-" + region;
+}
+
+void WindowSystem::openUrl(const std::string& url) {
+    if (!isOpenableUrl(url)) return;
+    if (SDL_OpenURL(url.c_str()) != 0 && base_) base_->openUrl(url);
+}
+
+void WindowSystem::quit() {
+    engine_.requestQuit();
+    if (base_) base_->quit();
+}
+
+std::string WindowSystem::deviceId() {
+    return base_ ? base_->deviceId() : std::string();
+}
+
+std::string WindowSystem::language() {
+    if (!language_.empty()) return language_;
+    if (SDL_Locale* list = SDL_GetPreferredLocales()) {
+        std::string tag;
+        if (list[0].language) tag = localeTag(list[0].language, list[0].country);
+        SDL_free(list);
+        if (!tag.empty()) return tag;
+    }
+    return base_ ? base_->language() : std::string("en");
+}
+
+}  // namespace luma

@@ -1,0 +1,93 @@
+#pragma once
+// The platform services that only exist while the window is open: the screen capture of
+// the drawn frame, sound through SDL2_mixer, and the system calls that go through SDL.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Services.h"
+
+struct SDL_Renderer;
+struct Mix_Chunk;
+
+namespace luma {
+
+class Engine;
+
+// Screenshots are asked for during a frame (a button's click) and written once that frame
+// is drawn, so the file shows what the player saw when the frame ended.
+class WindowCapture : public ScreenCapture {
+public:
+    WindowCapture(std::filesystem::path folder, Log& log) : folder_(std::move(folder)), log_(log) {}
+
+    // A plain file name lands in the screenshots folder; an absolute path is used as it is.
+    // False for a name that would leave the folder or is no file name at all.
+    bool capture(const std::string& fileName) override;
+    // Writes every file asked for since the last call from what the renderer holds now.
+    void flush(SDL_Renderer* renderer);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::vector<std::filesystem::path>& written() const { return written_; }
+
+private:
+    std::filesystem::path folder_;
+    Log& log_;
+    std::vector<std::filesystem::path> pending_;
+    std::vector<std::filesystem::path> written_;
+};
+
+// Each sound source plays its clip on a mixer channel of its own; pausing keeps the
+// channel so that play continues where it stopped.
+class WindowAudio : public Audio {
+public:
+    WindowAudio(const Assets& assets, Log& log);
+    ~WindowAudio() override;
+    WindowAudio(const WindowAudio&) = delete;
+    WindowAudio& operator=(const WindowAudio&) = delete;
+
+    void play(SoundSource& source) override;
+    void pause(SoundSource& source) override;
+    void stop(SoundSource& source) override;
+    void forget(SoundSource& source) override;
+
+    // The mixer channel the source's clip sounds on (playing or paused), or -1.
+    int channelOf(const SoundSource& source) const;
+
+private:
+    Mix_Chunk* clip(const std::string& name);
+
+    const Assets& assets_;
+    Log& log_;
+    std::unordered_map<std::string, Mix_Chunk*> clips_;  // null: missing, already reported
+    std::unordered_map<const SoundSource*, int> voices_;
+    std::vector<const SoundSource*> owners_;  // by channel: who played on it last
+};
+
+// Web addresses open through SDL; the language comes from the desktop's preferred locales
+// unless the player chose one. Quitting and the device id are the engine's own.
+class WindowSystem : public System {
+public:
+    WindowSystem(std::shared_ptr<System> base, Engine& engine, std::string languageOverride)
+        : base_(std::move(base)), engine_(engine), language_(std::move(languageOverride)) {}
+
+    void openUrl(const std::string& url) override;
+    void quit() override;
+    std::string deviceId() override;
+    std::string language() override;
+
+private:
+    std::shared_ptr<System> base_;
+    Engine& engine_;
+    std::string language_;
+};
+
+// Only http and https addresses without spaces or control characters are handed on.
+bool isOpenableUrl(const std::string& url);
+// "pt_BR" (SDL's language and country) as a language tag "pt-BR"; "" when unreadable.
+std::string localeTag(const char* language, const char* country);
+
+}  // namespace luma

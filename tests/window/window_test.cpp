@@ -1,0 +1,489 @@
+// The window front end: what it draws, how input reaches the scene, sound, screenshots.
+// Runs under Xvfb (xvfb-run -a) or, without any display, on SDL's offscreen driver.
+#include "platform/sdl/Window.h"
+
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/Widgets.h"
+#include "platform/sdl/Input.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/WindowServices.h"
+#include "support/TestWorld.h"
+
+using namespace luma;
+using luma::test::TestWorld;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A screenshot read back as plain pixels.
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<Rgb> px;
+    Rgb at(int x, int y) const { return px.at(static_cast<size_t>(y) * w + x); }
+    // Canvas point -> pixel, for a 1280 x 720 window (no letterbox).
+    Rgb canvas(float x, float y) const { return at(static_cast<int>(640 + x), static_cast<int>(360 - y)); }
+};
+
+bool near(Rgb c, Rgb want, int tol = 12) {
+    return std::abs(c.r - want.r) <= tol && std::abs(c.g - want.g) <= tol && std::abs(c.b - want.b) <= tol;
+}
+
+std::string str(Rgb c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kBlack{0, 0, 0}, kCanvas{242, 238, 230};
+
+// An engine over a small fixture scene with the real window around it.
+struct WindowWorld {
+    TestWorld w;
+    Window win{*w.engine};
+    fs::path data = w.dir.parent_path() / "data";
+
+    WindowWorld() {
+        // A white square picture; the image's colour tints it.
+        w.writeFile("Texture/White.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                         R"(<rect width="10" height="10" fill="#ffffff"/></svg>)");
+    }
+
+    void open(int width = 1280, int height = 720) {
+        WindowOptions o;
+        o.width = width;
+        o.height = height;
+        o.hidden = true;
+        o.softwareRenderer = true;
+        o.audioDriver = "dummy";
+        o.dataDir = data.string();
+        o.language = "pt-BR";
+        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
+        ASSERT_TRUE(win.open(o)) << win.error();
+    }
+
+    Shot shot(const std::string& name = "shot.png") {
+        EXPECT_TRUE(w.engine->services().screen->capture(name));
+        win.frame(1.0 / 60);
+        Shot s;
+        SDL_Surface* raw = IMG_Load((data / "screenshots" / name).c_str());
+        if (!raw) {
+            ADD_FAILURE() << "no screenshot: " << IMG_GetError();
+            return s;
+        }
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        s.w = rgba->w;
+        s.h = rgba->h;
+        for (int y = 0; y < s.h; ++y) {
+            auto* row = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+            for (int x = 0; x < s.w; ++x) s.px.push_back({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]});
+        }
+        SDL_FreeSurface(rgba);
+        return s;
+    }
+
+    // A real mouse event through SDL's queue, in window coordinates.
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = SDL_GetWindowID(win.sdlWindow());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    void click(int x, int y) {
+        mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        mouse(SDL_MOUSEBUTTONUP, x, y);
+        win.frame(1.0 / 60);
+    }
+    void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(win.sdlWindow());
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    }
+    void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(win.sdlWindow());
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k;
+        SDL_PushEvent(&e);
+    }
+};
+
+const char* kDrawScene = R"({"name": "Root", "children": [
+  {"name": "Red", "pos": [-400, 200], "components": [
+    {"class": "ImageWidget", "color": "#FF0000FF", "size": [200, 100]}]},
+  {"name": "Tinted", "pos": [0, 200], "components": [
+    {"class": "ImageWidget", "sprite": "Texture/White", "color": "#0000FFFF", "size": [100, 100]}]},
+  {"name": "Bar", "pos": [0, -100], "components": [
+    {"class": "ImageWidget", "color": "#00FF00FF", "fill": 0.25, "size": [400, 40]}]},
+  {"name": "Under", "pos": [400, 0], "components": [
+    {"class": "ImageWidget", "color": "#FF0000FF", "size": [100, 100]}]},
+  {"name": "Over", "pos": [400, 0], "components": [
+    {"class": "ImageWidget", "color": "#0000FFFF", "size": [60, 60]}]},
+  {"name": "Glass", "pos": [-400, 0], "components": [
+    {"class": "ImageWidget", "color": [1, 0, 0, 0.5], "size": [100, 100]}]},
+  {"name": "Hidden", "active": false, "pos": [-400, -200], "components": [
+    {"class": "ImageWidget", "color": "#FF00FFFF", "size": [100, 100]}]},
+  {"name": "Flat", "scale": [0, 1, 1], "pos": [400, -200], "components": [
+    {"class": "ImageWidget", "color": "#FF00FFFF", "size": [100, 100]}]},
+  {"name": "Parent", "pos": [0, -250], "scale": 2, "children": [
+    {"name": "Label", "components": [
+      {"class": "TextLabel", "text": "Ação!", "fontSize": 24, "color": "#000000FF"}]}]}
+]})";
+
+}  // namespace
+
+TEST(WindowDraw, ScreenshotShowsTintFillOrderAndText) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open();
+    Shot s = ww.shot();
+    ASSERT_EQ(s.w, 1280);
+    ASSERT_EQ(s.h, 720);
+
+    // A plain rectangle of its colour, exactly where the canvas puts it (200 x 100 at -400, 200).
+    EXPECT_TRUE(near(s.canvas(-400, 200), kRed)) << str(s.canvas(-400, 200));
+    EXPECT_TRUE(near(s.canvas(-495, 245), kRed));
+    EXPECT_TRUE(near(s.canvas(-505, 200), kCanvas)) << str(s.canvas(-505, 200));
+    EXPECT_TRUE(near(s.canvas(-400, 255), kCanvas));
+    // The white picture tinted blue.
+    EXPECT_TRUE(near(s.canvas(0, 200), kBlue)) << str(s.canvas(0, 200));
+    // The bar is cut at a quarter of its width, from the left.
+    EXPECT_TRUE(near(s.canvas(-190, -100), kGreen)) << str(s.canvas(-190, -100));
+    EXPECT_TRUE(near(s.canvas(-110, -100), kGreen));
+    EXPECT_TRUE(near(s.canvas(-90, -100), kCanvas)) << str(s.canvas(-90, -100));
+    EXPECT_TRUE(near(s.canvas(150, -100), kCanvas));
+    // The later sibling covers the earlier one.
+    EXPECT_TRUE(near(s.canvas(400, 0), kBlue)) << str(s.canvas(400, 0));
+    EXPECT_TRUE(near(s.canvas(400, 45), kRed));
+    // Half-transparent red over the canvas colour.
+    EXPECT_TRUE(near(s.canvas(-400, 0), Rgb{(255 + 242) / 2, 238 / 2, 230 / 2}, 6)) << str(s.canvas(-400, 0));
+    // Inactive and flattened nodes are not drawn.
+    EXPECT_TRUE(near(s.canvas(-400, -200), kCanvas));
+    EXPECT_TRUE(near(s.canvas(400, -200), kCanvas));
+
+    // The label (accents and all) is dark ink around its centre, twice its size from the
+    // parent's scale: about 48 px high.
+    int ink = 0, top = 720, bottom = 0;
+    for (int y = 360 + 250 - 50; y < 360 + 250 + 50; ++y)
+        for (int x = 640 - 150; x < 640 + 150; ++x)
+            if (s.at(x, y).r < 100) {
+                ++ink;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GT(ink, 300);
+    EXPECT_GT(bottom - top, 35);  // the tilde above the a and the cedilla below the c
+    EXPECT_EQ(ww.w.log->errorCount(), 0);
+}
+
+TEST(WindowDraw, LetterboxKeepsTheCanvasShapeInATallWindow) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open(640, 640);
+    Shot s = ww.shot();
+    ASSERT_EQ(s.w, 640);
+    ASSERT_EQ(s.h, 640);
+    // Scale 0.5: the canvas is 640 x 360 with 140 px bars above and below.
+    EXPECT_TRUE(near(s.at(320, 50), kBlack)) << str(s.at(320, 50));
+    EXPECT_TRUE(near(s.at(320, 600), kBlack));
+    EXPECT_TRUE(near(s.at(5, 145), kCanvas)) << str(s.at(5, 145));
+    // The red rectangle at (-400, 200) lands at (320 - 200, 140 + 180 - 100) = (120, 220).
+    EXPECT_TRUE(near(s.at(120, 220), kRed)) << str(s.at(120, 220));
+    EXPECT_TRUE(near(s.at(120 + 45, 220 + 20), kRed));
+    EXPECT_TRUE(near(s.at(120 + 55, 220), kCanvas));
+}
+
+TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    auto first = ww.win.renderer().stats();
+    EXPECT_EQ(first.sprites, 1);
+    EXPECT_EQ(first.texts, 1);
+    for (int i = 0; i < 10; ++i) ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 1);
+    EXPECT_EQ(ww.win.renderer().stats().texts, 1);
+
+    // A new text is rasterised once; a gentle pulse of the size reuses what is there.
+    ww.w.find("Label")->getComponent<TextLabel>()->setText("Olá");
+    ww.w.find("Tinted")->setLocalScale(1.05f);
+    for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.win.renderer().stats().texts, 2);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 1);
+    // Doubling the size draws the picture afresh, sharp at its new size.
+    ww.w.find("Tinted")->setLocalScale(2.f);
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
+}
+
+TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Gone", "components": [
+        {"class": "ImageWidget", "sprite": "Texture/Nope", "color": "#00FF00FF", "size": [50, 50]}]}]})"),
+              nullptr);
+    ww.open();
+    for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
+    Shot s = ww.shot();
+    EXPECT_TRUE(near(s.canvas(0, 0), kGreen)) << str(s.canvas(0, 0));
+    EXPECT_EQ(ww.w.log->errorCount(), 1);
+    EXPECT_TRUE(ww.w.log->contains("Texture/Nope"));
+}
+
+TEST(WindowInput, WindowPointsMapToCanvasUnits) {
+    struct Case {
+        int w, h;
+        float px, py;
+        Vec2 want;
+    };
+    // 1280 x 720: one to one. 640 x 640: half size, bars above and below.
+    // 2560 x 720: full height, bars at the sides.
+    for (Case c : {Case{1280, 720, 640, 360, {0, 0}}, Case{1280, 720, 0, 0, {-640, 360}},
+                   Case{1280, 720, 1280, 720, {640, -360}}, Case{640, 640, 320, 320, {0, 0}},
+                   Case{640, 640, 0, 140, {-640, 360}}, Case{640, 640, 320, 0, {0, 640}},
+                   Case{2560, 720, 1280, 360, {0, 0}}, Case{2560, 720, 1920, 0, {640, 360}}}) {
+        Viewport v = Viewport::fit(c.w, c.h);
+        Vec2 p = v.toCanvas(c.px, c.py);
+        EXPECT_NEAR(p.x, c.want.x, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
+        EXPECT_NEAR(p.y, c.want.y, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
+        SDL_FRect r = v.toPixels(p.x, p.y, 0, 0);
+        EXPECT_NEAR(r.x, c.px, 0.01);
+        EXPECT_NEAR(r.y, c.py, 0.01);
+    }
+
+    // The live window: the pointer follows the mouse in canvas units, every frame.
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open(640, 640);
+    ww.mouse(SDL_MOUSEMOTION, 480, 230);
+    ww.win.frame(1.0 / 60);
+    EXPECT_NEAR(ww.w.engine->pointer().x, 320, 0.01);
+    EXPECT_NEAR(ww.w.engine->pointer().y, 180, 0.01);
+}
+
+TEST(WindowInput, MouseClickThroughTheEventQueueRunsTheButton) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Target"},
+      {"name": "Go", "pos": [300, -200], "components": [
+        {"class": "ImageWidget", "size": [120, 60]},
+        {"class": "Button", "onClick": [{"target": "Target", "call": "SceneNode.setActive", "args": [false]}]}]},
+      {"name": "Cover", "pos": [-300, 0], "components": [
+        {"class": "Button", "size": [100, 100],
+         "onClick": [{"target": "Target", "call": "SceneNode.setActive", "args": [false]}]}]},
+      {"name": "Blocker", "pos": [-300, 0], "components": [
+        {"class": "ImageWidget", "raycast": true, "size": [100, 100]}]}]})"),
+              nullptr);
+    ww.open(640, 640);
+    // In a 640 x 640 window the canvas point (300, -200) is at (470, 420).
+    ww.click(470 - 70, 420);  // beside the button
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    ww.click(170, 320);  // the button under the raycast image is blocked
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    // Pressed on the button, released beside it: no click.
+    ww.mouse(SDL_MOUSEBUTTONDOWN, 470, 420);
+    ww.mouse(SDL_MOUSEBUTTONUP, 470 + 80, 420);
+    ww.win.frame(1.0 / 60);
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    ww.click(470 + 25, 420 - 10);
+    EXPECT_EQ(ww.w.find("Target"), nullptr);
+}
+
+TEST(WindowInput, TypingGoesIntoTheFocusedField) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Name", "pos": [0, 100], "components": [
+        {"class": "TextInput", "placeholder": "Nome", "size": [400, 60], "color": "#000000FF"}]},
+      {"name": "Other", "pos": [0, -100], "components": [
+        {"class": "TextInput", "size": [400, 60]}]}]})"),
+              nullptr);
+    ww.open();
+    auto* name = ww.w.find("Name")->getComponent<TextInput>();
+    auto* other = ww.w.find("Other")->getComponent<TextInput>();
+
+    ww.text("ignored");  // no field has the focus yet
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(name->text, "");
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    ww.click(640, 260);
+    EXPECT_TRUE(name->focused);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    ww.text("Jo");
+    ww.text("ão");
+    ww.text("€");
+    ww.key(SDLK_BACKSPACE);  // takes the whole three-byte euro sign
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(name->text, "João");
+    EXPECT_EQ(other->text, "");
+
+    // The text and the caret are drawn in the field.
+    Shot s = ww.shot();
+    int ink = 0;
+    for (int y = 260 - 25; y < 260 + 25; ++y)
+        for (int x = 640 - 190; x < 640 + 190; ++x) ink += s.at(x, y).r < 100;
+    EXPECT_GT(ink, 100);
+
+    // Pressing elsewhere moves the focus; pressing nothing ends typing.
+    ww.click(640, 460);
+    EXPECT_FALSE(name->focused);
+    EXPECT_TRUE(other->focused);
+    ww.text("x");
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(other->text, "x");
+    ww.click(20, 20);
+    EXPECT_FALSE(other->focused);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    // A hidden field stops taking text.
+    ww.click(640, 260);
+    ww.w.find("Root")->child(0)->setActive(false);
+    ww.win.frame(1.0 / 60);
+    EXPECT_FALSE(name->focused);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST(WindowInput, BackspaceRemovesWholeCharacters) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : {Case{"ação", "açã"}, Case{"a", ""}, Case{"", ""}, Case{"€", ""}, Case{"a😀", "a"},
+                          Case{"\xC3", ""}}) {
+        std::string s = c.in;
+        popLastCharacter(s);
+        EXPECT_EQ(s, c.out) << c.in;
+    }
+}
+
+TEST(WindowServices, ScreenshotsGoIntoTheDataFolderAndNeverLeaveIt) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    ScreenCapture& cap = *ww.w.engine->services().screen;
+    for (const char* bad : {"", "../escape.png", "sub/dir.png", "..", ".", "a\nb.png"})
+        EXPECT_FALSE(cap.capture(bad)) << bad;
+    EXPECT_TRUE(cap.capture("Lumavila09-01-2026-07-05-03.png"));
+    EXPECT_FALSE(
+        fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));  // not before drawing
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));
+    EXPECT_FALSE(fs::exists(ww.data / "escape.png"));
+    EXPECT_EQ(ww.win.capture().written().size(), 1u);
+
+    // Closing gives the engine its own services back.
+    ww.win.close();
+    EXPECT_EQ(ww.w.engine->services().screen, ww.w.capture);
+    EXPECT_EQ(ww.w.engine->services().system, ww.w.system);
+}
+
+TEST(WindowServices, SystemChecksAddressesAndKnowsTheLanguage) {
+    EXPECT_TRUE(isOpenableUrl("https://example.com/app?id=1"));
+    EXPECT_TRUE(isOpenableUrl("HTTP://example.com"));
+    for (const char* bad : {"", "https://", "file:///etc/passwd", "javascript:alert(1)", "https://a b",
+                            "https://a\nb", "--help"})
+        EXPECT_FALSE(isOpenableUrl(bad)) << bad;
+    EXPECT_EQ(localeTag("pt", "BR"), "pt-BR");
+    EXPECT_EQ(localeTag("EN", nullptr), "en");
+    EXPECT_EQ(localeTag("de", "x1"), "de");
+    EXPECT_EQ(localeTag("C", nullptr), "");
+    EXPECT_EQ(localeTag(nullptr, nullptr), "");
+
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    System& sys = *ww.w.engine->services().system;
+    EXPECT_EQ(sys.language(), "pt-BR");  // the player's choice wins over the desktop's
+    EXPECT_EQ(sys.deviceId(), "TEST-DEVICE");
+    sys.quit();
+    EXPECT_TRUE(ww.w.engine->quitRequested());
+}
+
+TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
+    WindowWorld ww;
+    // One second of a quiet square wave, 8-bit mono.
+    std::string wav = "RIFF----WAVEfmt ";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 255);
+    };
+    auto u16 = [&](uint16_t v) {
+        wav += static_cast<char>(v & 255);
+        wav += static_cast<char>(v >> 8);
+    };
+    u32(16), u16(1), u16(1), u32(22050), u32(22050), u16(1), u16(8);
+    wav += "data";
+    u32(22050);
+    for (int i = 0; i < 22050; ++i) wav += static_cast<char>((i / 50) % 2 ? 140 : 116);
+    uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
+    ww.w.writeFile("Sounds/beep.wav", wav);
+    ASSERT_NE(ww.w.loadScene(R"({"name": "SoundManager", "components": [
+      {"class": "SoundSource", "clip": "Sounds/beep", "loop": true, "playOnAwake": true}],
+      "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]}]})"),
+              nullptr);
+    ww.open();
+    WindowAudio* audio = ww.win.audio();
+    if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+
+    ww.win.frame(1.0 / 60);  // the music starts before the first frame
+    auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
+    int ch = audio->channelOf(*music);
+    ASSERT_GE(ch, 0);
+    EXPECT_FALSE(Mix_Paused(ch));
+    music->pause();
+    EXPECT_TRUE(Mix_Paused(ch));
+    music->play();  // carries on where it was, on the same channel
+    EXPECT_EQ(audio->channelOf(*music), ch);
+    EXPECT_FALSE(Mix_Paused(ch));
+    music->stop();
+    EXPECT_EQ(audio->channelOf(*music), -1);
+    EXPECT_FALSE(Mix_Playing(ch));
+
+    auto* quiet = ww.w.find("Quiet")->getComponent<SoundSource>();
+    quiet->play();
+    quiet->play();
+    EXPECT_EQ(audio->channelOf(*quiet), -1);
+    EXPECT_EQ(ww.w.log->errorCount(), 1);  // a missing clip is reported once
+    EXPECT_TRUE(ww.w.log->contains("Sounds/none"));
+}
+
+TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
+    TestWorld w;
+    ASSERT_NE(w.loadScene(R"({"name": "Root"})"), nullptr);
+    // No desktop session at all; SDL's own fallback to an invisible window must not count.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
+        unsetenv(var);
+    }
+    testing::internal::CaptureStderr();
+    int rc = runWindow(*w.engine, WindowOptions{});
+    std::string err = testing::internal::GetCapturedStderr();
+    for (auto& [var, v] : saved) setenv(var.c_str(), v.c_str(), 1);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
