@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
 #ifdef LUMA_HAVE_WINDOW
     luma::WindowOptions options;
     options.fullscreen = fullscreen;
+    options.dataDir = dataDir;
+    options.language = lang;
     return luma::runWindow(*engine, options);
 #else
     (void)fullscreen;
