@@ -1,7 +1,12 @@
 // The game's own scene fragment and translation rows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "characters/Character.h"
 #include "game/User.h"
+#include "items/Item.h"
 #include "platform/Engine.h"
 #include "support/TestWorld.h"
 #include "ui/MessagePop.h"
@@ -64,6 +69,38 @@ TEST(TranslationRows, EveryKeyTheGameAsksForHasBothWordings) {
         EXPECT_TRUE(pt && !pt->empty()) << key;
     }
     EXPECT_EQ(t.getText("sala de estar"), "Sala de estar");
+}
+
+}  // namespace
+
+namespace {
+
+// A household saved in the game's own house, rooms, characters and items.
+TEST(GameAssets, ARecordRestoresIntoTheRealHouseAndSavesBackTheSame) {
+    std::ifstream in(std::string(LUMA_TEST_DATA) + "/saves/game-assets.json", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string golden = s.str();
+    while (!golden.empty() && golden.back() == '\n') golden.pop_back();
+
+    TestWorld w(/*gameAssets=*/true);
+    w.restart();
+    w.engine->prefs().setString("user", golden);
+    w.restart();
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(1);
+    ASSERT_TRUE(User::INSTANCE);
+    User& u = *User::INSTANCE.get();
+    ASSERT_TRUE(u.house);
+    EXPECT_EQ(u.getSceneCharacters().size(), 2u);
+    ASSERT_EQ(u.houseItems.size(), 3u);
+    for (auto& item : u.houseItems) EXPECT_TRUE(item && item->node()->parent()) << "placed";
+    ASSERT_TRUE(w.find("HouseUpgrade"));
+    w.engine->click(w.find("SaveButton"));
+    EXPECT_EQ(w.engine->prefs().getString("user"), golden);
+    EXPECT_EQ(w.log->errorCount(), 0);
+    for (auto& l : w.log->lines)
+        if (l.error) ADD_FAILURE() << l.text;
 }
 
 }  // namespace
