@@ -280,3 +280,56 @@ TEST(Restore, HandEditedNumbersCannotStartInDebt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Restore, ListsHoldDetachedObjectsUntilTheHouseViewStarts) {
+    GameWorld g;
+    g.w.engine->prefs().setString("user", readGolden("household.json"));
+    g.w.restart();
+    std::string scene = gametest::kScene;
+    const std::string dm =
+        R"({"name": "DataManager", "components": [{"class": "DataManager", "user": "User"}]},)";
+    scene.erase(scene.find(dm), dm.size());
+    g.w.loadScene(scene);
+    User& u = g.user();
+    ASSERT_TRUE(u.loadUser());
+    // The view is built, but it has not started: the lists hold what the record made.
+    ASSERT_TRUE(g.w.find("casa(Clone)"));
+    EXPECT_TRUE(u.getSceneCharacters().empty());
+    ASSERT_EQ(u.houseItems.size(), 3u);
+    Item* detached = u.houseItems[0].get();
+    EXPECT_EQ(detached->node()->parent(), nullptr);
+    EXPECT_EQ(detached->getPosX(), -120.5f);
+    EXPECT_EQ(detached->getSiblingIndex(), 2);
+    EXPECT_FALSE(g.w.find(detached->node()->name()));  // not in the scene
+    g.w.frames(1);
+    ASSERT_EQ(u.getSceneCharacters().size(), 3u);
+    ASSERT_EQ(u.houseItems.size(), 3u);
+    EXPECT_EQ(u.houseItems[0]->node()->parent(), g.room("Quarto-1"));
+    EXPECT_EQ(u.getCharacters().size(), 3u);
+}
+
+TEST(Save, ItemsNotPlacedYetKeepTheirStoredPlace) {
+    GameWorld g;
+    g.start();
+    ItemVO vo;
+    vo.prefabName = "Sofa Variant(Clone)";
+    vo.posX = 5.5f;
+    vo.posY = -7;
+    vo.siblingIndex = 4;
+    vo.comodoName = "Cozinha-1";
+    vo.id = 11;
+    Item* item = vo.getItem(*g.w.engine);
+    ASSERT_TRUE(item);
+    auto out = UserVO::convertItemsToVO({item});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].posX, 5.5f);
+    EXPECT_EQ(out[0].posY, -7);
+    EXPECT_EQ(out[0].siblingIndex, 4);
+    EXPECT_EQ(out[0].comodoName, "Cozinha-1");
+    EXPECT_EQ(out[0].prefabName, "Sofa Variant(Clone)");
+    EXPECT_EQ(out[0].id, 11);
+}
+
+}  // namespace
