@@ -15,7 +15,8 @@ public:
     void start() override;
     void update() override;
 
-    void prepararImagens(const std::vector<luma::Ref<luma::ImageWidget>>& imagesToColor, const std::string& id);
+    void prepararImagens(const std::vector<luma::Ref<luma::ImageWidget>>& imagesToColor,
+                         const std::string& id);
     void pintarImagem(luma::ImageWidget* colorImage);
     static void disableAll();
 

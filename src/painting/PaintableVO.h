@@ -26,7 +26,8 @@ public:
     void savePaintVO(luma::Engine& engine, const std::string& paintID, const luma::ImageWidget& colorIMG);
     // Applies the stored record of that wall to image and gives it back; none when
     // nothing readable is stored.
-    static luma::ImageWidget* getImageByID(luma::Engine& engine, const std::string& id, luma::ImageWidget& image);
+    static luma::ImageWidget* getImageByID(luma::Engine& engine, const std::string& id,
+                                           luma::ImageWidget& image);
 
     // "RRGGBB": each channel times 255, rounded half to even, kept within 0..255.
     static std::string colorText(const luma::Color& c);
