@@ -65,6 +65,13 @@ void unpremultiply(const unsigned char* src, int stride, int w, int h, std::vect
     }
 }
 
+// Whole pixels, each edge rounded on its own: the renderer would otherwise cut the
+// fractions off the position and the size apart and leave gaps between neighbours.
+SDL_FRect snap(const SDL_FRect& r) {
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
 }  // namespace
 
 Viewport Viewport::fit(int outputW, int outputH) {
@@ -173,8 +180,8 @@ void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
 void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
     float fill = std::clamp(img.fill, 0.f, 1.f);
     if (fill <= 0 || img.color.a <= 0) return;
-    SDL_FRect r =
-        view_.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x), img.size.y * std::fabs(scale.y));
+    SDL_FRect r = snap(
+        view_.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x), img.size.y * std::fabs(scale.y)));
     if (r.w <= 0 || r.h <= 0) return;
 
     SDL_Texture* tex = img.hasSprite() ? sprite(img.sprite, clampSide(r.w), clampSide(r.h)) : nullptr;
@@ -187,7 +194,7 @@ void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-    SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
+    SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
     tint(tex, img.color);
     if (scale.x < 0) {
         // Mirrored: the kept part is still the picture's left, now on the right.
@@ -199,7 +206,7 @@ void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
 }
 
 void Renderer::drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill) {
-    SDL_FRect dst{r.x, r.y, r.w * fill, r.h};
+    SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
     int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
     if (radius < 1) {
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
