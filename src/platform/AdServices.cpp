@@ -8,7 +8,7 @@ namespace luma {
 
 namespace {
 
-// A stand-in ad: remembers whether its last load succeeded and whether it was destroyed.
+// A stand-in banner: its loads report success or failure as the network is set.
 // Reports go through the host's queue, so they reach listeners on the next frame.
 class LocalBanner : public BannerAd, public std::enable_shared_from_this<LocalBanner> {
 public:
@@ -23,7 +23,6 @@ public:
         net_.host().post([self, ok, msg] {
             auto b = self.lock();
             if (!b || b->destroyed_) return;
-            b->loaded_ = ok;
             if (ok)
                 b->onAdLoaded.raise();
             else
@@ -49,7 +48,6 @@ public:
 private:
     LocalAdNetwork& net_;
     std::string unit_;
-    bool loaded_ = false;
     bool destroyed_ = false;
 };
 
