@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "characters/Character.h"
@@ -207,13 +208,16 @@ float barFill(int exp) {
 }  // namespace
 
 void User::addExp(int exp) {
-    expAtual += exp;
+    // Widened and held in range: a hand-edited record must not overflow the counters.
+    expAtual = static_cast<int>(std::clamp<long long>(static_cast<long long>(expAtual) + exp,
+                                                      std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
     if (expAtual < expMaximo) {
         showExp(expAtual);
     } else {
         showExp(expAtual - expMaximo);
         expAtual -= expMaximo;
-        level += 1;
+        if (level < std::numeric_limits<int>::max()) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
     }

@@ -140,3 +140,21 @@ TEST(Selling, AFractionalSellPriceIsKeptExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExperienceWithoutMenu, HandEditedHugeCountersDoNotOverflow) {
+    GameWorld g;
+    std::string text = readGolden("empty.json");
+    text.replace(text.find("\"expAtual\":0"), 12, "\"expAtual\":2147483647");
+    text.replace(text.find("\"level\":1"), 9, "\"level\":2147483647");
+    g.startWith(text);
+    User& u = g.user();
+    u.addExp(5);
+    EXPECT_EQ(u.level, std::numeric_limits<int>::max());
+    EXPECT_EQ(u.getExpAtual(), std::numeric_limits<int>::max() - 100);
+    u.setSalary();
+    EXPECT_EQ(u.money, 7500.0 + 2147483647000.0);
+}
+
+}  // namespace
