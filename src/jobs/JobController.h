@@ -30,9 +30,11 @@ public:
     void start() override;
     void fixedUpdate() override;
 
+    // Writes this job's record; a job that has not loaded yet writes nothing.
     void saveJobVO();
     void addExp(int exp);
     void reset();
+    // Works the job when it is available and the player can be found; true if worked.
     bool click();
 
     // Read by tests and the runner's dump.

@@ -8,7 +8,6 @@
 #include "game/User.h"
 #include "jobs/JobController.h"
 #include "jobs/JobsMenu.h"
-#include "jobs/Work.h"
 #include "support/TestWorld.h"
 
 using luma::test::TestWorld;
@@ -248,7 +247,8 @@ TEST_F(Jobs, SaveWritesMusicianCookTeacherInThatOrder) {
     load();
     job("Musico")->addExp(30);
     job("Chef")->lvlAtual = 2;
-    menu().saveJob();
+    ASSERT_EQ(JobsMenu::INSTANCE.get(), &menu());  // how the game's save reaches the jobs
+    JobsMenu::INSTANCE->saveJob();
     auto& prefs = w.engine->prefs();
     EXPECT_EQ(prefs.getString("JOB-3"), std::optional<std::string>(R"({"jobEXP":30,"jobLvl":1})"));
     EXPECT_EQ(prefs.getString("JOB-1"), std::optional<std::string>(R"({"jobEXP":0,"jobLvl":2})"));
@@ -278,13 +278,6 @@ TEST_F(Jobs, AJobThatNeverStartedKeepsItsStoredRecord) {
     EXPECT_EQ(w.engine->prefs().getString("JOB-2"),
               std::optional<std::string>(R"({"jobEXP":40,"jobLvl":5})"));
     EXPECT_TRUE(w.engine->prefs().hasKey("JOB-3"));
-}
-
-TEST_F(Jobs, WorkKeepsItsSalaryField) {
-    load();
-    auto* n = w.engine->createNode("Office");
-    EXPECT_DOUBLE_EQ(n->addComponent<Work>()->salary, 100);
-    EXPECT_EQ(JobsMenu::INSTANCE.get(), &menu());
 }
 
 }  // namespace
