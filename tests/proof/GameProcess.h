@@ -1,0 +1,52 @@
+#pragma once
+// Runs the real game binary headless with a script fed through a pipe and its output
+// read back line by line, so a test can kill it at any moment.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace proof {
+
+class GameProcess {
+public:
+    // Starts `lumavila --headless --data-dir dataDir --script -` and writes `script` to its
+    // standard input from a thread (so a long script never blocks the test).
+    GameProcess(const std::filesystem::path& dataDir, std::string script);
+    ~GameProcess();
+    GameProcess(const GameProcess&) = delete;
+    GameProcess& operator=(const GameProcess&) = delete;
+
+    // Reads output until `deadline`; a complete line is appended to lines(). False once
+    // the game has closed its output.
+    bool readUntil(std::chrono::steady_clock::time_point deadline);
+    void kill();
+    // Waits for the process; its exit status as from waitpid.
+    int wait();
+    const std::vector<std::string>& lines() const { return lines_; }
+    std::string errors() const;
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    std::filesystem::path errFile_;
+    struct Writer;
+    Writer* writer_ = nullptr;
+};
+
+// A fresh, empty folder under the temporary directory.
+std::filesystem::path freshDir(const std::string& name);
+
+// The first node of the main scene (and its fragments) carrying a component of that class.
+std::optional<std::string> nodeWithComponent(const std::string& cls);
+
+// The name of a house template the game ships (under Prefabs/House/).
+std::optional<std::string> anyHouseTemplate();
+
+}  // namespace proof
