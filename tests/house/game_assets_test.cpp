@@ -137,5 +137,42 @@ TEST_F(GameInterface, NewGameChoosesAHouseAndPlaysInIt) {
     EXPECT_FALSE(w.log->contains("rror")) << "an error was logged";
 }
 
+TEST(GameMain, NewGameGoesFromTitleThroughChoiceAndCreationToTheHouse) {
+    luma::test::TestWorld w(true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(1);
+    SceneNode* ui = w.find("UserInterface");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->findChild("Title")->activeSelf());
+    w.engine->click(ui->findChild("Title")->findChild("Jogar"));
+    SceneNode* choice = ui->findChild("HouseChoice");
+    w.engine->click(choice->findChild("Cards")->findChild("casa-b"));
+    w.engine->typeText(choice->findChild("NameChoice")->findChild("Input"), "Lar");
+    w.engine->click(choice->findChild("NameChoice")->findChild("Comprar"));
+    w.frames(1);
+    EXPECT_FALSE(choice->activeSelf());
+    SceneNode* creation = w.find("Characters/CharacterWindow");
+    ASSERT_NE(creation, nullptr) << "the character window follows the house choice";
+    EXPECT_EQ(w.find("User")->getComponent<User>()->money, 1500);
+
+    SceneNode* kinds = creation->findChild("Kinds");
+    ASSERT_GT(kinds->childCount(), 0u);
+    w.engine->click(kinds->child(0));
+    SceneNode* nameChoice = creation->findChild("NameChoice");
+    w.engine->typeText(nameChoice->findChild("Input"), "Bia");
+    w.engine->click(nameChoice->findChild("Confirm"));
+    w.frames(2);
+    SceneNode* hcNode = w.find("HouseController");
+    ASSERT_NE(hcNode, nullptr) << "the house view follows the character creation";
+    auto* hc = hcNode->getComponent<HouseController>();
+    EXPECT_EQ(hc->comodos.size(), 4u);
+    EXPECT_EQ(hc->houseNameTX->text, "Lar");
+    User* user = w.find("User")->getComponent<User>();
+    ASSERT_EQ(user->getSceneCharacters().size(), 1u);
+    EXPECT_EQ(user->getSceneCharacters()[0]->nome, "Bia");
+    EXPECT_EQ(w.find("Characters/CharacterWindow"), nullptr);
+    EXPECT_FALSE(w.log->contains("rror")) << "an error was logged";
+}
+
 }  // namespace
 }  // namespace house_test
