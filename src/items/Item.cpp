@@ -133,6 +133,13 @@ void Item::awake() {
     preencherItem();
 }
 
+void Item::onDestroy() {
+    // Without this an item removed with its room (a house change) would leave its opened
+    // menu behind, still on screen and wired to an item that no longer exists.
+    for (luma::SceneNode* window : {itemMenu.get(), sellOptionsMenu.get()})
+        if (window && !node()->isAncestorOf(window) && !window->destroyPending()) window->destroy();
+}
+
 void Item::preencherItem() {
     luma::SceneNode* n = node();
     // The parts are found by position; a template with too few children simply lacks

@@ -112,6 +112,8 @@ public:
 
     // ---- Model and display ----
     void awake() override;  // runs preencherItem
+    // An item's opened windows live under the interface, outside its node: they go with it.
+    void onDestroy() override;
     void preencherItem();
     bool itemTipoCama() const;
     bool itemTipoBanho() const;

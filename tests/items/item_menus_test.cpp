@@ -241,3 +241,26 @@ TEST(ItemMenus, TheMenuClosesItself) {
     ItemMenuController::disableAll();
     EXPECT_FALSE(bed->getItemMenu()->activeSelf());
 }
+
+TEST(ItemMenus, AnItemRemovedWithItsRoomTakesItsOpenedWindowsAlong) {
+    ItemsWorld world;
+    // Windows never opened are inside the item and simply go with it.
+    Item* other = world.place();
+    luma::Ref<luma::SceneNode> unopened = other->getItemMenu();
+    other->node()->destroy();
+    world.w.frames(1);
+    EXPECT_FALSE(unopened);
+
+    Item* bed = world.place();
+    bed->mostrarItemMenu();
+    bed->showSellOptions();
+    luma::Ref<luma::SceneNode> menu = bed->getItemMenu();
+    luma::Ref<luma::SceneNode> dialog = bed->getSellOptionsMenu();
+    ASSERT_EQ(menu->parent(), world.ui());
+    // A house change destroys the old rooms and everything in them.
+    bed->node()->parent()->destroy();
+    world.w.frames(1);
+    EXPECT_FALSE(menu);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(world.w.log->errorCount(), 0);
+}
