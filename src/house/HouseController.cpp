@@ -302,6 +302,9 @@ std::string HouseController::placedTemplatePath(const Item* item) {
 
 bool HouseController::canPlace(const Item* item) {
     if (!item) return false;
+    // A view that has not built its rooms yet has nowhere to put it.
+    if (comodoAtual < 0 || static_cast<size_t>(comodoAtual) >= comodos.size() || !comodos[comodoAtual])
+        return false;
     luma::SceneNode* tmpl = engine().templates().load(placedTemplatePath(item));
     return tmpl && tmpl->getComponent<Item>();
 }

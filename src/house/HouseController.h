@@ -52,10 +52,11 @@ public:
 
     // ---- Furnishing ----
     void preencherItens();
-    void editarItem(Item* item);      // places a copy of the bought shop entry in the shown room
-    bool canPlace(const Item* item);  // a placed-item template exists for this shop entry
-    void removerItem(Item* item);     // drops every entry with the item's id from the list
-    void desabilitarItemsButton();    // closes every item's sell dialog and item menu
+    void editarItem(Item* item);  // places a copy of the bought shop entry in the shown room
+    // A placed copy can be made: the shown room exists and so does the placed-item template.
+    bool canPlace(const Item* item);
+    void removerItem(Item* item);   // drops every entry with the item's id from the list
+    void desabilitarItemsButton();  // closes every item's sell dialog and item menu
 
     // "Prefabs/Items/<shop item node name> Variant".
     static std::string placedTemplatePath(const Item* item);

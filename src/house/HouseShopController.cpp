@@ -20,11 +20,13 @@ LUMA_REGISTER(HouseShopController) {
 }
 
 namespace {
+// Looks again while the reference is empty, or while its node is hidden: a replaced
+// house view is hidden at once and only deleted at the end of the frame.
 template <class T>
 void lookUpIfGone(luma::Engine& engine, luma::Ref<T>& ref, const char* name) {
-    if (ref) return;
+    if (ref && ref->node()->activeInHierarchy()) return;
     luma::SceneNode* n = engine.find(name);
-    ref = n ? n->getComponent<T>() : nullptr;
+    if (T* found = n ? n->getComponent<T>() : nullptr) ref = found;
 }
 }  // namespace
 

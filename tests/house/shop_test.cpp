@@ -79,6 +79,19 @@ TEST_F(Shop, AnEntryWithoutPlacedFormTakesNoMoney) {
     EXPECT_EQ(Item::controlID, 0);
 }
 
+TEST_F(Shop, BuyingWhileTheViewIsReplacedTakesNoMoney) {
+    view("house2");
+    user()->money = 100000;
+    ASSERT_TRUE(shop()->comprar(shopEntry("Cama")));
+    ui()->instantiateHouse();  // the new view builds its rooms before its first frame
+    EXPECT_FALSE(shop()->comprar(shopEntry("Cama")));
+    EXPECT_EQ(user()->money, 50000);
+    w.frames(1);
+    ASSERT_TRUE(shop()->comprar(shopEntry("Cama")));
+    EXPECT_EQ(user()->money, 0);
+    EXPECT_EQ(user()->getHouseItens().back()->node()->parent(), hc()->comodos[0].get());
+}
+
 TEST_F(Shop, BuyingInTheSecondRoom) {
     HouseController* h = view("house2");
     user()->money = 100000;
