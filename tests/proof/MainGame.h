@@ -11,19 +11,29 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/Engine.h"
+#include "platform/PreferenceStore.h"
 #include "platform/TemplateStore.h"
 
 namespace proof {
 
 struct MainGame {
-    explicit MainGame(std::string language = "en") : lang(std::move(language)) {
+    // `stored`: keys and texts in the store before the first run (a saved game).
+    explicit MainGame(std::vector<std::pair<std::string, std::string>> stored = {},
+                      std::string language = "en")
+        : lang(std::move(language)) {
         static std::atomic<int> counter{0};
         dir = std::filesystem::temp_directory_path() /
               ("lumavila-main-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        if (!stored.empty()) {
+            luma::PreferenceStore store((dir / "lumavila.db").string());
+            for (const auto& [key, text] : stored) store.setString(key, text);
+        }
         start();
     }
     ~MainGame() {

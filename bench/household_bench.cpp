@@ -1,0 +1,210 @@
+// A household in the real main scene, restored from a save: one headless frame of a
+// realistic one (4 characters, 60 items, 5 rooms) and of larger ones up to 50 characters
+// and 2,000 items, each beside a bare walk over the same number of nodes; the save of
+// 2,000 items beside writing the same bytes to SQLite ourselves; and the restore of that
+// save up to the first frame beside reading the same bytes back. docs/performance.md has
+// the results and the command.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "game/GameController.h"
+#include "game/User.h"
+#include "proof/Household.h"
+#include "proof/MainGame.h"
+
+namespace fs = std::filesystem;
+using luma::SceneNode;
+
+namespace {
+
+std::unique_ptr<proof::MainGame> restored(int characters, int items) {
+    auto g = std::make_unique<proof::MainGame>(std::vector<std::pair<std::string, std::string>>{
+        {UserVO::KEY, proof::householdText(characters, items)}});
+    g->frames(2);
+    User* user = g->component<User>("Game/User");
+    if (!user || user->getSceneCharacters().size() != static_cast<size_t>(characters) ||
+        user->getHouseItens().size() != static_cast<size_t>(items))
+        throw std::runtime_error("the household was not restored in full");
+    return g;
+}
+
+void countNodes(benchmark::State& state, proof::MainGame& g, int characters, int items) {
+    state.counters["nodes"] = static_cast<double>(g.engine->nodeCount());
+    state.counters["characters"] = characters;
+    state.counters["items"] = items;
+}
+
+// Household sizes: the realistic one, two between, the large one.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Args({4, 60})->Args({12, 500})->Args({25, 1000})->Args({50, 2000})->Unit(benchmark::kMicrosecond);
+}
+
+void BM_HouseholdFrame(benchmark::State& state) {
+    int characters = static_cast<int>(state.range(0)), items = static_cast<int>(state.range(1));
+    auto g = restored(characters, items);
+    for (auto _ : state) g->engine->runFrame(1.0 / 60);
+    countNodes(state, *g, characters, items);
+    state.SetComplexityN(static_cast<int64_t>(g->engine->nodeCount()));
+}
+BENCHMARK(BM_HouseholdFrame)->Apply(sizes);
+
+// The floor under any frame: visiting every node of the same scene once, reading what a
+// frame reads of each (its activity and position) and nothing more.
+void visit(const SceneNode& n, float& sum) {
+    if (!n.activeSelf()) return;
+    sum += n.localPosition().x;
+    for (size_t i = 0; i < n.childCount(); ++i) visit(*n.child(static_cast<int>(i)), sum);
+}
+
+void BM_BareNodeLoop(benchmark::State& state) {
+    int characters = static_cast<int>(state.range(0)), items = static_cast<int>(state.range(1));
+    auto g = restored(characters, items);
+    for (auto _ : state) {
+        float sum = 0;
+        for (const auto& root : g->engine->roots()) visit(*root, sum);
+        benchmark::DoNotOptimize(sum);
+    }
+    countNodes(state, *g, characters, items);
+}
+BENCHMARK(BM_BareNodeLoop)->Apply(sizes);
+
+// ---- Saving 2,000 items ----
+
+void BM_SaveHousehold(benchmark::State& state) {
+    auto g = restored(4, static_cast<int>(state.range(0)));
+    User* user = g->component<User>("Game/User");
+    for (auto _ : state) user->saveUser();
+    auto text = g->engine->prefs().getString(UserVO::KEY);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (text ? text->size() : 0)));
+    state.counters["record_bytes"] = static_cast<double>(text ? text->size() : 0);
+}
+BENCHMARK(BM_SaveHousehold)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// What of the save is the JSON text alone: the same record, already filled, written out.
+void BM_RecordJsonOnly(benchmark::State& state) {
+    const UserVO vo = proof::household(4, static_cast<int>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = luma::RecordJson::write(vo);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["record_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RecordJsonOnly)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The save control as the player presses it: the player record, the three job records
+// and the floating text.
+void BM_SaveGameControl(benchmark::State& state) {
+    auto g = restored(4, static_cast<int>(state.range(0)));
+    auto* control = g->component<GameController>("Game/PlayerBar/SaveButton");
+    for (auto _ : state) control->saveGame();
+}
+BENCHMARK(BM_SaveGameControl)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// SQLite on its own, with the store's settings (WAL, full sync), writing the same text
+// under the same key in a table of the same shape.
+struct RawStore {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* get = nullptr;
+    fs::path dir;
+    explicit RawStore(const std::string& name) {
+        dir = fs::temp_directory_path() / ("lumavila-bench-raw-" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sqlite3_open((dir / "raw.db").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)", nullptr,
+                     nullptr, nullptr);
+        sqlite3_prepare_v2(
+            db, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2",
+            -1, &put, nullptr);
+        sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &get, nullptr);
+    }
+    ~RawStore() {
+        sqlite3_finalize(put);
+        sqlite3_finalize(get);
+        sqlite3_close(db);
+        fs::remove_all(dir);
+    }
+    void write(const std::string& key, const std::string& text) {
+        sqlite3_bind_text(put, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(put, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(put) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+        sqlite3_reset(put);
+    }
+    size_t read(const std::string& key) {
+        sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        size_t n = 0;
+        if (sqlite3_step(get) == SQLITE_ROW) {
+            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(get, 0)),
+                             static_cast<size_t>(sqlite3_column_bytes(get, 0)));
+            n = text.size();
+        }
+        sqlite3_reset(get);
+        return n;
+    }
+};
+
+// The text the game's save of that household writes.
+std::string savedText(int items) {
+    auto g = restored(4, items);
+    g->component<User>("Game/User")->saveUser();
+    return g->engine->prefs().getString(UserVO::KEY).value_or("");
+}
+
+void BM_SqliteWriteSameBytes(benchmark::State& state) {
+    const std::string text = savedText(static_cast<int>(state.range(0)));
+    RawStore raw("write");
+    for (auto _ : state) raw.write(UserVO::KEY, text);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["record_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_SqliteWriteSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// ---- Restoring ----
+
+// A new run over a stored household: the engine and its store opened, the main scene
+// loaded, the player restored and the house view built, and the first frame run.
+void BM_RestoreToFirstFrame(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    proof::MainGame g({{UserVO::KEY, proof::householdText(items == 0 ? 0 : 4, items)}});
+    for (auto _ : state) {
+        // The end of the previous run is not part of the next one's start.
+        state.PauseTiming();
+        g.engine.reset();
+        state.ResumeTiming();
+        g.restart();  // opens the store, loads the scene, restores, runs the first frame
+        benchmark::DoNotOptimize(g.engine->nodeCount());
+    }
+    User* user = g.component<User>("Game/User");
+    if (items > 0 && (!user || user->getHouseItens().size() != static_cast<size_t>(items)))
+        state.SkipWithError("the household was not restored");
+    state.counters["nodes"] = static_cast<double>(g.engine->nodeCount());
+    state.SetComplexityN(items);
+}
+BENCHMARK(BM_RestoreToFirstFrame)
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SqliteReadSameBytes(benchmark::State& state) {
+    const std::string text = savedText(static_cast<int>(state.range(0)));
+    RawStore raw("read");
+    raw.write(UserVO::KEY, text);
+    for (auto _ : state) benchmark::DoNotOptimize(raw.read(UserVO::KEY));
+    state.counters["record_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_SqliteReadSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
