@@ -1,6 +1,7 @@
 #pragma once
-// A saved household of any size for the big house (house2: five rooms), made of the
-// game's own character and item templates, as the player record stores it.
+// A saved household of any size, made of the game's own character and item templates, as
+// the player record stores it: in the big house (house2, five rooms) or with the back
+// yard as well (house3, six rooms, where the play items stand).
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace proof {
 
 inline const std::vector<std::string>& householdRooms() {
     static const std::vector<std::string> rooms = {"Sala de Estar-1", "Quarto-1", "Cozinha-1", "Banheiro-1",
-                                                   "Quarto-2"};
+                                                   "Quarto-2", "Quintal-1"};
     return rooms;
 }
 
@@ -24,15 +25,17 @@ inline const std::vector<std::vector<std::string>>& householdItems() {
         {"Geladeira", "Fogao", "Armario", "Microondas", "Pia", "MesaJantar"},
         {"Banheira", "Chuveiro", "Privada", "Toalha"},
         {"Cama", "Abajur", "Quadro", "Gato", "Janela"},
+        {"Piscina", "Escorregador", "CaixaAreia", "Flor", "Horta", "Banco", "Poste"},
     };
     return items;
 }
 
-inline UserVO household(int characters, int items, double money = 5'000'000) {
+inline UserVO household(int characters, int items, bool backYard = false, double money = 5'000'000) {
+    const int rooms = backYard ? 6 : 5;
     static const char* kinds[] = {"ana", "bia", "caio", "davi"};
     UserVO vo;
-    vo.housePrefabName = "house2";
-    vo.houseLvl = 2;
+    vo.housePrefabName = backYard ? "house3" : "house2";
+    vo.houseLvl = backYard ? 3 : 2;
     vo.money = money;
     vo.level = 3;
     vo.expAtual = 20;
@@ -43,19 +46,19 @@ inline UserVO household(int characters, int items, double money = 5'000'000) {
         c.fomeAtual = 70 + i % 20;
         c.felicidadeAtual = 80 + i % 15;
         c.nome = "Morador " + std::to_string(i + 1);
-        c.comodoAtual = i % 5;
+        c.comodoAtual = i % rooms;
         c.genero = i % 4 < 2 ? Genero::MENINA : Genero::MENINO;
         vo.characters.push_back(c);
     }
     for (int i = 0; i < items; ++i) {
-        int room = i % 5;
+        int room = i % rooms;
         const auto& names = householdItems()[room];
         ItemVO it;
-        it.prefabName = names[(i / 5) % names.size()] + " Variant(Clone)";
+        it.prefabName = names[(i / rooms) % names.size()] + " Variant(Clone)";
         it.comodoName = householdRooms()[room];
         it.posX = static_cast<float>(-400 + (i * 37) % 800);
         it.posY = static_cast<float>(-200 + (i * 53) % 300);
-        it.siblingIndex = i / 5;
+        it.siblingIndex = i / rooms;
         it.id = i + 1;
         vo.houseItems.push_back(it);
     }
@@ -63,8 +66,8 @@ inline UserVO household(int characters, int items, double money = 5'000'000) {
     return vo;
 }
 
-inline std::string householdText(int characters, int items) {
-    return luma::RecordJson::write(household(characters, items));
+inline std::string householdText(int characters, int items, bool backYard = false) {
+    return luma::RecordJson::write(household(characters, items, backYard));
 }
 
 }  // namespace proof
