@@ -118,16 +118,16 @@ void CharacterSelectController::setNewCharacter() {
     // The first character of a kind is the kind's node itself. Naming the same kind again
     // would rename that character, so a later one gets a node of its own, named like the
     // kind so that a save finds its template again.
+    // Without the player state nobody joins the household: no success to report.
+    if (!user) return;
     Character* character = kind;
-    if (user) {
-        auto& household = user->getCharacters();
-        bool used = std::any_of(household.begin(), household.end(),
-                                [&](const luma::Ref<Character>& c) { return c.get() == kind; });
-        if (used) {
-            luma::SceneNode* copy = engine().instantiateDetached(*kind->node());
-            copy->setName(kind->node()->name());
-            character = copy->getComponent<Character>();
-        }
+    auto& household = user->getCharacters();
+    bool used = std::any_of(household.begin(), household.end(),
+                            [&](const luma::Ref<Character>& c) { return c.get() == kind; });
+    if (used) {
+        luma::SceneNode* copy = engine().instantiateDetached(*kind->node());
+        copy->setName(kind->node()->name());
+        character = copy->getComponent<Character>();
     }
 
     character->nome = t;

@@ -185,6 +185,16 @@ TEST(CharacterCreation, ASecondCharacterOfTheSameKindIsItsOwn) {
     EXPECT_EQ(household[2].get(), cw.kind("caio"));
 }
 
+TEST(CharacterCreation, WithoutThePlayerStateNothingIsReportedAsDone) {
+    CreationWindow cw;
+    cw.controller->user = nullptr;
+    cw.controller->selectCharacter(cw.kind("ana"));
+    cw.type("Maria");
+    cw.controller->setNewCharacter();
+    EXPECT_FALSE(cw.succeeded());
+    EXPECT_EQ(cw.kind("ana")->nome, "ana");
+}
+
 TEST(CharacterCreation, CallErrorShowsTheTranslatedMessage) {
     CreationWindow cw;
     cw.controller->callError(Tradutor::_ERRO_NOME_GRANDE);
