@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/User.h"
 #include "house/HouseController.h"
 #include "items/Item.h"
@@ -104,6 +106,12 @@ TEST(ItemsInTheGame, BuyTapMoveAndSellABed) {
     ASSERT_TRUE(dialog->activeSelf());
     EXPECT_NE(dialog->getComponent<SellOptionsMenuController>()->confirmDialogTX->text.find("$ 255,00 ?"),
               std::string::npos);
+    // Both windows' buttons are on the 1280 x 720 canvas.
+    for (luma::SceneNode* window : {menu, dialog})
+        for (auto& child : window->children()) {
+            luma::Vec3 p = child->position();
+            EXPECT_TRUE(std::abs(p.x) < 640 && std::abs(p.y) < 360) << child->path();
+        }
     luma::Ref<luma::SceneNode> bedNode = bed->node();
     w.engine->click(dialog->findChild("ConfirmButton"));
     w.frames(1);
