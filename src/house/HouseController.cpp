@@ -240,15 +240,19 @@ void HouseController::preencherItens() {
         for (const auto& roomRef : comodos) {
             luma::SceneNode* room = roomRef.get();
             if (!room || e->getComodoName() != room->name()) continue;
+            // A placed item's own place in its room is the truth: its field is only
+            // refreshed when it is pressed, so a bought, never touched item would
+            // otherwise go to the bottom, behind the floor.
+            const int sibling = e->node()->parent() ? e->node()->siblingIndex() : e->getSiblingIndex();
             luma::SceneNode* copy = engine().instantiate(*e->node());
             Item* c = copy->getComponent<Item>();
             copy->setParent(room, true);
-            copy->setSiblingIndex(e->getSiblingIndex());
+            copy->setSiblingIndex(sibling);
             copy->setLocalScale(1.0f);
             copy->setLocalPosition({e->getPosX(), e->getPosY(), 0});
             if (c->getBg()) c->getBg()->setActive(false);
             c->setComprado(true);
-            c->setSiblingIndex(e->getSiblingIndex());
+            c->setSiblingIndex(sibling);
             c->setPosX(e->getPosX());
             c->setPosY(e->getPosY());
             c->setId(e->getId());

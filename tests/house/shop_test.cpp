@@ -102,6 +102,26 @@ TEST_F(Shop, BuyingInTheSecondRoom) {
     EXPECT_EQ(it->getComodoName(), "Quarto-1");
 }
 
+TEST_F(Shop, BoughtItemsKeepTheirDrawingOrderThroughAnUpgrade) {
+    HouseController* h = view("house2");
+    user()->money = 100000;
+    ASSERT_TRUE(shop()->comprar(shopEntry("Cama")));
+    ASSERT_TRUE(shop()->comprar(shopEntry("Cama")));
+    // Never pressed, so their own sibling field is still 0: the floor's place.
+    std::vector<int> before;
+    for (auto& it : user()->getHouseItens()) before.push_back(it->node()->siblingIndex());
+    EXPECT_EQ(before, (std::vector<int>{1, 2}));
+    user()->house = houseTemplate("house3");
+    h->mudarHouse();
+    std::vector<int> after;
+    for (auto& it : user()->getHouseItens()) {
+        after.push_back(it->node()->siblingIndex());
+        EXPECT_EQ(it->getSiblingIndex(), it->node()->siblingIndex());
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(h->comodos[0]->child(0)->name(), "Piso");  // the floor stays below
+}
+
 TEST_F(Shop, BackYardOnlyFromLevelThree) {
     view("house2");
     shop()->contents[1]->setActive(true);
