@@ -7,6 +7,7 @@
 
 #include "items/ItemController.h"
 #include "items/ItemsWorld.h"
+#include "painting/ColorPicker.h"
 #include "ui/MessagePop.h"
 
 using namespace items_test;
@@ -197,6 +198,17 @@ TEST(ItemActivation, OpeningAMenuClosesTheOneBeforeAndRaisesItAboveTheHouse) {
     EXPECT_EQ(m->counterActionTX->text, "Wake up");
     EXPECT_EQ(m->sellTX->text, "Sell");
     EXPECT_EQ(m->backTX->text, "<< Back");
+}
+
+TEST(ItemActivation, OpeningAMenuClosesTheWallColourPicker) {
+    ItemsWorld world;
+    luma::SceneNode* holder = world.engine().createNode("PickerPanel");
+    luma::SceneNode* pickerNode = world.engine().createNode("Picker", holder);
+    pickerNode->addComponent<ColorPicker>();
+    world.w.frames(1);  // the picker registers before its first frame
+    ASSERT_EQ(ColorPicker::INSTANCE.get(), pickerNode->getComponent<ColorPicker>());
+    world.place()->mostrarItemMenu();
+    EXPECT_FALSE(pickerNode->activeSelf());
 }
 
 TEST(ItemActivation, ClickingAPlacedItemDoesNothing) {
