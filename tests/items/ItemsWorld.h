@@ -31,7 +31,7 @@ inline std::string gameAsset(const std::string& relative) {
     return ss.str();
 }
 
-struct ItemSpec {
+struct ItemValues {
     std::string node = "Cama";
     int type = 0;
     double price = 30000;
@@ -44,7 +44,7 @@ struct ItemSpec {
 };
 
 // An item template in the game's child layout, with the game's own menus.
-inline std::string itemTemplate(const ItemSpec& s, bool placed) {
+inline std::string itemTemplate(const ItemValues& s, bool placed) {
     Json item = {{"class", "Item"},
                  {"itemType", s.type},
                  {"buyPrice", s.price},
@@ -103,7 +103,7 @@ struct ItemsWorld {
     luma::test::TestWorld w{false};
 
     // houseRooms: room template names in order ("Sala", "Quarto", "Cozinha", "Banheiro").
-    explicit ItemsWorld(std::vector<ItemSpec> specs = {ItemSpec{}},
+    explicit ItemsWorld(std::vector<ItemValues> values = {ItemValues{}},
                         std::vector<std::string> houseRooms = {"Sala", "Quarto", "Quarto", "Cozinha",
                                                                "Banheiro"}) {
         w.writeFile("Prefabs/UI/ItemMenu.json", gameAsset("Prefabs/UI/ItemMenu.json"));
@@ -124,7 +124,7 @@ struct ItemsWorld {
             Json{{"name", "Test"}, {"components", Json::array({{{"class", "House"}, {"comodos", comodos}}})}}
                 .dump());
         Json entries = Json::array();
-        for (auto& s : specs) {
+        for (auto& s : values) {
             w.writeAsset("Prefabs/Items/" + s.node, itemTemplate(s, false));
             w.writeAsset("Prefabs/Items/" + s.node + " Variant", itemTemplate(s, true));
             entries.push_back({{"use", "Prefabs/Items/" + s.node}});

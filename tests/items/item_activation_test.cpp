@@ -98,7 +98,7 @@ TEST(ItemActivation, EachActivityStartsFromTheActionAndStopsFromTheCounterAction
     };
     for (const Case& c : cases) {
         const char* kind = itemTypeName(c.type);
-        ItemSpec s;
+        ItemValues s;
         s.type = static_cast<int>(c.type);
         ItemsWorld world({s});
         Item* item = world.place();
@@ -130,7 +130,7 @@ TEST(ItemActivation, KitchenItemsOpenTheirMenusAndHaveNoCounterAction) {
                           {ItemType::ARMARIO, "ArmarioMenu"},
                           {ItemType::FOGAO, "FogaoMenu"}};
     for (const Case& c : cases) {
-        ItemSpec s;
+        ItemValues s;
         s.type = static_cast<int>(c.type);
         ItemsWorld world({s});
         Item* item = world.place();
@@ -150,7 +150,7 @@ TEST(ItemActivation, KitchenItemsOpenTheirMenusAndHaveNoCounterAction) {
         EXPECT_FALSE(item->getItemMenu()->activeSelf());
         EXPECT_EQ(kitchen->siblingIndex(), static_cast<int>(kitchen->parent()->childCount()) - 1);
     }
-    ItemSpec fridge;
+    ItemValues fridge;
     fridge.type = static_cast<int>(ItemType::GELADEIRA);
     ItemsWorld world({fridge});
     world.place()->ativar();
@@ -159,7 +159,7 @@ TEST(ItemActivation, KitchenItemsOpenTheirMenusAndHaveNoCounterAction) {
 }
 
 TEST(ItemActivation, ANonInteractableItemOpensWithoutTheActionAndOnlyClosesItsMenu) {
-    ItemSpec s;
+    ItemValues s;
     s.interactable = false;
     ItemsWorld world({s});
     Item* bed = world.place();
@@ -226,7 +226,7 @@ TEST(ItemActivation, ClickingAPlacedItemDoesNothing) {
 }
 
 TEST(ItemActivation, BuyingWithoutEnoughMoneyFailsAndGivesNoExperience) {
-    ItemSpec s;
+    ItemValues s;
     s.price = 10000;
     s.exp = 25;
     ItemsWorld world({s});
@@ -244,7 +244,7 @@ TEST(ItemActivation, BuyingWithoutEnoughMoneyFailsAndGivesNoExperience) {
 }
 
 TEST(ItemActivation, BuyingAddsExperienceThenShowsItThenReportsSuccess) {
-    ItemSpec s;
+    ItemValues s;
     s.price = 10000;
     s.exp = 25;
     ItemsWorld world({s});

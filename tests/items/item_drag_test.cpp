@@ -122,7 +122,7 @@ TEST(ItemDrag, DraggingStopsAtEachLimit) {
 TEST(ItemDrag, InvertedLimitsPinTheItem) {
     // yMinLimit below yMaxLimit pins y at yMaxLimit; xMinLimit above xMaxLimit pins x at
     // xMaxLimit.
-    ItemSpec s;
+    ItemValues s;
     s.xMin = 300;
     s.xMax = -100;
     s.yMin = -50;
@@ -192,7 +192,7 @@ TEST(ItemDrag, PressingDrawsTheItemOnTopOfItsRoom) {
 
 TEST(ItemDrag, BothPressSourcesReachTheItem) {
     for (bool collider : {false, true}) {
-        ItemSpec s;
+        ItemValues s;
         s.collider = collider;
         ItemsWorld world({s});
         Item* item = world.place();

@@ -40,7 +40,7 @@ TEST(ItemMenus, RoomArrowsAreHiddenAtTheEndsAndNamedAfterTheNeighbours) {
         {{"Quarto"}, 0, false, false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        ItemsWorld world({ItemSpec{}}, c.rooms);
+        ItemsWorld world({ItemValues{}}, c.rooms);
         world.showRoom(c.shown);
         Item* bed = world.place();
         bed->mostrarItemMenu();
@@ -68,7 +68,7 @@ TEST(ItemMenus, RoomArrowsSpeakThePlayersLanguage) {
 }
 
 TEST(ItemMenus, TheSellDialogAsksForTheSellPriceAboveTheHouse) {
-    ItemSpec s;
+    ItemValues s;
     s.node = "Sofa";
     s.shown = "Sofa";
     s.type = static_cast<int>(ItemType::SOFA);

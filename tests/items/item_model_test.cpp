@@ -28,7 +28,7 @@ TEST(ItemModel, ShopEntryShowsPriceNameExperienceAndWorksOutItsSellPrice) {
         {0, 0, "$ 0,00", "+0 Exp", 0},
     };
     for (const Shown& c : cases) {
-        ItemSpec s;
+        ItemValues s;
         s.price = c.price;
         s.exp = c.exp;
         s.shown = "Sofa";
@@ -46,7 +46,7 @@ TEST(ItemModel, ShopEntryShowsPriceNameExperienceAndWorksOutItsSellPrice) {
 }
 
 TEST(ItemModel, SellPriceIsNotRounded) {
-    ItemSpec s;
+    ItemValues s;
     s.price = 1234;
     ItemsWorld world({s});
     // 85 % of 1234 in double precision, not a whole hundredth.
@@ -55,7 +55,7 @@ TEST(ItemModel, SellPriceIsNotRounded) {
 }
 
 TEST(ItemModel, SixChildrenMeanNoExperienceLabelButPriceAndNameStillShow) {
-    ItemSpec s;
+    ItemValues s;
     s.expLabel = false;
     s.price = 2500;
     ItemsWorld world({s});
@@ -202,7 +202,7 @@ TEST(ItemModel, VerifyButtonsChangesNothingOnANonInteractableItemOrASofa) {
     for (int type = 0; type < ITEM_TYPE_COUNT; ++type) {
         for (bool interactable : {false, true}) {
             if (interactable && type != static_cast<int>(ItemType::SOFA)) continue;
-            ItemSpec s;
+            ItemValues s;
             s.type = type;
             s.interactable = interactable;
             ItemsWorld world({s});
