@@ -82,7 +82,13 @@ bool Window::open(const WindowOptions& options) {
     SDL_SetWindowMinimumSize(window_, 320, 180);
     if (!options.softwareRenderer)
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdl_) {
+        // Drawing in memory, the frame goes to the window as it is: left alone SDL would
+        // route it through a GL texture (a software GL without a GPU), which costs more
+        // than the drawing itself.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!sdl_) {
         error_ = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         close();
