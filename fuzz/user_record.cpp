@@ -1,6 +1,7 @@
 // The player record under "user", whatever text the store holds: reading it, restoring a
 // household from it (templates looked up by the stored names) and writing it again must
-// never crash, and a record that reads must read back the same after a save.
+// never crash; a record that reads must read back the same after a save, and a text that
+// cannot be used must be kept aside in the store.
 #include <memory>
 #include <string>
 
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool hasHouse = vo && e.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName);
         if (loaded != hasHouse) __builtin_trap();
         if (loaded && (user->money < 0 || user->level < 1)) __builtin_trap();
+        // A text the game could not use is kept aside before any save can replace it.
+        if (!loaded && !text.empty()) {
+            bool kept = false;
+            for (const auto& entry : e.prefs().all())
+                if (entry.key.rfind("user.unreadable", 0) == 0 && entry.text == text) kept = true;
+            if (!kept) __builtin_trap();
+        }
         // The restored household (templates that exist only) written out again.
         (void)UserVO::convertItemsToVO(user->getHouseItens());
         (void)UserVO::convertCharactersToVO(user->getCharacters());
