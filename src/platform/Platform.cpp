@@ -382,8 +382,8 @@ std::string defaultDataDir() {
         if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
             homeDir = found->pw_dir;
     }
-    if (homeDir.empty()) homeDir = ".";
-    return (fs::path(homeDir) / ".local" / "share" / "lumavila").string();
+    fs::path base = homeDir.empty() ? fs::path(".") : fs::path(homeDir);
+    return (base / ".local" / "share" / "lumavila").string();
 }
 
 // ---- Test doubles ----
