@@ -1,7 +1,7 @@
 #include "ads/RatingController.h"
 
 #include "game/User.h"
-#include "jobs/UnreadableRecord.h"
+#include "platform/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 

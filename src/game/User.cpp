@@ -11,9 +11,9 @@
 #include "house/HouseUpgradeController.h"
 #include "house/UserInterfaceController.h"
 #include "items/Item.h"
-#include "jobs/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
+#include "platform/UnreadableRecord.h"
 #include "ui/MessagePop.h"
 
 luma::Ref<User> User::INSTANCE;
@@ -55,23 +55,8 @@ void User::awake() {
 
 // ---- Start and save ----
 
-namespace {
-// Whether this text is already kept under one of the record's backup keys.
-bool alreadyKept(luma::PreferenceStore& prefs, const std::string& key, const std::string& text) {
-    for (int n = 1;; ++n) {
-        std::string backup = key + ".unreadable" + (n == 1 ? std::string() : "." + std::to_string(n));
-        std::optional<std::string> held = prefs.getString(backup);
-        if (held && *held == text) return true;
-        if (!held && !prefs.hasKey(backup)) return false;
-    }
-}
-}  // namespace
-
 void User::keepUnusableRecord(const std::string& text, const std::string& why) {
-    // Said once: every later start finds the same text kept and stays quiet.
-    if (alreadyKept(engine().prefs(), UserVO::KEY, text)) return;
-    engine().log().error("the player record is not used: " + why);
-    keepUnreadableRecord(engine(), UserVO::KEY, text);
+    luma::keepUnreadableRecord(engine(), UserVO::KEY, text, why);
 }
 
 bool User::loadUser() {
@@ -123,7 +108,7 @@ bool User::loadUser() {
         houseItems.emplace_back(item);
     }
     // The next save would drop what was skipped; keep the whole text aside first.
-    if (skipped && !alreadyKept(e.prefs(), UserVO::KEY, *text)) keepUnreadableRecord(e, UserVO::KEY, *text);
+    if (skipped) keepUnusableRecord(*text, "some of its characters or items have no template");
 
     houseLvl = vo->houseLvl;
     Item::controlID = vo->itemControlId;

@@ -1,6 +1,6 @@
 #include "jobs/JobVO.h"
 
-#include "jobs/UnreadableRecord.h"
+#include "platform/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 
