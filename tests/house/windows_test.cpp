@@ -86,8 +86,10 @@ TEST_F(Windows, RefusedChoicesChangeNothing) {
     } cases[] = {
         {"casa-b", "Lar", "Not enough money"},  // one unit short
         {"casa-b", "   ", "Not enough money"},  // the money is checked before the name
-        {"casa-a", "   ", "Invalid name"},     {"casa-a", "", "Invalid name"},
+        {"casa-a", "   ", "Invalid name"},
+        {"casa-a", "", "Invalid name"},
         {"casa-a", "\t\n", "Invalid name"},
+        {"casa-a", "\u3000\u00a0", "Invalid name"},  // ideographic and no-break spaces
     };
     for (auto& c : cases) {
         choice->selectHouse(houseTemplate(c.house));
@@ -110,10 +112,10 @@ TEST_F(Windows, BlankNameThenARealOneChargesOnce) {
     typeName("   ");
     choice->setNewHouse();
     EXPECT_EQ(user()->money, 20000);
-    typeName("  Casa da Bia  ");
+    typeName("  Casa da Bia\u00a0 ");
     choice->setNewHouse();
     EXPECT_EQ(user()->money, 12500);
-    EXPECT_EQ(user()->houseName, "  Casa da Bia  ");  // blanks kept as typed
+    EXPECT_EQ(user()->houseName, "  Casa da Bia\u00a0 ");  // blanks kept as typed
 }
 
 TEST_F(Windows, TypedNameNeverRenamesTheTemplate) {
