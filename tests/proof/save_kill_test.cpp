@@ -15,6 +15,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/RecordJson.h"
 #include "proof/GameProcess.h"
+#include "proof/Household.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -52,23 +53,18 @@ std::optional<double> dumpedMoney(const std::string& line) {
 }  // namespace
 
 TEST(SaveKill, EveryKillKeepsTheLastCompletedSave) {
-    auto house = proof::anyHouseTemplate();
     auto saver = proof::nodeWithComponent("GameController");
-    ASSERT_TRUE(house) << "the game ships no house template";
     ASSERT_TRUE(saver) << "no node of the main scene carries the GameController";
 
     const fs::path data = proof::freshDir("save-kill");
     const fs::path db = data / "lumavila.db";
     const double start = 1e9;
+    // A game in progress: a house with two characters and a dozen items, and money that
+    // each save below lowers by one. No frame runs between saves, so nothing else changes it.
+    UserVO initial = proof::household(2, 12, /*backYard=*/false, start);
     {
-        // A game in progress: a house, and money that each save below lowers by one.
-        UserVO vo;
-        vo.housePrefabName = *house;
-        vo.money = start;
-        vo.level = 2;
-        vo.expAtual = 10;
         luma::PreferenceStore store(db.string());
-        store.setString(UserVO::KEY, luma::RecordJson::write(vo));
+        store.setString(UserVO::KEY, luma::RecordJson::write(initial));
     }
 
     const int kills = envInt("LUMA_SAVE_KILLS", 200);
@@ -124,8 +120,19 @@ TEST(SaveKill, EveryKillKeepsTheLastCompletedSave) {
         auto vo = luma::RecordJson::read<UserVO>(*text);
         ASSERT_TRUE(vo) << "the player record is broken after kill " << k << ": " << *text;
         EXPECT_FALSE(store.hasKey(std::string(UserVO::KEY) + ".unreadable"));
-        EXPECT_EQ(vo->housePrefabName, *house);
-        EXPECT_EQ(vo->level, 2);
+        // Everything but the money is as it was first stored.
+        EXPECT_EQ(vo->housePrefabName, initial.housePrefabName);
+        EXPECT_EQ(vo->level, initial.level);
+        ASSERT_EQ(vo->characters.size(), initial.characters.size());
+        ASSERT_EQ(vo->houseItems.size(), initial.houseItems.size());
+        for (size_t i = 0; i < vo->houseItems.size(); ++i) {
+            EXPECT_EQ(vo->houseItems[i].id, initial.houseItems[i].id);
+            EXPECT_EQ(vo->houseItems[i].comodoName, initial.houseItems[i].comodoName);
+            EXPECT_EQ(withoutClone(vo->houseItems[i].prefabName),
+                      withoutClone(initial.houseItems[i].prefabName));
+        }
+        for (size_t i = 0; i < vo->characters.size(); ++i)
+            EXPECT_EQ(vo->characters[i].nome, initial.characters[i].nome);
         // The acked save, or at most the one in flight when the kill came.
         const double ackedNow = acked - lastSaved;
         ASSERT_TRUE(vo->money == ackedNow || vo->money == ackedNow - 1)
