@@ -366,6 +366,30 @@ TEST(WindowInput, TypingGoesIntoTheFocusedField) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+TEST(WindowInput, F11TogglesFullscreenAndClosingQuits) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    auto fullscreen = [&] {
+        return (SDL_GetWindowFlags(ww.win.sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    EXPECT_FALSE(fullscreen());
+    ww.key(SDLK_F11);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(fullscreen());
+    ww.key(SDLK_F11);
+    ww.win.frame(1.0 / 60);
+    EXPECT_FALSE(fullscreen());
+
+    EXPECT_FALSE(ww.w.engine->quitRequested());
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(ww.w.engine->quitRequested());
+}
+
 TEST(WindowInput, BackspaceRemovesWholeCharacters) {
     struct Case {
         std::string in, out;

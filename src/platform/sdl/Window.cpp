@@ -34,9 +34,12 @@ bool Window::open(const WindowOptions& options) {
     // An empty choice goes back to SDL's own (or the SDL_VIDEODRIVER variable's). With no
     // desktop session in sight Wayland is not tried: its library would print its own
     // complaint beside ours.
-    const char* env = std::getenv("SDL_VIDEODRIVER");
-    bool chosen = !options.videoDriver.empty() || (env && *env);
-    bool waylandPossible = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
+    auto isSet = [](const char* var) {
+        const char* v = std::getenv(var);
+        return v && *v;
+    };
+    bool chosen = !options.videoDriver.empty() || isSet("SDL_VIDEODRIVER");
+    bool waylandPossible = isSet("WAYLAND_DISPLAY") || isSet("XDG_RUNTIME_DIR");
     if (options.videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!chosen && !waylandPossible) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
     if (!options.videoDriver.empty())
