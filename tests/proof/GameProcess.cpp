@@ -152,21 +152,4 @@ std::optional<std::string> nodeWithComponent(const std::string& cls) {
     return search(j, cls, 0);
 }
 
-std::optional<std::string> anyHouseTemplate() {
-    fs::path dir = fs::path(LUMA_SOURCE_ASSETS) / "Prefabs" / "House";
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& f : fs::directory_iterator(dir, ec)) {
-        if (f.path().extension() != ".json") continue;
-        std::ifstream in(f.path());
-        luma::Json j = luma::Json::parse(in, nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !j.contains("components")) continue;
-        for (const auto& c : j["components"])
-            if (c.is_object() && c.value("class", "") == "House") names.push_back(f.path().stem().string());
-    }
-    if (names.empty()) return std::nullopt;
-    std::sort(names.begin(), names.end());
-    return names.front();
-}
-
 }  // namespace proof

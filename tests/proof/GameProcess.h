@@ -46,7 +46,4 @@ std::filesystem::path freshDir(const std::string& name);
 // The first node of the main scene (and its fragments) carrying a component of that class.
 std::optional<std::string> nodeWithComponent(const std::string& cls);
 
-// The name of a house template the game ships (under Prefabs/House/).
-std::optional<std::string> anyHouseTemplate();
-
 }  // namespace proof
