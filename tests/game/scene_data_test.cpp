@@ -20,7 +20,12 @@ const char* kGameOnly = R"({"name": "Main", "children": [{"$include": "Scenes/Ma
 
 TEST(GameFragment, HoldsThePlayerTheTableTheDisplayAndThePopups) {
     TestWorld w(/*gameAssets=*/true);
-    ASSERT_TRUE(w.loadScene(kGameOnly));
+    luma::SceneNode* root = w.loadScene(kGameOnly);
+    ASSERT_TRUE(root);
+    // The player bar waits hidden until a house view's menu shows it.
+    luma::SceneNode* bar = root->findChild("Game")->findChild("PlayerBar");
+    EXPECT_FALSE(bar->activeSelf());
+    bar->setActive(true);
     w.frames(1);
     EXPECT_EQ(w.log->errorCount(), 0);
     ASSERT_TRUE(User::INSTANCE);

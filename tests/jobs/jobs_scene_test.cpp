@@ -24,7 +24,11 @@ const char* kScene = R"({"name": "Main", "children": [
 struct JobsScene : ::testing::Test {
     TestWorld w{/*gameAssets=*/true};
     void load() {
-        ASSERT_NE(w.loadScene(kScene), nullptr) << (w.log->lines.empty() ? "" : w.log->lines.back().text);
+        luma::SceneNode* root = w.loadScene(kScene);
+        ASSERT_NE(root, nullptr) << (w.log->lines.empty() ? "" : w.log->lines.back().text);
+        // The job and video buttons wait hidden until a house view's menu shows them.
+        for (const char* name : {"JobsOpen", "RewardVideo"})
+            root->findChild("Jobs")->findChild(name)->setActive(true);
         w.frames(1);
     }
     double balance() { return w.find("User")->getComponent<User>()->money; }
