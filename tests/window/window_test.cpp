@@ -233,6 +233,10 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
     EXPECT_EQ(ww.win.renderer().stats().texts, 2);
     EXPECT_EQ(ww.win.renderer().stats().sprites, 1);
+    // Texts are drawn in their colour: a new colour is a new raster, made once.
+    ww.w.find("Label")->getComponent<TextLabel>()->color = Color{0.8f, 0, 0, 1};
+    for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.win.renderer().stats().texts, 3);
     // Doubling the size draws the picture afresh, sharp at its new size.
     ww.w.find("Tinted")->setLocalScale(2.f);
     ww.win.frame(1.0 / 60);

@@ -31,6 +31,17 @@ void tint(SDL_Texture* t, Color c) {
     SDL_SetTextureAlphaMod(t, channel(c.a));
 }
 
+// Texts carry their colour already: only the alpha is applied, which keeps the software
+// renderer on its fast path (colour modulation halves its speed).
+void fade(SDL_Texture* t, float alpha) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, channel(alpha));
+}
+
+Uint32 inkOf(Color c) {
+    return (Uint32(channel(c.r)) << 16) | (Uint32(channel(c.g)) << 8) | channel(c.b);
+}
+
 int alignCode(const std::string& align) {
     if (align == "left") return 0;
     if (align == "right") return 2;
@@ -232,7 +243,7 @@ void Renderer::drawText(const std::string& str, float fontSize, Color color, con
     float boxW = size.x * sx * view_.scale;
     int wrap = size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0;
     int code = alignCode(align);
-    TextDraw t = text(str, px, bold, wrap, code);
+    TextDraw t = text(str, px, bold, wrap, code, color);
     if (!t.texture) return;
 
     SDL_FRect box = view_.toPixels(world.x, world.y, size.x * sx, size.y * sy);
@@ -241,7 +252,7 @@ void Renderer::drawText(const std::string& str, float fontSize, Color color, con
     if (size.x > 0 && code == 0) x = box.x;
     if (size.x > 0 && code == 2) x = box.x + box.w - t.w;
     SDL_FRect dst{std::round(x), std::round(cy - t.h / 2.f), t.w, t.h};
-    tint(t.texture, color);
+    fade(t.texture, color.a);
     SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
 }
 
@@ -267,8 +278,8 @@ void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
     bool empty = input.text.empty() && comp.empty();
     Color faded = input.color;
     faded.a *= 0.5f;
-    TextDraw main = text(empty ? input.placeholder : input.text, px, false, 0, 0);
-    TextDraw extra = comp.empty() ? TextDraw{} : text(comp, px, false, 0, 0);
+    TextDraw main = text(empty ? input.placeholder : input.text, px, false, 0, 0, input.color);
+    TextDraw extra = comp.empty() ? TextDraw{} : text(comp, px, false, 0, 0, input.color);
     float mainW = main.texture && !empty ? main.w : 0;  // over a placeholder the caret sits at the start
     float extraW = extra.texture ? extra.w : 0;
 
@@ -282,12 +293,12 @@ void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
     setClip(&r);
     if (main.texture) {
         SDL_FRect dst{std::round(x), std::round(cy - main.h / 2.f), main.w, main.h};
-        tint(main.texture, empty ? faded : input.color);
+        fade(main.texture, empty ? faded.a : input.color.a);
         SDL_RenderCopyF(sdl_, main.texture, nullptr, &dst);
     }
     if (extra.texture) {
         SDL_FRect dst{std::round(x + mainW), std::round(cy - extra.h / 2.f), extra.w, extra.h};
-        tint(extra.texture, faded);
+        fade(extra.texture, faded.a);
         SDL_RenderCopyF(sdl_, extra.texture, nullptr, &dst);
     }
     double since = now_ - caretSince_;
@@ -421,8 +432,10 @@ TTF_Font* Renderer::font(int px, bool bold) {
     return f;
 }
 
-Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int wrap, int align) {
+Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int wrap, int align,
+                                  Color color) {
     if (str.empty()) return {};
+    Uint32 ink = inkOf(color);
     auto& list = texts_.try_emplace(str).first->second;
     auto drawn = [px](const TextRaster& t) {
         float k = t.px > 0 ? static_cast<float>(px) / t.px : 1;
@@ -430,6 +443,7 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
     };
     TextRaster* near = nullptr;
     for (auto& t : list) {
+        if (t.ink != ink) continue;
         if (t.wrap == wrap && t.align == align && t.bold == bold && t.px == px) {
             t.lastUsed = frame_;
             return drawn(t);
@@ -445,14 +459,13 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
         near->lastUsed = frame_;
         return drawn(*near);
     }
-    TextRaster t{px, wrap, align, bold, nullptr, 0, 0, frame_};
+    TextRaster t{px, wrap, align, bold, ink, nullptr, 0, 0, frame_};
     if (TTF_Font* f = font(px, bold)) {
         TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                 : TTF_WRAPPED_ALIGN_CENTER);
-        // White, tinted when drawn: a colour change never rasterises again.
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, str.c_str(), SDL_Color{255, 255, 255, 255},
-                                                        static_cast<Uint32>(wrap));
+        SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, str.c_str(), fg, static_cast<Uint32>(wrap));
         if (s) {
             t.texture = SDL_CreateTextureFromSurface(sdl_, s);
             t.w = s->w;

@@ -79,6 +79,7 @@ private:
     struct TextRaster {
         int px = 0, wrap = 0, align = 0;
         bool bold = false;
+        Uint32 ink = 0;  // the colour (red, green, blue) drawn into it
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         long lastUsed = 0;
@@ -95,14 +96,14 @@ private:
     SDL_Texture* sprite(const std::string& name, int w, int h);
     SDL_Texture* rasteriseSvg(const std::filesystem::path& file, int w, int h);
     SDL_Texture* loadPng(const std::filesystem::path& file);
-    // A white text texture, tinted when drawn, and the size to draw it at (a raster made
-    // for a nearly equal size is reused, so a gently pulsing label is not rasterised again
-    // each frame); no texture for empty text or no font.
+    // A text texture in its colour (its alpha is applied when drawn) and the size to draw
+    // it at (a raster made for a nearly equal size is reused, so a gently pulsing label is
+    // not rasterised again each frame); no texture for empty text or no font.
     struct TextDraw {
         SDL_Texture* texture = nullptr;
         float w = 0, h = 0;
     };
-    TextDraw text(const std::string& text, int px, bool bold, int wrap, int align);
+    TextDraw text(const std::string& text, int px, bool bold, int wrap, int align, Color color);
     SDL_Texture* roundedRect(int w, int h, int radius);
     TTF_Font* font(int px, bool bold);
     void evictUnused();
