@@ -20,6 +20,23 @@ constexpr double kFrameSeconds = 1.0 / 60;
 // A longer pause (a dragged window, a debugger) is not played back as one big step.
 constexpr double kMaxStep = 0.25;
 
+// The GL renderer just made is Mesa's CPU rasteriser rather than a graphics card.
+bool onSoftwareGl() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!getString || !current) return false;
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    std::string_view n = name ? reinterpret_cast<const char*>(name) : "";
+    return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
+           n.find("Software Rasterizer") != n.npos;
+}
+
+bool isSet(const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+}
+
 }  // namespace
 
 Window::Window(Engine& engine) : engine_(engine) {}
@@ -34,10 +51,6 @@ bool Window::open(const WindowOptions& options) {
     // An empty choice goes back to SDL's own (or the SDL_VIDEODRIVER variable's). With no
     // desktop session in sight Wayland is not tried: its library would print its own
     // complaint beside ours.
-    auto isSet = [](const char* var) {
-        const char* v = std::getenv(var);
-        return v && *v;
-    };
     bool chosen = !options.videoDriver.empty() || isSet("SDL_VIDEODRIVER");
     bool waylandPossible = isSet("WAYLAND_DISPLAY") || isSet("XDG_RUNTIME_DIR");
     if (options.videoDriver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -50,6 +63,9 @@ bool Window::open(const WindowOptions& options) {
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, options.audioDriver.c_str(), SDL_HINT_OVERRIDE);
     // The first click on a window that is not focused is a click in the game as well.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Drawn in memory, a frame goes to the window as it is: left alone SDL would route it
+    // through a GL texture (a software GL without a GPU), which costs more than drawing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -85,20 +101,21 @@ bool Window::open(const WindowOptions& options) {
     SDL_SetWindowMinimumSize(window_, 320, 180);
     if (!options.softwareRenderer)
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl_) {
-        // Drawing in memory, the frame goes to the window as it is: left alone SDL would
-        // route it through a GL texture (a software GL without a GPU), which costs more
-        // than the drawing itself.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (sdl_ && !isSet("SDL_RENDER_DRIVER") && onSoftwareGl()) {
+        // GL drawn by the CPU (no GPU) costs several times what SDL's own software
+        // renderer needs for the same frame, on every core.
+        SDL_DestroyRenderer(sdl_);
+        sdl_ = nullptr;
     }
+    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl_) {
         error_ = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         close();
         return false;
     }
     SDL_RendererInfo info{};
-    vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+             !(info.flags & SDL_RENDERER_SOFTWARE);
     IMG_Init(IMG_INIT_PNG);
 
     renderer_ = std::make_unique<Renderer>(sdl_, engine_.assets(), engine_.log(),
@@ -214,11 +231,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         Uint64 start = SDL_GetPerformanceCounter();
         window.frame();
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
-        // Without vsync (or when the driver claims it but returns at once) hold 60 a second.
-        if (!window.vsync() || spent < 0.002) {
-            double left = kFrameSeconds - spent;
-            if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
-        }
+        // With vsync the present waits for the screen and nothing is left to wait here;
+        // without it (or when a driver claims it and returns at once) hold 60 a second.
+        double left = kFrameSeconds - spent;
+        if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
     }
     window.close();
     return 0;
