@@ -316,6 +316,36 @@ TEST(WindowInput, MouseClickThroughTheEventQueueRunsTheButton) {
     EXPECT_EQ(ww.w.find("Target"), nullptr);
 }
 
+TEST(WindowInput, TouchPressesLikeTheMouseAndASecondFingerIsIgnored) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Target"},
+      {"name": "Go", "pos": [300, -200], "components": [
+        {"class": "Button", "size": [120, 60],
+         "onClick": [{"target": "Target", "call": "SceneNode.setActive", "args": [false]}]}]}]})"),
+              nullptr);
+    ww.open(640, 640);
+    // Fingers come in fractions of the window: (470, 420) of 640 x 640.
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    finger(SDL_FINGERDOWN, 1, 470 / 640.f, 420 / 640.f);
+    finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger elsewhere changes nothing
+    finger(SDL_FINGERUP, 2, 0.1f, 0.1f);
+    ww.win.frame(1.0 / 60);
+    EXPECT_NEAR(ww.w.engine->pointer().x, 300, 0.5);
+    EXPECT_NEAR(ww.w.engine->pointer().y, -200, 0.5);
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    finger(SDL_FINGERUP, 1, 475 / 640.f, 422 / 640.f);
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.w.find("Target"), nullptr);
+}
+
 TEST(WindowInput, TypingGoesIntoTheFocusedField) {
     WindowWorld ww;
     ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
