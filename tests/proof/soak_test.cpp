@@ -21,6 +21,20 @@
 
 namespace {
 
+// The address sanitizer holds freed memory back in a quarantine that fills for a long
+// while, so resident memory grows under it whatever the game does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 double soakHours() {
     const char* v = std::getenv("LUMA_SOAK_HOURS");
     double h = v && *v ? std::atof(v) : 1.0;
@@ -191,7 +205,9 @@ TEST(Soak, HoursOfPlayStayFlat) {
     EXPECT_LE(maxNodes, nodesAfterWarmUp + 200) << "the scene grew from " << nodesAfterWarmUp;
     EXPECT_LE(g.engine->nodeCount(), nodesAfterWarmUp + 200);
     const long grown = residentKiB() - memoryAfterWarmUp;
-    EXPECT_LT(grown, 16 * 1024) << "resident memory grew by " << grown << " KiB over " << hours << " h";
+    if (!kAddressSanitizer) {
+        EXPECT_LT(grown, 16 * 1024) << "resident memory grew by " << grown << " KiB over " << hours << " h";
+    }
     // The cycle really ran: purchases, sales, food and the jobs' pay all happened.
     EXPECT_GT(bought, 0);
     EXPECT_GT(sold, 0);
