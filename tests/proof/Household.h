@@ -12,8 +12,8 @@
 namespace proof {
 
 inline const std::vector<std::string>& householdRooms() {
-    static const std::vector<std::string> rooms = {"Sala de Estar-1", "Quarto-1", "Cozinha-1", "Banheiro-1",
-                                                   "Quarto-2", "Quintal-1"};
+    static const std::vector<std::string> rooms = {"Sala de Estar-1", "Quarto-1", "Cozinha-1",
+                                                   "Banheiro-1",      "Quarto-2", "Quintal-1"};
     return rooms;
 }
 
