@@ -143,6 +143,8 @@ const char* kDrawScene = R"({"name": "Root", "children": [
     {"class": "ImageWidget", "color": "#0000FFFF", "size": [60, 60]}]},
   {"name": "Glass", "pos": [-400, 0], "components": [
     {"class": "ImageWidget", "color": [1, 0, 0, 0.5], "size": [100, 100]}]},
+  {"name": "GlassPicture", "pos": [-200, 0], "components": [
+    {"class": "ImageWidget", "sprite": "Texture/White", "color": [1, 0, 0, 0.5], "size": [60, 60]}]},
   {"name": "Hidden", "active": false, "pos": [-400, -200], "components": [
     {"class": "ImageWidget", "color": "#FF00FFFF", "size": [100, 100]}]},
   {"name": "Flat", "scale": [0, 1, 1], "pos": [400, -200], "components": [
@@ -179,6 +181,8 @@ TEST(WindowDraw, ScreenshotShowsTintFillOrderAndText) {
     EXPECT_TRUE(near(s.canvas(400, 45), kRed));
     // Half-transparent red over the canvas colour.
     EXPECT_TRUE(near(s.canvas(-400, 0), Rgb{(255 + 242) / 2, 238 / 2, 230 / 2}, 6)) << str(s.canvas(-400, 0));
+    // An opaque picture made see-through by its colour blends too.
+    EXPECT_TRUE(near(s.canvas(-200, 0), Rgb{(255 + 242) / 2, 238 / 2, 230 / 2}, 6)) << str(s.canvas(-200, 0));
     // Inactive and flattened nodes are not drawn.
     EXPECT_TRUE(near(s.canvas(-400, -200), kCanvas));
     EXPECT_TRUE(near(s.canvas(400, -200), kCanvas));
@@ -221,10 +225,10 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     ww.open();
     ww.win.frame(1.0 / 60);
     auto first = ww.win.renderer().stats();
-    EXPECT_EQ(first.sprites, 1);
+    EXPECT_EQ(first.sprites, 2);  // the white square at two sizes
     EXPECT_EQ(first.texts, 1);
     for (int i = 0; i < 10; ++i) ww.win.frame(1.0 / 60);
-    EXPECT_EQ(ww.win.renderer().stats().sprites, 1);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
     EXPECT_EQ(ww.win.renderer().stats().texts, 1);
 
     // A new text is rasterised once; a gentle pulse of the size reuses what is there.
@@ -232,7 +236,7 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     ww.w.find("Tinted")->setLocalScale(1.05f);
     for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
     EXPECT_EQ(ww.win.renderer().stats().texts, 2);
-    EXPECT_EQ(ww.win.renderer().stats().sprites, 1);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
     // Texts are drawn in their colour: a new colour is a new raster, made once.
     ww.w.find("Label")->getComponent<TextLabel>()->color = Color{0.8f, 0, 0, 1};
     for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
@@ -240,7 +244,7 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     // Doubling the size draws the picture afresh, sharp at its new size.
     ww.w.find("Tinted")->setLocalScale(2.f);
     ww.win.frame(1.0 / 60);
-    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 3);
 }
 
 TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {

@@ -20,6 +20,8 @@ constexpr long kKeepFrames = 300;
 constexpr long kEvictEvery = 120;
 
 const SDL_Color kLetterbox{0, 0, 0, 255};
+// Marks (as a texture's user data) a picture whose every pixel is opaque.
+char kOpaque = 0;
 const SDL_Color kCanvasBackground{242, 238, 230, 255};
 
 Uint8 channel(float v) {
@@ -207,6 +209,10 @@ void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
     SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
     SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
     tint(tex, img.color);
+    // A picture without see-through pixels, drawn fully opaque, is copied, not blended:
+    // for the big floors and walls that is most of a frame's work.
+    bool copy = SDL_GetTextureUserData(tex) == &kOpaque && channel(img.color.a) == 255;
+    SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (scale.x < 0) {
         // Mirrored: the kept part is still the picture's left, now on the right.
         dst.x = r.x + r.w - dst.w;
@@ -398,6 +404,9 @@ SDL_Texture* Renderer::rasteriseSvg(const std::filesystem::path& file, int w, in
             SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
             SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+            bool opaque =
+                std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return (p >> 24) == 255; });
+            if (opaque) SDL_SetTextureUserData(tex, &kOpaque);
         }
     }
     cairo_surface_destroy(surface);
@@ -409,10 +418,12 @@ SDL_Texture* Renderer::loadPng(const std::filesystem::path& file) {
     SDL_Surface* s = IMG_Load(file.c_str());
     if (!s) return nullptr;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl_, s);
+    bool opaque = s->format->Amask == 0;
     SDL_FreeSurface(s);
     if (tex) {
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        if (opaque) SDL_SetTextureUserData(tex, &kOpaque);
     }
     return tex;
 }
