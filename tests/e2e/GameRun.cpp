@@ -1,0 +1,165 @@
+#include "e2e/GameRun.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+const char* const kNewGame = R"S(frames 2
+click Jogar
+frames 2
+click casa-a
+frames 1
+type HouseChoice/NameChoice/Input Casa da Ana
+click Comprar
+frames 2
+click Slot-ana
+frames 1
+type CharacterWindow/NameChoice/Input Ana
+click Confirm
+frames 5
+)S";
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+fs::path freshDir(const std::string& name) {
+    static std::atomic<int> counter{0};
+    fs::path dir = fs::temp_directory_path() / ("lumavila-e2e-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(counter++) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+GameRun runGame(const fs::path& dataDir, const std::string& script, const std::string& lang, double dt) {
+    // The script and the answers live beside the data folder, not in it: the game owns that.
+    const fs::path base = dataDir.string() + ".run" + std::to_string(::getpid());
+    fs::create_directories(base);
+    static std::atomic<int> counter{0};
+    const std::string n = std::to_string(counter++);
+    const fs::path scriptFile = base / ("script" + n + ".txt"), outFile = base / ("out" + n + ".txt"),
+                   errFile = base / ("err" + n + ".txt");
+    {
+        std::ofstream s(scriptFile, std::ios::binary);
+        s << script;
+    }
+    std::ostringstream dtText;
+    dtText.precision(17);
+    dtText << dt;
+    const std::string dir = dataDir.string(), scriptPath = scriptFile.string(), dtArg = dtText.str();
+
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) ::_exit(126);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--data-dir", dir.c_str(), "--lang", lang.c_str(),
+                "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptPath.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    GameRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::istringstream lines(readAll(outFile));
+    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+    run.errors = readAll(errFile);
+    return run;
+}
+
+Json GameRun::at(const std::string& label) const {
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != "=" + label) continue;
+        Json j = Json::parse(lines[i + 1], nullptr, /*allow_exceptions=*/false);
+        if (j.is_discarded()) ADD_FAILURE() << "the answer after " << label << " is not JSON";
+        return j;
+    }
+    ADD_FAILURE() << "the run never reached " << label << " (exit " << exitCode << "):\n" << errors;
+    return Json();
+}
+
+std::vector<std::string> GameRun::errorLines() const {
+    std::vector<std::string> out;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[error]", 0) == 0 || line.rfind("script line", 0) == 0) out.push_back(line);
+    return out;
+}
+
+const Json* findNode(const Json& tree, const std::string& name) {
+    if (!tree.is_object()) return nullptr;
+    if (tree.contains("roots")) {
+        for (const Json& r : tree["roots"])
+            if (const Json* n = findNode(r, name)) return n;
+        return nullptr;
+    }
+    if (tree.value("name", std::string()) == name) return &tree;
+    if (tree.contains("children"))
+        for (const Json& c : tree["children"])
+            if (const Json* n = findNode(c, name)) return n;
+    return nullptr;
+}
+
+const Json* nodeAt(const Json& tree, const std::string& path) {
+    const Json* at = &tree;
+    size_t start = 0;
+    while (at && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Json* next = nullptr;
+        if (at->contains("children"))
+            for (const Json& c : (*at)["children"])
+                if (c.value("name", std::string()) == name) {
+                    next = &c;
+                    break;
+                }
+        at = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return at;
+}
+
+const Json* component(const Json* node, const std::string& cls) {
+    if (!node || !node->contains("components")) return nullptr;
+    for (const Json& c : (*node)["components"])
+        if (c.value("class", std::string()) == cls) return &c;
+    return nullptr;
+}
+
+std::string textOf(const Json* node) {
+    return node && node->contains("text") ? (*node)["text"].get<std::string>() : std::string();
+}
+
+std::string wording(const std::string& key, const std::string& lang) {
+    static const Json rows = Json::parse(readAll(fs::path(LUMA_SOURCE_ASSETS) / "Texts/Textos.json"));
+    for (const Json& r : rows)
+        if (r.value("_filter", std::string()) == key) return r.value(lang == "pt-BR" ? "_ptBR" : "_eng", "");
+    ADD_FAILURE() << "no row " << key;
+    return {};
+}
+
+}  // namespace e2e

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the real game binary headless on a script and keeps what it answered: the one-line
+// JSON of each `dump`/`store`, found again by the `echo =label` line written before it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace e2e {
+
+using luma::Json;
+
+struct GameRun {
+    int exitCode = -1;
+    std::vector<std::string> lines;  // standard output, line by line
+    std::string errors;              // standard error
+
+    // The JSON line that follows the line "=label"; a test failure (and null) when the run
+    // never got there.
+    Json at(const std::string& label) const;
+    // The log lines at error level.
+    std::vector<std::string> errorLines() const;
+};
+
+// `lumavila --headless --data-dir dataDir --lang lang --dt dt --script <file>`.
+GameRun runGame(const std::filesystem::path& dataDir, const std::string& script,
+                const std::string& lang = "en", double dt = 1.0 / 60);
+
+// A fresh, empty folder under the temporary directory.
+std::filesystem::path freshDir(const std::string& name);
+
+// The first node of that name in a dumped subtree (depth first), or null.
+const Json* findNode(const Json& tree, const std::string& name);
+// The node at a "/"-separated path of names below `tree`, or null.
+const Json* nodeAt(const Json& tree, const std::string& path);
+// The dumped fields of a node's component of that class, or null.
+const Json* component(const Json* node, const std::string& cls);
+// A node's label text ("" when it has none).
+std::string textOf(const Json* node);
+
+// The wording of a key in the game's translation table ("en" or "pt-BR").
+std::string wording(const std::string& key, const std::string& lang);
+
+// The script that plays a new game from the title: house casa-a named "Casa da Ana", a
+// character of kind ana named "Ana". It ends in the house view.
+extern const char* const kNewGame;
+
+}  // namespace e2e
