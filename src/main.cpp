@@ -34,13 +34,20 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--headless") headless = true;
-        else if (a == "--fullscreen") fullscreen = true;
-        else if (a == "--data-dir") dataDir = value("--data-dir");
-        else if (a == "--lang") lang = value("--lang");
-        else if (a == "--script") script = value("--script");
-        else if (a == "--scene") scene = value("--scene");
-        else if (a == "--assets") assets = value("--assets");
+        if (a == "--headless")
+            headless = true;
+        else if (a == "--fullscreen")
+            fullscreen = true;
+        else if (a == "--data-dir")
+            dataDir = value("--data-dir");
+        else if (a == "--lang")
+            lang = value("--lang");
+        else if (a == "--script")
+            script = value("--script");
+        else if (a == "--scene")
+            scene = value("--scene");
+        else if (a == "--assets")
+            assets = value("--assets");
         else if (a == "--dt") {
             try {
                 dt = std::stod(value("--dt"));
@@ -90,7 +97,8 @@ int main(int argc, char** argv) {
     }
     enginePtr = engine.get();
     if (!engine->loadScene(scene)) {
-        std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root() << "\n";
+        std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root()
+                  << "\n";
         return 1;
     }
 

@@ -1,9 +1,9 @@
 #include "ads/RatingController.h"
 
 #include "game/User.h"
-#include "platform/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
+#include "platform/UnreadableRecord.h"
 
 LUMA_REGISTER(RatingController) {
     b.state("countTime", &RatingController::countTime);

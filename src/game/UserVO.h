@@ -98,7 +98,8 @@ struct UserVO {
     void setUserValues(const std::vector<luma::Ref<Character>>& sceneCharacters,
                        const std::vector<luma::Ref<Item>>& houseItems, const std::string& housePrefabName,
                        double money, int expAtual, int level, int houseLvl);
-    static std::vector<CharacterVO> convertCharactersToVO(const std::vector<luma::Ref<Character>>& characters);
+    static std::vector<CharacterVO> convertCharactersToVO(
+        const std::vector<luma::Ref<Character>>& characters);
     static std::vector<ItemVO> convertItemsToVO(const std::vector<luma::Ref<Item>>& items);
 
     static constexpr const char* KEY = "user";

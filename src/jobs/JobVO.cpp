@@ -1,8 +1,8 @@
 #include "jobs/JobVO.h"
 
-#include "platform/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
+#include "platform/UnreadableRecord.h"
 
 std::string JobVO::key(int jobID) {
     return "JOB-" + std::to_string(jobID);

@@ -1,8 +1,8 @@
 #include "painting/PaintableVO.h"
 
-#include "platform/UnreadableRecord.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
+#include "platform/UnreadableRecord.h"
 #include "platform/Widgets.h"
 
 namespace {

@@ -51,7 +51,8 @@ bool Assets::isSafeResourceName(std::string_view resource) {
         size_t end = resource.find('/', start);
         std::string_view segment =
             resource.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (segment.empty() || segment.size() > kMaxSegment || segment == "." || segment == "..") return false;
+        if (segment.empty() || segment.size() > kMaxSegment || segment == "." || segment == "..")
+            return false;
         for (unsigned char c : segment)
             if (c < 0x20 || c == 0x7f || c == '\\') return false;
         if (end == std::string_view::npos) return true;
@@ -63,7 +64,8 @@ std::optional<fs::path> Assets::resolve(std::string_view resource,
                                         std::initializer_list<std::string_view> exts) const {
     if (!isSafeResourceName(resource)) return std::nullopt;
     size_t slash = resource.rfind('/');
-    fs::path folder = slash == std::string_view::npos ? root_ : root_ / std::string(resource.substr(0, slash));
+    fs::path folder =
+        slash == std::string_view::npos ? root_ : root_ / std::string(resource.substr(0, slash));
     std::string fileName(slash == std::string_view::npos ? resource : resource.substr(slash + 1));
     // A name whose folders do not exist is simply not there; nothing is created or guessed.
     if (!isDirectory(folder)) return std::nullopt;

@@ -108,7 +108,8 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
     if (nameOrPath.empty()) return nullptr;
     auto slash = nameOrPath.find('/');
     std::string first(nameOrPath.substr(0, slash));
-    std::string_view rest = slash == std::string_view::npos ? std::string_view() : nameOrPath.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : nameOrPath.substr(slash + 1);
     auto it = byName_.find(first);
     if (it == byName_.end()) return nullptr;
     for (SceneNode* n : it->second) {
@@ -159,8 +160,8 @@ void Engine::nodeAttached(SceneNode* node) {
     });
 }
 
-static void eraseFrom(std::unordered_map<std::string, std::vector<SceneNode*>>& index, const std::string& name,
-                      SceneNode* n) {
+static void eraseFrom(std::unordered_map<std::string, std::vector<SceneNode*>>& index,
+                      const std::string& name, SceneNode* n) {
     auto it = index.find(name);
     if (it == index.end()) return;
     auto& v = it->second;
@@ -240,7 +241,9 @@ void Engine::adoptRoot(std::unique_ptr<SceneNode> node) {
     roots_.push_back(std::move(node));
 }
 
-void Engine::adoptDetached(std::unique_ptr<SceneNode> node) { detached_.push_back(std::move(node)); }
+void Engine::adoptDetached(std::unique_ptr<SceneNode> node) {
+    detached_.push_back(std::move(node));
+}
 
 std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
     auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == node; });
@@ -370,14 +373,15 @@ void Engine::invoke(SceneComponent& target, std::string operation, double delay)
 
 void Engine::cancelInvoke(SceneComponent& target, std::string_view operation) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [&](const Pending& p) { return p.target.rawUnchecked() == &target && p.op == operation; }),
+                                  [&](const Pending& p) {
+                                      return p.target.rawUnchecked() == &target && p.op == operation;
+                                  }),
                    pending_.end());
 }
 
 bool Engine::isInvoking(const SceneComponent& target, std::string_view operation) const {
-    return std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        return p.target.get() == &target && p.op == operation;
-    });
+    return std::any_of(pending_.begin(), pending_.end(),
+                       [&](const Pending& p) { return p.target.get() == &target && p.op == operation; });
 }
 
 void Engine::runDelayedCalls() {
@@ -385,9 +389,11 @@ void Engine::runDelayedCalls() {
     for (auto& p : pending_)
         if (p.due <= time_ + 1e-9) due.push_back(p);
     if (due.empty()) return;
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.due <= time_ + 1e-9; }),
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [&](const Pending& p) { return p.due <= time_ + 1e-9; }),
                    pending_.end());
-    std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    std::sort(due.begin(), due.end(),
+              [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& p : due) {
         SceneComponent* c = p.target.get();
         if (!c) continue;
@@ -459,8 +465,7 @@ void Engine::runDestruction() {
 void Engine::destroyNow(SceneNode* node) {
     if (node->inScene_ && node->activeInHierarchy()) deactivate(node);
     forSubtree(node, [&](SceneNode* n) {
-        for (auto& c : n->components_)
-            guarded(c->className() + ".onDestroy", [&] { c->onDestroy(); });
+        for (auto& c : n->components_) guarded(c->className() + ".onDestroy", [&] { c->onDestroy(); });
     });
     if (node->inScene_) nodeDetached(node);
     std::unique_ptr<SceneNode> owned;

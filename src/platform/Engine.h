@@ -108,11 +108,11 @@ public:
     void requestQuit() { quit_ = true; }
 
     // Used by SceneNode.
-    void nodeAttached(SceneNode* node);   // entered the scene
-    void nodeDetached(SceneNode* node);   // left the scene
+    void nodeAttached(SceneNode* node);  // entered the scene
+    void nodeDetached(SceneNode* node);  // left the scene
     void nodeRenamed(SceneNode* node, const std::string& oldName);
-    void activate(SceneNode* node);       // became active in hierarchy
-    void deactivate(SceneNode* node);     // left the active hierarchy
+    void activate(SceneNode* node);    // became active in hierarchy
+    void deactivate(SceneNode* node);  // left the active hierarchy
     void componentEnabled(SceneComponent& c);
     void componentDisabled(SceneComponent& c);
     std::unique_ptr<SceneNode> takeRoot(SceneNode* node);

@@ -108,8 +108,13 @@ public:
         time_t secs = static_cast<time_t>(floorDiv(ms, 1000));
         struct tm local {};
         if (!localtime_r(&secs, &local)) return fromEpochMillis(ms);
-        DateTime out{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min,         local.tm_sec,     static_cast<int>(ms - floorDiv(ms, 1000) * 1000)};
+        DateTime out{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     static_cast<int>(ms - floorDiv(ms, 1000) * 1000)};
         return out;
     }
 
@@ -316,13 +321,27 @@ std::string DateTime::format(const std::string& pattern) const {
         size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
         switch (c) {
-            case 'd': out += padded(day, run); break;
-            case 'M': out += padded(month, run); break;
-            case 'y': out += run == 2 ? padded(((year % 100) + 100) % 100, 2) : padded(year, run); break;
-            case 'H': out += padded(hour, run); break;
-            case 'm': out += padded(minute, run); break;
-            case 's': out += padded(second, run); break;
-            default: out.append(run, c); break;
+            case 'd':
+                out += padded(day, run);
+                break;
+            case 'M':
+                out += padded(month, run);
+                break;
+            case 'y':
+                out += run == 2 ? padded(((year % 100) + 100) % 100, 2) : padded(year, run);
+                break;
+            case 'H':
+                out += padded(hour, run);
+                break;
+            case 'm':
+                out += padded(minute, run);
+                break;
+            case 's':
+                out += padded(second, run);
+                break;
+            default:
+                out.append(run, c);
+                break;
         }
         i += run;
     }
@@ -344,9 +363,13 @@ DateTime utcFromFileTime(int64_t fileTime) {
 
 // ---- Factories ----
 
-std::shared_ptr<Clock> makeSystemClock() { return std::make_shared<SystemClock>(); }
+std::shared_ptr<Clock> makeSystemClock() {
+    return std::make_shared<SystemClock>();
+}
 
-std::shared_ptr<Log> makeStderrLog() { return std::make_shared<StderrLog>(); }
+std::shared_ptr<Log> makeStderrLog() {
+    return std::make_shared<StderrLog>();
+}
 
 std::shared_ptr<System> makeDesktopSystem(std::string dataDir, std::string languageOverride,
                                           std::function<void()> onQuit) {

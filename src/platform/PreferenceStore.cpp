@@ -36,7 +36,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, const std::string& text) {
-        if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+            SQLITE_OK)
             fail(db_, file_, "cannot bind a value");
     }
     void bind(int index, long long value) {
@@ -87,8 +88,8 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         }
         if (!folder.empty()) fs::create_directories(folder, ec);
         if (ec)
-            throw std::runtime_error("the preference store " + file + ": cannot create its folder: " +
-                                     ec.message());
+            throw std::runtime_error("the preference store " + file +
+                                     ": cannot create its folder: " + ec.message());
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     try {
@@ -122,7 +123,9 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
     }
 }
 
-PreferenceStore::~PreferenceStore() { sqlite3_close_v2(db_); }
+PreferenceStore::~PreferenceStore() {
+    sqlite3_close_v2(db_);
+}
 
 void PreferenceStore::exec(const char* sql) {
     char* message = nullptr;

@@ -14,8 +14,7 @@ namespace luma::RecordJson {
 template <class T>
 std::string write(const T& record) {
     RefContext none;
-    return FieldTraits<T>::save(record, none).dump(-1, ' ', false,
-                                                   Json::error_handler_t::replace);
+    return FieldTraits<T>::save(record, none).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 template <class T>

@@ -49,6 +49,8 @@ Json callOperation(SceneComponent& target, std::string_view op, const std::vecto
     return o->call(target, args, target.engine());
 }
 
-SceneNode* findNodeForArg(Engine& e, const std::string& path) { return e.find(path); }
+SceneNode* findNodeForArg(Engine& e, const std::string& path) {
+    return e.find(path);
+}
 
 }  // namespace luma

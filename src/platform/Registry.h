@@ -107,8 +107,8 @@ struct FieldTraits<T, std::enable_if_t<std::is_same_v<T, bool>>> {
 };
 
 template <class T>
-struct FieldTraits<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) ||
-                                       std::is_enum_v<T>>> {
+struct FieldTraits<
+    T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
     static Json save(const T& v, const RefContext&) {
         if constexpr (std::is_enum_v<T>)
             return static_cast<long long>(v);
@@ -126,8 +126,7 @@ struct FieldTraits<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v
         } else {
             return false;
         }
-        using Under = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>,
-                                         std::type_identity<T>>;
+        using Under = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>;
         using U = typename Under::type;
         if constexpr (sizeof(U) < sizeof(long long)) {
             if (x < static_cast<long long>(std::numeric_limits<U>::min()) ||
@@ -185,8 +184,7 @@ struct FieldTraits<std::optional<std::string>> {
         v = j.get<std::string>();
         return true;
     }
-    static void copy(std::optional<std::string>& d, const std::optional<std::string>& s,
-                     const RefContext&) {
+    static void copy(std::optional<std::string>& d, const std::optional<std::string>& s, const RefContext&) {
         d = s;
     }
 };
@@ -322,7 +320,9 @@ struct FieldTraits<std::map<std::string, T>> {
         v = std::move(out);
         return true;
     }
-    static void copy(std::map<std::string, T>& d, const std::map<std::string, T>& s, const RefContext&) { d = s; }
+    static void copy(std::map<std::string, T>& d, const std::map<std::string, T>& s, const RefContext&) {
+        d = s;
+    }
 };
 
 template <class T>
@@ -397,8 +397,9 @@ SceneNode* findNodeForArg(Engine& e, const std::string& path);
 template <class T>
 struct ArgTraits<T*> {
     static T* from(const CallArg& a, Engine& e) {
-        SceneNode* n = a.isNode ? a.node.get()
-                                : (a.value.is_string() ? findNodeForArg(e, a.value.get<std::string>()) : nullptr);
+        SceneNode* n = a.isNode
+                           ? a.node.get()
+                           : (a.value.is_string() ? findNodeForArg(e, a.value.get<std::string>()) : nullptr);
         if constexpr (std::is_same_v<T, SceneNode>)
             return n;
         else
@@ -424,7 +425,7 @@ struct OpInfo {
 struct ClassInfo {
     std::string name;
     std::function<std::unique_ptr<SceneComponent>()> create;  // empty for abstract classes
-    std::vector<FieldInfo> fields;                             // base class fields first
+    std::vector<FieldInfo> fields;                            // base class fields first
     std::vector<OpInfo> ops;
     std::vector<std::function<void()>> resetStatics;
     std::vector<std::string> lineage;  // this class and its bases, most derived first
@@ -513,9 +514,12 @@ public:
         o.arity = sizeof...(A);
         o.call = [fn](SceneComponent& self, const std::vector<CallArg>& args, Engine& e) -> Json {
             if (args.size() != sizeof...(A)) throw std::invalid_argument("wrong number of arguments");
-            return invokeWith<R>(self, e, args, std::index_sequence_for<A...>{}, [&](auto&&... a) -> R {
-                return (static_cast<K&>(self).*fn)(std::forward<decltype(a)>(a)...);
-            }, static_cast<std::tuple<A...>*>(nullptr));
+            return invokeWith<R>(
+                self, e, args, std::index_sequence_for<A...>{},
+                [&](auto&&... a) -> R {
+                    return (static_cast<K&>(self).*fn)(std::forward<decltype(a)>(a)...);
+                },
+                static_cast<std::tuple<A...>*>(nullptr));
         };
         info_.ops.push_back(std::move(o));
     }
@@ -527,9 +531,10 @@ public:
         o.arity = sizeof...(A);
         o.call = [fn](SceneComponent& self, const std::vector<CallArg>& args, Engine& e) -> Json {
             if (args.size() != sizeof...(A)) throw std::invalid_argument("wrong number of arguments");
-            return invokeWith<R>(self, e, args, std::index_sequence_for<A...>{},
-                                 [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); },
-                                 static_cast<std::tuple<A...>*>(nullptr));
+            return invokeWith<R>(
+                self, e, args, std::index_sequence_for<A...>{},
+                [&](auto&&... a) -> R { return fn(std::forward<decltype(a)>(a)...); },
+                static_cast<std::tuple<A...>*>(nullptr));
         };
         info_.ops.push_back(std::move(o));
     }
@@ -590,18 +595,20 @@ const ClassInfo& Registry::define(const char* name) {
 
 }  // namespace luma
 
-#define LUMA_COMPONENT(Class)                                                         \
-public:                                                                               \
-    static const ::luma::ClassInfo& staticClassInfo();                                \
-    const ::luma::ClassInfo& classInfo() const override { return staticClassInfo(); } \
-    static void describe(::luma::ClassBuilder<Class>& b);                             \
-                                                                                      \
+#define LUMA_COMPONENT(Class)                             \
+public:                                                   \
+    static const ::luma::ClassInfo& staticClassInfo();    \
+    const ::luma::ClassInfo& classInfo() const override { \
+        return staticClassInfo();                         \
+    }                                                     \
+    static void describe(::luma::ClassBuilder<Class>& b); \
+                                                          \
 private:
 
-#define LUMA_REGISTER(Class)                                                                   \
-    const ::luma::ClassInfo& Class::staticClassInfo() {                                        \
+#define LUMA_REGISTER(Class)                                                                       \
+    const ::luma::ClassInfo& Class::staticClassInfo() {                                            \
         static const ::luma::ClassInfo& info = ::luma::Registry::instance().define<Class>(#Class); \
-        return info;                                                                           \
-    }                                                                                          \
+        return info;                                                                               \
+    }                                                                                              \
     [[maybe_unused]] static const bool luma_registered_##Class = (Class::staticClassInfo(), true); \
     void Class::describe([[maybe_unused]] ::luma::ClassBuilder<Class>& b)

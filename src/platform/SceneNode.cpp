@@ -16,7 +16,9 @@ Engine& SceneComponent::engine() const {
     return *e;
 }
 
-const std::string& SceneComponent::className() const { return classInfo().name; }
+const std::string& SceneComponent::className() const {
+    return classInfo().name;
+}
 
 bool SceneComponent::isActiveAndEnabled() const {
     return enabled_ && node_ && node_->inScene_ && node_->activeInHierarchy();
@@ -36,8 +38,12 @@ void SceneComponent::setEnabled(bool on) {
 void SceneComponent::invoke(const std::string& operation, double delaySeconds) {
     engine().invoke(*this, operation, delaySeconds);
 }
-void SceneComponent::cancelInvoke(const std::string& operation) { engine().cancelInvoke(*this, operation); }
-void SceneComponent::startRoutine(const std::string& operation) { engine().startRoutine(*this, operation); }
+void SceneComponent::cancelInvoke(const std::string& operation) {
+    engine().cancelInvoke(*this, operation);
+}
+void SceneComponent::startRoutine(const std::string& operation) {
+    engine().startRoutine(*this, operation);
+}
 
 void startRoutineObject(SceneComponent& owner, Routine&& routine) {
     owner.engine().startRoutine(owner, std::move(routine));
@@ -157,7 +163,9 @@ Vec3 SceneNode::position() const {
     return {pp.x + ps.x * localPos_.x, pp.y + ps.y * localPos_.y, pp.z + ps.z * localPos_.z};
 }
 
-static float safeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
+static float safeDiv(float a, float b) {
+    return b == 0 ? 0 : a / b;
+}
 
 void SceneNode::setPosition(Vec3 world) {
     if (!parent_) {
@@ -169,7 +177,9 @@ void SceneNode::setPosition(Vec3 world) {
     localPos_ = {safeDiv(world.x - pp.x, ps.x), safeDiv(world.y - pp.y, ps.y), safeDiv(world.z - pp.z, ps.z)};
 }
 
-void SceneNode::translate(Vec3 d) { setPosition(position() + d); }
+void SceneNode::translate(Vec3 d) {
+    setPosition(position() + d);
+}
 
 SceneNode* SceneNode::addChild(std::unique_ptr<SceneNode> child) {
     SceneNode* c = child.get();
@@ -187,11 +197,14 @@ SceneNode* SceneNode::addChild(std::unique_ptr<SceneNode> child) {
     return c;
 }
 
-SceneNode* SceneNode::addChild(std::string name) { return addChild(std::make_unique<SceneNode>(std::move(name))); }
+SceneNode* SceneNode::addChild(std::string name) {
+    return addChild(std::make_unique<SceneNode>(std::move(name)));
+}
 
 void SceneNode::setParent(SceneNode* newParent, bool keepWorld) {
     if (newParent == parent_ && (newParent || inScene_)) return;
-    if (newParent && isAncestorOf(newParent)) throw std::invalid_argument("cannot parent a node under itself");
+    if (newParent && isAncestorOf(newParent))
+        throw std::invalid_argument("cannot parent a node under itself");
     if (!engine_) throw NullReference("node is not in an engine");
     Vec3 world = position();
     Vec3 worldScale = lossyScale();
@@ -257,7 +270,9 @@ void SceneNode::destroy() {
     if (engine_) engine_->destroyLater(this);
 }
 
-Engine* SceneNode::engine() const { return engine_; }
+Engine* SceneNode::engine() const {
+    return engine_;
+}
 
 void SceneNode::setEngineRecursive(Engine* e) {
     engine_ = e;

@@ -56,8 +56,8 @@ struct Build {
     }
 
     std::unique_ptr<SceneNode> node(const Json& j, const std::string& where) {
-        static const std::set<std::string> keys{"name", "tag", "active", "pos", "scale", "components",
-                                                "children", "use", "set", "comment"};
+        static const std::set<std::string> keys{"name",       "tag",      "active", "pos", "scale",
+                                                "components", "children", "use",    "set", "comment"};
         if (!j.is_object()) fail(where, "a node must be an object");
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!keys.count(it.key())) fail(where, "unknown node key \"" + it.key() + "\"");
@@ -135,7 +135,8 @@ struct Build {
     void fields(SceneNode* root) {
         RefContext ctx;
         ctx.pathToNode = [&](const std::string& path) -> SceneNode* {
-            if (!path.empty() && path[0] == '@') return resolveTemplatePath(engine, std::string_view(path).substr(1));
+            if (!path.empty() && path[0] == '@')
+                return resolveTemplatePath(engine, std::string_view(path).substr(1));
             return descendAny(root, splitPath(path), 0);
         };
         for (auto& p : pending) {

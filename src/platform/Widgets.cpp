@@ -50,7 +50,8 @@ Json FieldTraits<WiredEvent>::save(const WiredEvent& v, const RefContext& ctx) {
             else
                 args.push_back(arg.value);
         }
-        a.push_back(Json{{"target", FieldTraits<Ref<SceneNode>>::save(c.target, ctx)}, {"call", c.call}, {"args", args}});
+        a.push_back(Json{
+            {"target", FieldTraits<Ref<SceneNode>>::save(c.target, ctx)}, {"call", c.call}, {"args", args}});
     }
     return a;
 }

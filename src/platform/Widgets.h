@@ -72,7 +72,7 @@ class ImageWidget : public SceneComponent {
 public:
     std::string sprite;  // asset path of the picture; empty draws a plain rectangle
     Color color{1, 1, 1, 1};
-    float fill = 1;      // horizontal fill amount, 0 to 1
+    float fill = 1;  // horizontal fill amount, 0 to 1
     Vec2 size{100, 100};
     bool raycast = false;  // blocks and takes pointer input
     float corner = 0;      // rounded corners of a plain rectangle, in canvas units
@@ -121,8 +121,8 @@ class AnimatorRef : public SceneComponent {
     LUMA_COMPONENT(AnimatorRef)
 public:
     std::vector<AnimPose> poses;
-    Ref<SceneNode> target;     // whose ImageWidget changes picture (default: this node)
-    std::string pulseBool;     // while this bool is true the node gently pulses
+    Ref<SceneNode> target;  // whose ImageWidget changes picture (default: this node)
+    std::string pulseBool;  // while this bool is true the node gently pulses
     float pulseAmount = 0.06f;
 
     void setBool(const std::string& name, bool value);

@@ -12,7 +12,8 @@ TestWorld::TestWorld(bool gameAssets, std::string store) : storeFile(std::move(s
     tmp_ = fs::temp_directory_path() / ("lumavila-test-" + std::to_string(rd()) + std::to_string(rd()));
     dir = tmp_ / "assets";
     fs::create_directories(dir);
-    if (gameAssets) fs::copy(LUMA_SOURCE_ASSETS, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (gameAssets)
+        fs::copy(LUMA_SOURCE_ASSETS, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(dir / "Scenes");
     makeEngine();
 }
