@@ -1,0 +1,184 @@
+// Every key the game asks the translation table for, found where it is written (the
+// code's key constants and literals, and the scene data that hands keys to labels, item
+// menus, room names and error calls), must have both wordings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "house/HouseController.h"
+#include "platform/Registry.h"
+#include "support/TestWorld.h"
+#include "ui/Tradutor.h"
+
+namespace fs = std::filesystem;
+using luma::Json;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const fs::path kAssets = LUMA_SOURCE_ASSETS;
+const fs::path kSources = fs::path(LUMA_SOURCE_ASSETS).parent_path() / "src";
+
+// key -> where it was found (the first place).
+using Keys = std::map<std::string, std::string>;
+
+void add(Keys& keys, const std::string& key, const std::string& where) {
+    keys.emplace(key, where);
+}
+
+Keys codeKeys() {
+    // The values of the key constants, as declared.
+    std::map<std::string, std::string> constants;
+    const std::string header = readAll(kSources / "ui/Tradutor.h");
+    const std::regex decl(R"re(static\s+inline\s+const\s+std::string\s+(_[A-Z0-9_]+)\s*=\s*"([^"]*)")re");
+    for (std::sregex_iterator it(header.begin(), header.end(), decl), end; it != end; ++it)
+        constants[(*it)[1]] = (*it)[2];
+
+    // Every declared key counts, used or not yet: the table is the game's promise.
+    Keys keys;
+    for (const auto& [name, value] : constants) add(keys, value, "ui/Tradutor.h (" + name + ")");
+    const std::regex use(R"re(Tradutor::(_[A-Z0-9_]+))re");
+    const std::regex literal(R"re(\b(?:getText|texto)\(\s*"([^"]*)"\s*\))re");
+    for (const auto& e : fs::recursive_directory_iterator(kSources)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+        const std::string where = fs::relative(e.path(), kSources).string();
+        const std::string text = readAll(e.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
+            auto c = constants.find((*it)[1]);
+            if (c != constants.end()) add(keys, c->second, where);
+        }
+        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
+            add(keys, (*it)[1], where);
+    }
+    return keys;
+}
+
+bool hasComponent(const Json& node, const std::string& cls) {
+    if (!node.contains("components")) return false;
+    for (const Json& c : node["components"])
+        if (c.value("class", std::string()) == cls) return true;
+    return false;
+}
+
+Json loadAsset(const std::string& resource) {
+    return Json::parse(readAll(kAssets / (resource + ".json")), nullptr, false);
+}
+
+void walk(const Json& v, const std::string& where, Keys& keys) {
+    if (v.is_array()) {
+        for (const Json& x : v) walk(x, where, keys);
+        return;
+    }
+    if (!v.is_object()) return;
+
+    // A label translated once by its Dicionario: its scene text is the key. A node made
+    // from a template may set the text of the template's label.
+    bool dicionario = hasComponent(v, "Dicionario");
+    if (!dicionario && v.contains("use") && v["use"].is_string()) {
+        Json used = loadAsset(v["use"].get<std::string>());
+        dicionario = used.is_object() && hasComponent(used, "Dicionario");
+    }
+    if (dicionario) {
+        std::string key;
+        if (v.contains("components"))
+            for (const Json& c : v["components"])
+                if (c.value("class", std::string()) == "TextLabel" ||
+                    c.value("class", std::string()) == "PlainTextLabel")
+                    key = c.value("text", std::string());
+        if (v.contains("set") && v["set"].is_object())
+            for (const char* cls : {"TextLabel", "PlainTextLabel"})
+                if (v["set"].contains(cls) && v["set"][cls].contains("text"))
+                    key = v["set"][cls]["text"].get<std::string>();
+        add(keys, key, where + " (label " + v.value("name", std::string("?")) + ")");
+    }
+    if (v.contains("components") && v["components"].is_array()) {
+        for (const Json& c : v["components"]) {
+            const std::string cls = c.value("class", std::string());
+            // The item menu translates the action captions.
+            if (cls == "Item")
+                for (const char* f : {"actionName", "counterActionName"})
+                    if (!c.value(f, std::string()).empty())
+                        add(keys, c[f].get<std::string>(), where + " (" + f + ")");
+            // A house's rooms are shown by the key of their name.
+            if (cls == "House" && c.contains("comodos"))
+                for (const Json& r : c["comodos"]) {
+                    std::string path = r.get<std::string>();
+                    std::string name = path.substr(path.find_last_of('/') + 1);
+                    add(keys, HouseController::roomTextKey(name + "-1"), where + " (room " + name + ")");
+                }
+        }
+    }
+    // Wired calls that pass a key to the table.
+    static const std::set<std::string> keyCalls = {"CharacterSelectController.callError",
+                                                   "Dicionario.traduzir", "Dicionario.traduzirComumText"};
+    if (v.contains("call") && v["call"].is_string() && keyCalls.count(v["call"].get<std::string>()) &&
+        v.contains("args") && !v["args"].empty() && v["args"][0].is_string())
+        add(keys, v["args"][0].get<std::string>(), where + " (" + v["call"].get<std::string>() + ")");
+
+    for (const auto& [k, x] : v.items()) walk(x, where, keys);
+}
+
+Keys sceneDataKeys() {
+    Keys keys;
+    for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
+        if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+        const std::string where = fs::relative(e.path(), kAssets).string();
+        if (where.rfind("Texts", 0) == 0) continue;
+        Json j = Json::parse(readAll(e.path()), nullptr, false);
+        if (j.is_discarded()) {
+            ADD_FAILURE() << where << " is not JSON";
+            continue;
+        }
+        walk(j, where, keys);
+    }
+    return keys;
+}
+
+void expectBothWordings(const Keys& keys) {
+    luma::test::TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.loadScene(R"({"name": "Main", "children": [{"$include": "Scenes/Main/Game.json"}]})"));
+    ASSERT_TRUE(Tradutor::INSTANCE);
+    Tradutor& t = *Tradutor::INSTANCE.get();
+    for (const auto& [key, where] : keys) {
+        for (const char* lang : {"en", "pt-BR"}) {
+            w.system->lang = lang;
+            auto text = t.getText(key);
+            EXPECT_TRUE(text.has_value()) << "no row for \"" << key << "\" (" << where << ")";
+            if (text) {
+                EXPECT_FALSE(text->empty())
+                    << "empty " << lang << " wording of \"" << key << "\" (" << where << ")";
+            }
+        }
+    }
+}
+
+TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheCodeAsksFor) {
+    Keys keys = codeKeys();
+    // The scan itself must find the keys, or the test would pass on nothing.
+    for (const char* known : {"_SALDO_INSUFICIENTE", "ENERGIA_CARREGADA", "JOGO_GRAVADO", "SALA DE ESTAR"})
+        EXPECT_TRUE(keys.count(known)) << known;
+    EXPECT_GE(keys.size(), 29u);
+    expectBothWordings(keys);
+}
+
+TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheSceneDataPassesOn) {
+    Keys keys = sceneDataKeys();
+    for (const char* known : {"JOGAR", "DORMIR", "PARAR_BANHO", "QUINTAL", "NOME_VAZIO", "TRABALHOS"})
+        EXPECT_TRUE(keys.count(known)) << known;
+    EXPECT_EQ(keys.count(""), 0u) << "a translated label without a key: " << (keys.count("") ? keys[""] : "");
+    expectBothWordings(keys);
+}
+
+}  // namespace
