@@ -13,7 +13,7 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen]\n"
+    out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
            "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
            "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main)\n";
 }
@@ -21,7 +21,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false;
+    bool headless = false, fullscreen = false, scriptGiven = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
             dataDir = value("--data-dir");
         else if (a == "--lang")
             lang = value("--lang");
-        else if (a == "--script")
+        else if (a == "--script") {
             script = value("--script");
-        else if (a == "--scene")
+            scriptGiven = true;
+        } else if (a == "--scene")
             scene = value("--scene");
         else if (a == "--assets")
             assets = value("--assets");
@@ -117,6 +118,24 @@ int main(int argc, char** argv) {
     options.fullscreen = fullscreen;
     options.dataDir = dataDir;
     options.language = lang;
+    if (scriptGiven) {
+        // A script in the window: the same commands, every frame drawn (screenshots).
+        luma::Window window(*engine);
+        if (!window.open(options)) {
+            std::cerr << "lumavila: " << window.error() << "; run with --headless to play without a window\n";
+            return 1;
+        }
+        luma::HeadlessRunner runner(*engine, dt, [&](double step) { window.frame(step); });
+        std::ifstream in(script);
+        int rc = script == "-" ? runner.run(std::cin, std::cout, std::cerr)
+                 : in          ? runner.run(in, std::cout, std::cerr)
+                               : 2;
+        if (rc == 2 && script != "-" && !in)
+            std::cerr << "lumavila: cannot read the script " << script << "\n";
+        window.frame(dt);  // a screenshot asked for on the last line is written after this frame
+        window.close();
+        return rc;
+    }
     return luma::runWindow(*engine, options);
 #else
     (void)fullscreen;

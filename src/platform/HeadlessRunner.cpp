@@ -129,7 +129,10 @@ SceneNode* HeadlessRunner::node(const std::string& name) const {
 }
 
 void HeadlessRunner::frame() {
-    engine_.runFrame(dt_);
+    if (frame_)
+        frame_(dt_);
+    else
+        engine_.runFrame(dt_);
 }
 
 bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
@@ -214,6 +217,11 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     } else if (cmd == "store") {
         out << dumpStore(engine_).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    } else if (cmd == "screenshot") {
+        // Written after the next drawn frame; headless there is nothing drawn to keep.
+        need(1);
+        if (!engine_.services().screen || !engine_.services().screen->capture(w[0]))
+            throw std::runtime_error("screenshot " + w[0] + " could not be taken");
     } else if (cmd == "echo") {
         // A marker a driving program can wait for (e.g. "this save has returned").
         out << rest << std::endl;

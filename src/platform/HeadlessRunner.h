@@ -2,6 +2,7 @@
 // The headless runner: drives the engine from a line-based script (see README, "Running
 // without a window"). Every dump/store answer is one line of JSON, flushed at once.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -18,6 +19,10 @@ Json dumpStore(Engine& engine);
 class HeadlessRunner {
 public:
     HeadlessRunner(Engine& engine, double dt) : engine_(engine), dt_(dt) {}
+    // Frames go through `frame` instead (the window runs a script this way: draw and
+    // present every frame, so `screenshot` shows what a player would see).
+    HeadlessRunner(Engine& engine, double dt, std::function<void(double)> frame)
+        : engine_(engine), dt_(dt), frame_(std::move(frame)) {}
     // Runs the script; returns 0 at its end or on quit, 2 on a script error.
     int run(std::istream& script, std::ostream& out, std::ostream& err);
     // Runs one command line; throws std::runtime_error with a message on a script error.
@@ -29,6 +34,7 @@ private:
     void frame();
     Engine& engine_;
     double dt_;
+    std::function<void(double)> frame_;
 };
 
 }  // namespace luma
