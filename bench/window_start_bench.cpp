@@ -3,8 +3,10 @@
 // presented), beside an empty SDL window opened, cleared and presented the same way.
 // Both use SDL's software renderer on a hidden window; without DISPLAY both run on SDL's
 // offscreen driver. Run under xvfb-run for an X display (docs/performance.md).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
+
+#ifdef LUMA_HAVE_WINDOW
+#include <SDL.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -92,3 +94,15 @@ void BM_EmptySdlWindow(benchmark::State& state) {
 BENCHMARK(BM_EmptySdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
+
+#else
+// A build without the window (-DLUMA_WINDOW=OFF) has nothing to open.
+namespace {
+void BM_WindowRestoredGameFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+    }
+    state.SkipWithError("built without the window");
+}
+BENCHMARK(BM_WindowRestoredGameFirstFrame);
+}  // namespace
+#endif
