@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "e2e/GameRun.h"
+#include "ui/Tradutor.h"
 
 namespace {
 
@@ -44,6 +48,33 @@ std::string floatingText(const Json& popups) {
     const Json* bg = nodeAt(popups, "TextBG");
     if (!bg || !(*bg)["active"].get<bool>()) return {};
     return textOf(nodeAt(popups, "TextBG/Text"));
+}
+
+// The texts shown on active nodes that are a key of the table (with another wording) or
+// the other language's wording of a key.
+std::vector<std::string> untranslatedTexts(const Json& scene, const std::string& lang) {
+    static const Json rows = [] {
+        std::ifstream in(std::string(LUMA_SOURCE_ASSETS) + "/Texts/Textos.json");
+        return Json::parse(in);
+    }();
+    const std::string own = lang == "pt-BR" ? "_ptBR" : "_eng", other = lang == "pt-BR" ? "_eng" : "_ptBR";
+    std::vector<std::string> bad;
+    std::function<void(const Json&, const std::string&)> walk = [&](const Json& n, const std::string& path) {
+        if (!n.value("active", false)) return;
+        const std::string here = path + "/" + n.value("name", std::string());
+        const std::string text = n.value("text", std::string());
+        if (!text.empty())
+            for (const Json& r : rows) {
+                const std::string mine = r.value(own, ""), theirs = r.value(other, "");
+                if (text == mine) continue;
+                if (toLowerAscii(text) == toLowerAscii(r.value("_filter", "")) ||
+                    (text == theirs && theirs != mine))
+                    bad.push_back(here + " shows \"" + text + "\"");
+            }
+        for (const Json& c : n["children"]) walk(c, here);
+    };
+    for (const Json& r : scene["roots"]) walk(r, "");
+    return bad;
 }
 
 void expectCleanRun(const e2e::GameRun& run) {
@@ -495,6 +526,8 @@ click AbaQuarto
 frames 1
 echo =shop
 dump UserInterface/HouseSHOP
+echo =sceneShop
+dump
 click Paginas/Quarto/Cama
 echo =refused
 dump Game/MessagePop
@@ -513,6 +546,8 @@ release "Cama Variant(Clone)"
 frames 1
 echo =menu
 dump UserInterface/ItemMenu
+echo =sceneMenu
+dump
 click UserInterface/ItemMenu/ActionButton
 echo =nobody
 dump Game/MessagePop
@@ -520,6 +555,18 @@ frames 130
 click SaveButton
 echo =saved
 dump Game/MessagePop
+press "Cama Variant(Clone)"
+frames 1
+release "Cama Variant(Clone)"
+frames 1
+click UserInterface/ItemMenu/SellButton
+frames 1
+echo =sell
+dump UserInterface/SellOptions
+click JobsOpen
+frames 2
+echo =sceneJobs
+dump
 )S",
                             "pt-BR");
     ASSERT_NO_FATAL_FAILURE(expectCleanRun(run));
@@ -549,6 +596,21 @@ dump Game/MessagePop
     ASSERT_TRUE(fail);
     expectPt(textOf(fail), "SEM_PERSONAGEM_SELECIONADO");
     expectPt(floatingText(run.at("saved")), "JOGO_GRAVADO");
+    Json sell = run.at("sell");
+    EXPECT_EQ(textOf(nodeAt(sell, "Question")).rfind(wording("VENDA_DIALOGO_ITEM", pt) + " ", 0), 0u)
+        << textOf(nodeAt(sell, "Question"));
+    expectPt(textOf(nodeAt(sell, "ConfirmButton/Text")), "VENDER");
+    Json jobs = run.at("sceneJobs");
+    expectPt(textOf(findNode(jobs, "JobsWindow") ? nodeAt(*findNode(jobs, "JobsWindow"), "Title") : nullptr),
+             "TRABALHOS");
+
+    // Whatever is on the screen: no raw key and no English wording of the table.
+    for (const char* label : {"sceneShop", "sceneMenu", "sceneJobs"}) {
+        Json scene = run.at(label);
+        for (const std::string& bad : untranslatedTexts(scene, pt)) ADD_FAILURE() << label << ": " << bad;
+        // The same screen judged as English is full of Portuguese: the check does see texts.
+        EXPECT_GE(untranslatedTexts(scene, "en").size(), 3u) << label;
+    }
 }
 
 }  // namespace
