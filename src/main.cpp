@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     return luma::runWindow(*engine, options);
 #else
     (void)fullscreen;
+    (void)scriptGiven;
     std::cerr << "lumavila: this build has no window; run with --headless\n";
     return 1;
 #endif

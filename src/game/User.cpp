@@ -15,6 +15,7 @@
 #include "platform/TemplateStore.h"
 #include "platform/UnreadableRecord.h"
 #include "ui/MessagePop.h"
+#include "ui/SoundEffects.h"
 
 luma::Ref<User> User::INSTANCE;
 
@@ -154,6 +155,7 @@ bool User::removeMoney(double amount) {
     if (!std::isfinite(amount)) return false;
     if (money >= amount) {
         money -= amount;
+        SoundEffects::play(engine(), SoundEffects::BUY);
         return true;
     }
     return false;
@@ -163,6 +165,7 @@ void User::venderItem(Item* item) {
     // A second sale of an item already on its way out must not pay twice.
     if (!item || !item->node() || item->node()->destroyPending()) return;
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
+    SoundEffects::play(engine(), SoundEffects::SELL);
 
     HouseController* hc = nullptr;
     if (luma::SceneNode* n = engine().find("HouseController")) hc = n->getComponent<HouseController>();
@@ -205,6 +208,7 @@ void User::addExp(int exp) {
         if (level < std::numeric_limits<int>::max()) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
+        SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
     }
     if (expValueBar) expValueBar->fill = expAtual >= 1 ? barFill(expAtual) : 0.0f;
 }

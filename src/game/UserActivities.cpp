@@ -7,6 +7,7 @@
 #include "game/User.h"
 #include "items/Item.h"
 #include "ui/MessagePop.h"
+#include "ui/SoundEffects.h"
 #include "ui/Tradutor.h"
 
 namespace {
@@ -127,8 +128,10 @@ void User::comer(int stIncrement, double price) {
         money -= price;
         acordado->comer(stIncrement);
         MessagePop::showEmptyText("+ " + std::to_string(stIncrement), 0, 0);
+        SoundEffects::play(engine(), SoundEffects::BUY);
     } else {
         MessagePop::showEmptyText(texto(Tradutor::_SALDO_INSUFICIENTE), 0, 0);
+        SoundEffects::play(engine(), SoundEffects::REFUSE);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "house/House.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/SoundEffects.h"
 #include "ui/Tradutor.h"
 
 LUMA_REGISTER(HouseSelectController) {
@@ -78,6 +79,7 @@ void HouseSelectController::setNewHouse() {
         return;
     }
     user->money -= house->buyValue;
+    SoundEffects::play(engine(), SoundEffects::BUY);
     // The typed name is the house's own name, kept as typed. The template keeps its
     // name: the save finds the house again by it, and a typed name must never become
     // a resource path.

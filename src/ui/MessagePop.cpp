@@ -1,6 +1,7 @@
 #include "ui/MessagePop.h"
 
 #include "platform/Engine.h"
+#include "ui/SoundEffects.h"
 
 luma::Ref<MessagePop> MessagePop::INSTANCE;
 int MessagePop::type = 0;
@@ -72,6 +73,7 @@ void MessagePop::showFail(const std::optional<std::string>& texto) {
     m->desativarPops();
     setActive(m->failGO, true);
     m->invoke("desativarPops", HIDE_AFTER);
+    SoundEffects::play(m->engine(), SoundEffects::REFUSE);
 }
 
 void MessagePop::showEmptyText(const std::optional<std::string>& texto, float x, float y) {
