@@ -55,7 +55,7 @@ TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     script +=
         "click HouseUpgrade\nframes 1\nclick HouseUpgrade/Confirmar/Sim\nframes 2\necho =upgraded\ndump "
         "User\n"
-        "echo =clock\ndump ana(Clone)\n";
+        "echo =clock\ndump ana(Clone)\necho =house2\ndump casa-a(Clone)\n";
 
     auto run = e2e::runGame(e2e::freshDir("economy"), script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -91,6 +91,18 @@ TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     EXPECT_GE(after["money"].get<double>(), before["money"].get<double>() - 500000.0);
     EXPECT_LT(after["money"].get<double>(), before["money"].get<double>() - 500000.0 + 10000.0);
     EXPECT_LT(played("clock"), 3600.0) << "upgraded within the hour";
+
+    // The upgrade rebuilt the rooms with a second bedroom and carried every item along.
+    Json house = run.at("house2");
+    const Json* rooms = e2e::nodeAt(house, "HouseController/Comodos");
+    ASSERT_TRUE(rooms);
+    EXPECT_TRUE(e2e::nodeAt(*rooms, "Quarto-2"));
+    const std::pair<const char*, std::string> placed[] = {
+        {"Quarto-1", kBed}, {"Cozinha-1", kCupboard}, {"Sala de Estar-1", kTv}};
+    for (const auto& [room, item] : placed)
+        EXPECT_TRUE(e2e::nodeAt(*rooms, std::string(room) + "/" + item + "(Clone)")) << room << " " << item;
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(house, "HouseMenu(Clone)/HouseUpgrade/Nivel/Valor")), "2");
+    EXPECT_EQ(after["houseItems"].size(), 3u);
 }
 
 }  // namespace
