@@ -40,12 +40,32 @@ std::string readAll(const fs::path& p) {
 
 }  // namespace
 
+namespace {
+// The folders of a run; removed at the end when every test passed, kept to look at otherwise.
+struct Folders {
+    std::vector<fs::path> made;
+    ~Folders() {
+        if (!::testing::UnitTest::GetInstance()->Passed()) return;
+        std::error_code ec;
+        for (const fs::path& p : made) {
+            fs::remove_all(p, ec);
+            fs::remove_all(p.string() + ".run" + std::to_string(::getpid()), ec);
+        }
+    }
+};
+Folders& folders() {
+    static Folders f;
+    return f;
+}
+}  // namespace
+
 fs::path freshDir(const std::string& name) {
     static std::atomic<int> counter{0};
     fs::path dir = fs::temp_directory_path() / ("lumavila-e2e-" + std::to_string(::getpid()) + "-" +
                                                 std::to_string(counter++) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
+    folders().made.push_back(dir);
     return dir;
 }
 
