@@ -171,6 +171,44 @@ dump
     }
 }
 
+TEST(NewGame, RefusesAHouseOrACharacterWithoutAName) {
+    auto dir = e2e::freshDir("no-name");
+    auto run = e2e::runGame(dir, R"S(frames 2
+click Jogar
+frames 2
+click casa-a
+frames 1
+click Comprar
+frames 1
+echo =house
+dump Game/MessagePop
+echo =unpaid
+dump User
+echo =choice
+dump HouseChoice
+type HouseChoice/NameChoice/Input Casa da Ana
+click Comprar
+frames 2
+click Slot-ana
+frames 1
+click Confirm
+frames 1
+echo =character
+dump Game/MessagePop
+echo =window
+dump CharacterWindow
+echo =user
+dump User
+)S");
+    ASSERT_NO_FATAL_FAILURE(expectCleanRun(run));
+    EXPECT_EQ(textOf(nodeAt(run.at("house"), "Fail/Label")), wording("_NOME_INVALIDO", "en"));
+    EXPECT_EQ(money(run.at("unpaid")), 7500.0);
+    EXPECT_TRUE(run.at("choice").value("active", false));
+    EXPECT_EQ(textOf(nodeAt(run.at("character"), "Fail/Label")), wording("NOME_VAZIO", "en"));
+    EXPECT_TRUE(run.at("window").value("active", false));
+    EXPECT_TRUE(userOf(run.at("user"))["sceneCharacters"].empty());
+}
+
 TEST(Shop, APurchaseRefusedForMoneyChangesNothing) {
     auto dir = e2e::freshDir("refused");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(click Right
