@@ -113,6 +113,8 @@ TEST(SaveKill, EveryKillKeepsTheLastCompletedSave) {
         // A slow machine: widen the window once no early run got as far as the restore.
         if (k == 9 && restoredRuns == 0) window *= 4;
 
+        // The run opened the store and restored without a word of complaint.
+        ASSERT_EQ(game.errors().find("[error]"), std::string::npos) << "run " << k << ":\n" << game.errors();
         ASSERT_EQ(integrity(db), "ok") << "after kill " << k;
         luma::PreferenceStore store(db.string());
         auto text = store.getString(UserVO::KEY);
