@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "house/HouseController.h"
 #include "platform/Registry.h"
@@ -37,30 +37,53 @@ void add(Keys& keys, const std::string& key, const std::string& where) {
     keys.emplace(key, where);
 }
 
+bool isKeyChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Every text that follows `marker` up to the next `stop` character (plain scanning: the
+// standard regex trips the compiler's sanitizer build).
+std::vector<std::string> after(const std::string& text, const std::string& marker, char stop) {
+    std::vector<std::string> out;
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        size_t from = at + marker.size(), to = text.find(stop, from);
+        if (to != std::string::npos) out.push_back(text.substr(from, to - from));
+    }
+    return out;
+}
+
+std::string keyName(const std::string& text, size_t from) {
+    size_t to = from;
+    while (to < text.size() && isKeyChar(text[to])) ++to;
+    return text.substr(from, to - from);
+}
+
 Keys codeKeys() {
-    // The values of the key constants, as declared.
+    // The values of the key constants, as declared: static inline const std::string _X = "...";
     std::map<std::string, std::string> constants;
     const std::string header = readAll(kSources / "ui/Tradutor.h");
-    const std::regex decl(R"re(static\s+inline\s+const\s+std::string\s+(_[A-Z0-9_]+)\s*=\s*"([^"]*)")re");
-    for (std::sregex_iterator it(header.begin(), header.end(), decl), end; it != end; ++it)
-        constants[(*it)[1]] = (*it)[2];
+    for (const std::string& decl : after(header, "static inline const std::string ", ';')) {
+        const std::string name = keyName(decl, 0);
+        const size_t open = decl.find('"'), close = decl.rfind('"');
+        if (!name.empty() && name[0] == '_' && open != std::string::npos && close > open)
+            constants[name] = decl.substr(open + 1, close - open - 1);
+    }
 
     // Every declared key counts, used or not yet: the table is the game's promise.
     Keys keys;
     for (const auto& [name, value] : constants) add(keys, value, "ui/Tradutor.h (" + name + ")");
-    const std::regex use(R"re(Tradutor::(_[A-Z0-9_]+))re");
-    const std::regex literal(R"re(\b(?:getText|texto)\(\s*"([^"]*)"\s*\))re");
     for (const auto& e : fs::recursive_directory_iterator(kSources)) {
         const std::string ext = e.path().extension().string();
         if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         const std::string where = fs::relative(e.path(), kSources).string();
         const std::string text = readAll(e.path());
-        for (std::sregex_iterator it(text.begin(), text.end(), use), end; it != end; ++it) {
-            auto c = constants.find((*it)[1]);
+        for (size_t at = text.find("Tradutor::_"); at != std::string::npos;
+             at = text.find("Tradutor::_", at + 1)) {
+            auto c = constants.find(keyName(text, at + 10));
             if (c != constants.end()) add(keys, c->second, where);
         }
-        for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
-            add(keys, (*it)[1], where);
+        for (const char* call : {"getText(\"", "texto(\""})
+            for (const std::string& key : after(text, call, '"')) add(keys, key, where);
     }
     return keys;
 }
