@@ -292,18 +292,7 @@ void Engine::tick(double dt) {
         runFixedStep();
     }
     flushStarts();
-    collectComponents(scratch_);
-    std::vector<SceneComponent*> comps;
-    comps.swap(scratch_);
-    for (SceneComponent* c : comps) {
-        if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
-        try {
-            c->update();
-        } catch (const std::exception& e) {
-            log().error(c->className() + ".update on " + c->node()->path() + ": " + e.what());
-        }
-    }
-    comps.swap(scratch_);
+    runEach(&SceneComponent::update, ".update on ");
     runDelayedCalls();
     runRoutines(Routine::Wait::NextFrame);
 }
@@ -319,20 +308,26 @@ void Engine::endFrame() {
     }
 }
 
-void Engine::runFixedStep() {
-    inFixed_ = true;
+// One callback on every started, active and enabled component, in tree order, over a
+// snapshot so that the callbacks may change the tree.
+void Engine::runEach(void (SceneComponent::*callback)(), const char* what) {
     collectComponents(scratch_);
     std::vector<SceneComponent*> comps;
     comps.swap(scratch_);
     for (SceneComponent* c : comps) {
         if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
         try {
-            c->fixedUpdate();
+            (c->*callback)();
         } catch (const std::exception& e) {
-            log().error(c->className() + ".fixedUpdate on " + c->node()->path() + ": " + e.what());
+            log().error(c->className() + what + c->node()->path() + ": " + e.what());
         }
     }
     comps.swap(scratch_);
+}
+
+void Engine::runFixedStep() {
+    inFixed_ = true;
+    runEach(&SceneComponent::fixedUpdate, ".fixedUpdate on ");
     inFixed_ = false;
     runContacts();
 }

@@ -123,6 +123,7 @@ public:
 private:
     void flushStarts();
     void collectComponents(std::vector<SceneComponent*>& out) const;
+    void runEach(void (SceneComponent::*callback)(), const char* what);
     void runFixedStep();
     void runContacts();
     void runDelayedCalls();
