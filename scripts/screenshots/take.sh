@@ -9,11 +9,14 @@ here=scripts/screenshots
 out=docs/screenshots
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-run() { xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --lang en --data-dir "$1" --script "$2" >/dev/null 2>&1; }
+run() { xvfb-run -a -s "-screen 0 1280x720x24" "$bin" --lang "${3:-en}" --data-dir "$1" --script "$2" >/dev/null 2>&1; }
 
 run "$tmp/new" "$here/new-game.txt"
 python3 "$here/furnished-save.py" "$tmp/furnished"
 run "$tmp/furnished" "$here/furnished.txt"
+python3 "$here/furnished-save.py" "$tmp/pt"
+run "$tmp/pt" "$here/portuguese.txt" pt-BR
 mkdir -p "$out"
 cp "$tmp"/new/screenshots/*.png "$tmp"/furnished/screenshots/*.png "$out/"
+for f in "$tmp"/pt/screenshots/*.png; do cp "$f" "$out/$(basename "$f" .png)-pt.png"; done
 ls "$out"
