@@ -21,6 +21,8 @@ static void invokeCall(const WiredCall& c) {
     if (cls == "SceneNode") {
         if (op == "setActive" && c.args.size() == 1 && c.args[0].value.is_boolean())
             target->setActive(c.args[0].value.get<bool>());
+        else if (op == "setLocalScale" && c.args.size() == 1 && c.args[0].value.is_number())
+            target->setLocalScale(c.args[0].value.get<float>());
         else if (op == "setAsLastSibling")
             target->setAsLastSibling();
         else if (op == "destroy")

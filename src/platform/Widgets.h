@@ -13,7 +13,8 @@
 namespace luma {
 
 // One call of a WiredEvent: an operation ("Class.operation") on a component of a node.
-// The pseudo class "SceneNode" reaches the node itself: setActive, setAsLastSibling,
+// The pseudo class "SceneNode" reaches the node itself: setActive, setLocalScale (one
+// number: a node scaled to 0 is neither drawn nor hit, but keeps running), setAsLastSibling,
 // destroy.
 struct WiredCall {
     Ref<SceneNode> target;

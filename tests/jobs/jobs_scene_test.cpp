@@ -36,11 +36,17 @@ struct JobsScene : ::testing::Test {
 
 TEST_F(JobsScene, JobsWindowOpensAndItsButtonsWork) {
     load();
-    EXPECT_EQ(w.find("JobsWindow"), nullptr);
+    // Closed means scaled to 0: not drawn, not hit, but the jobs keep counting down.
+    luma::SceneNode* window = w.find("JobsWindow");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->localScale().x, 0);
+    EXPECT_EQ(w.engine->hitTest({0, 0}), nullptr);
+    auto& menu = *window->getComponent<JobsMenu>();
+    w.seconds(1);
+    EXPECT_EQ(menu.musico->tempoTX->text, "02:59");
     w.engine->click(w.find("Jobs/JobsOpen"));
-    ASSERT_NE(w.find("JobsWindow"), nullptr);
+    EXPECT_EQ(window->localScale().x, 1);
     w.frames(1);
-    auto& menu = *w.find("JobsWindow")->getComponent<JobsMenu>();
     std::set<int> ids;
     for (auto* j : {menu.musico.get(), menu.chef.get(), menu.professor.get()}) {
         ASSERT_NE(j, nullptr);
@@ -59,7 +65,7 @@ TEST_F(JobsScene, JobsWindowOpensAndItsButtonsWork) {
     EXPECT_FLOAT_EQ(menu.professor->jobImageEXP->fill, 0.1f);
 
     w.engine->click(w.find("JobsWindow/Fechar"));
-    EXPECT_EQ(w.find("JobsWindow"), nullptr);
+    EXPECT_EQ(window->localScale().x, 0);
     menu.saveJob();
     EXPECT_EQ(w.engine->prefs().getString("JOB-" + std::to_string(menu.professor->jobID)),
               std::optional<std::string>(R"({"jobEXP":10,"jobLvl":1})"));
