@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/EventCaller.h"
+#include "ui/TypedText.h"
 
 class Character;
 class User;
@@ -25,7 +26,3 @@ public:
     void instantiateCharacter(Character* character);
     void callError(const std::string& message);
 };
-
-// The length of UTF-8 text in UTF-16 code units, as the name limit counts it. A byte
-// that does not start a valid sequence counts as one unit.
-size_t utf16Length(const std::string& utf8);
