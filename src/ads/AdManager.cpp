@@ -208,8 +208,8 @@ void AdManager::HandleSHowResult(ShowResult result) {
             engine().log().info("Ad was skipped");
             break;
         case ShowResult::Finished:
-            if (luma::SceneNode* n = engine().find("RewardVideo"))
-                if (auto* reward = n->getComponent<RewardVideoController>()) reward->getRecompensa();
+            if (auto* reward = engine().findComponent<RewardVideoController>("RewardVideo"))
+                reward->getRecompensa();
             break;
     }
 }

@@ -79,6 +79,5 @@ void RatingController::avaliar() {
         engine().services().system->openUrl(url);
     }
     engine().prefs().setInt(kRate, 1);
-    if (luma::SceneNode* n = engine().find("User"))
-        if (auto* user = n->getComponent<User>()) user->money += 10000;
+    if (auto* user = engine().findComponent<User>("User")) user->money += 10000;
 }

@@ -102,13 +102,12 @@ void mostrarNecessidade(int valor, const luma::Color& cheio, luma::ImageWidget* 
 
 void Character::awake() {
     if (!user) {
-        if (luma::SceneNode* n = engine().find("User")) user = n->getComponent<User>();
+        if (auto* found = engine().findComponent<User>("User")) user = found;
     }
     // A destroyed controller reads as empty, so a character made for a new house view
     // picks up that view's controller.
     if (!houseController) {
-        if (luma::SceneNode* n = engine().find("HouseController"))
-            houseController = n->getComponent<HouseController>();
+        if (auto* found = engine().findComponent<HouseController>("HouseController")) houseController = found;
     }
     if (auto* image = node()->getComponent<luma::ImageWidget>()) sprite = image->sprite;
 }

@@ -28,7 +28,7 @@ void FastFoodItem::awake() {
     if (nameTX) nameTX->setText(name);
     if (statusTX) statusTX->setText("+ " + std::to_string(statusIncrement));
     if (!user) {
-        if (luma::SceneNode* n = engine().find("User")) user = n->getComponent<User>();
+        if (auto* found = engine().findComponent<User>("User")) user = found;
     }
 }
 

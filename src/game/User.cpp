@@ -84,8 +84,8 @@ bool User::loadUser() {
     level = std::max(1, vo->level);
     houseName = vo->houseName;
 
-    if (luma::SceneNode* ui = e.find("UserInterface"))
-        if (auto* controller = ui->getComponent<UserInterfaceController>()) controller->instantiateHouse();
+    if (auto* controller = e.findComponent<UserInterfaceController>("UserInterface"))
+        controller->instantiateHouse();
 
     bool skipped = false;
     for (const CharacterVO& c : vo->characters) {
@@ -168,7 +168,7 @@ void User::venderItem(Item* item) {
     SoundEffects::play(engine(), SoundEffects::SELL);
 
     HouseController* hc = nullptr;
-    if (luma::SceneNode* n = engine().find("HouseController")) hc = n->getComponent<HouseController>();
+    if (auto* found = engine().findComponent<HouseController>("HouseController")) hc = found;
     if (luma::SceneNode* sell = item->getSellOptionsMenu()) sell->destroy();
     if (luma::SceneNode* menu = item->getItemMenu()) menu->destroy();
     item->node()->destroy();
@@ -215,12 +215,9 @@ void User::addExp(int exp) {
 
 void User::buscarValoresMenu() {
     luma::Engine& e = engine();
-    luma::SceneNode* n = e.find("ExpValueText");
-    expValueText = n ? n->getComponent<luma::TextLabel>() : nullptr;
-    n = e.find("lvlValueText");
-    lvlValueText = n ? n->getComponent<luma::TextLabel>() : nullptr;
-    n = e.find("ExpValueBar");
-    expValueBar = n ? n->getComponent<luma::ImageWidget>() : nullptr;
+    expValueText = e.findComponent<luma::TextLabel>("ExpValueText");
+    lvlValueText = e.findComponent<luma::TextLabel>("lvlValueText");
+    expValueBar = e.findComponent<luma::ImageWidget>("ExpValueBar");
     showExp(expAtual);
     if (lvlValueText) lvlValueText->setText(std::to_string(level));
     if (expAtual >= 1 && expValueBar) expValueBar->fill = barFill(expAtual);

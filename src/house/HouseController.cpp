@@ -41,12 +41,6 @@ LUMA_REGISTER(HouseController) {
 
 namespace {
 
-template <class T>
-T* componentOfNode(luma::Engine& engine, const char* name) {
-    luma::SceneNode* n = engine.find(name);
-    return n ? n->getComponent<T>() : nullptr;
-}
-
 void removeAll(std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
         text.erase(at, part.size());
@@ -76,8 +70,8 @@ int roomNumber(const std::string& roomName) {
 // ---- Start and frame ----
 
 void HouseController::start() {
-    user = componentOfNode<User>(engine(), "User");
-    tradutor = componentOfNode<Tradutor>(engine(), "Tradutor");
+    user = engine().findComponent<User>("User");
+    tradutor = engine().findComponent<Tradutor>("Tradutor");
     preencherComodos();
     preencherItens();
     instanciarPersonagens();

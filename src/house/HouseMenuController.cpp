@@ -9,6 +9,5 @@ LUMA_REGISTER(HouseMenuController) {
 
 void HouseMenuController::start() {
     onOpen.invoke(engine());
-    luma::SceneNode* n = engine().find("User");
-    if (User* user = n ? n->getComponent<User>() : nullptr) user->buscarValoresMenu();
+    if (User* user = engine().findComponent<User>("User")) user->buscarValoresMenu();
 }

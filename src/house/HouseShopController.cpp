@@ -25,8 +25,7 @@ namespace {
 template <class T>
 void lookUpIfGone(luma::Engine& engine, luma::Ref<T>& ref, const char* name) {
     if (ref && ref->node()->activeInHierarchy()) return;
-    luma::SceneNode* n = engine.find(name);
-    if (T* found = n ? n->getComponent<T>() : nullptr) ref = found;
+    if (T* found = engine.findComponent<T>(name)) ref = found;
 }
 }  // namespace
 

@@ -30,8 +30,7 @@ LUMA_REGISTER(HouseUpgradeController) {
 
 void HouseUpgradeController::start() {
     atualHouse = house1;
-    luma::SceneNode* n = engine().find("User");
-    user = n ? n->getComponent<User>() : nullptr;
+    user = engine().findComponent<User>("User");
     if (user) iniciarHouse(user->houseLvl);
     preencherHouseUpgrade();
     if (arrow) arrow->setActive(false);
@@ -109,6 +108,5 @@ void HouseUpgradeController::confirmarUpgrade() {
     MessagePop::showEmptyText(std::string("Wow, House +1"), MESSAGE_X, MESSAGE_Y);
     preencherHouseUpgrade();
     user->house = next;
-    luma::SceneNode* n = engine().find("HouseController");
-    if (HouseController* hc = n ? n->getComponent<HouseController>() : nullptr) hc->mudarHouse();
+    if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();
 }

@@ -61,11 +61,10 @@ std::string ItemMenuController::texto(const std::string& key) {
 
 void ItemMenuController::awake() {
     INSTANCE = this;
-    if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+    if (auto* found = engine().findComponent<Tradutor>("Tradutor")) tradutor = found;
     setLabel(sellTX.get(), texto(Tradutor::_VENDER));
     setLabel(backTX.get(), "<< " + texto(Tradutor::_VOLTAR));
-    if (luma::SceneNode* n = engine().find("HouseController"))
-        houseController = n->getComponent<HouseController>();
+    if (auto* found = engine().findComponent<HouseController>("HouseController")) houseController = found;
     atualizarComodosTX();
 }
 

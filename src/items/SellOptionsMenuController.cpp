@@ -23,7 +23,7 @@ std::string SellOptionsMenuController::texto(const std::string& key) {
 
 void SellOptionsMenuController::awake() {
     INSTANCE = this;
-    if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+    if (auto* found = engine().findComponent<Tradutor>("Tradutor")) tradutor = found;
     if (backButtonTX) backButtonTX->setText("<< " + texto(Tradutor::_VOLTAR));
     if (confirmTX) confirmTX->setText(texto(Tradutor::_VENDER));
     if (confirmDialogTX) confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM));

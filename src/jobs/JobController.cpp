@@ -40,8 +40,7 @@ std::string twoDigits(long long v) {
 }
 
 User* findUser(luma::Engine& engine) {
-    luma::SceneNode* n = engine.find("User");
-    return n ? n->getComponent<User>() : nullptr;
+    return engine.findComponent<User>("User");
 }
 
 }  // namespace

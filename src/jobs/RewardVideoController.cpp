@@ -31,8 +31,7 @@ void RewardVideoController::update() {
 
 void RewardVideoController::assistir() {
     if (!podeAssistir) return;
-    if (luma::SceneNode* n = engine().find("AdManager"))
-        if (auto* ads = n->getComponent<AdManager>()) ads->ShowServiceRewardVideoAd();
+    if (auto* ads = engine().findComponent<AdManager>("AdManager")) ads->ShowServiceRewardVideoAd();
 }
 
 void RewardVideoController::getRecompensa() {
@@ -40,6 +39,5 @@ void RewardVideoController::getRecompensa() {
     updateTime = 120;
     MessagePop::showEmptyText("+ $500", -290, 79);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
-    if (luma::SceneNode* n = engine().find("User"))
-        if (auto* user = n->getComponent<User>()) user->money += 50000;
+    if (auto* user = engine().findComponent<User>("User")) user->money += 50000;
 }

@@ -47,8 +47,7 @@ void Paintable::awake() {
 
 void Paintable::loadHouse() {
     if (houseController) return;
-    luma::SceneNode* n = engine().find("HouseController");
-    houseController = n ? n->getComponent<HouseController>() : nullptr;
+    houseController = engine().findComponent<HouseController>("HouseController");
 }
 
 std::string Paintable::wallID() const {

@@ -48,6 +48,12 @@ public:
     const std::vector<std::unique_ptr<SceneNode>>& roots() const { return roots_; }
     // Finds an active node by name, or by a path "A/B/C" whose first name is found by name.
     SceneNode* find(std::string_view nameOrPath) const;
+    // The component of class T on the node find() gives, or none.
+    template <class T>
+    T* findComponent(std::string_view nameOrPath) const {
+        SceneNode* n = find(nameOrPath);
+        return n ? n->getComponent<T>() : nullptr;
+    }
     // Copies a node (a template's or a live one) into the scene under parent (or as a
     // root). The copy is named after the original plus "(Clone)", carries its scene data
     // and wakes up (creation callbacks run) before this returns.

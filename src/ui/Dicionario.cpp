@@ -16,7 +16,7 @@ LUMA_REGISTER(Dicionario) {
 
 void Dicionario::start() {
     if (!tradutor) {
-        if (luma::SceneNode* n = engine().find("Tradutor")) tradutor = n->getComponent<Tradutor>();
+        if (auto* found = engine().findComponent<Tradutor>("Tradutor")) tradutor = found;
     }
     text = node()->getComponent<luma::TextLabel>();
     comumText = node()->getComponent<luma::PlainTextLabel>();

@@ -43,8 +43,7 @@ void MenuPosition::onContact2D(luma::SceneNode& other) {
 }
 
 void PauseSoundScript::pause() {
-    luma::SceneNode* manager = engine().find("SoundManager");
-    luma::SoundSource* music = manager ? manager->getComponent<luma::SoundSource>() : nullptr;
+    luma::SoundSource* music = engine().findComponent<luma::SoundSource>("SoundManager");
     // A missing icon or music player skips only its own part, so the icons and the flag
     // never disagree with each other.
     if (paused) {

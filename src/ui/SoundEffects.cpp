@@ -17,7 +17,6 @@ void SoundEffects::playEffect(const std::string& effect) {
 }
 
 void SoundEffects::play(luma::Engine& engine, std::string_view effect) {
-    luma::SceneNode* n = engine.find("SoundEffects");
-    if (auto* effects = n ? n->getComponent<SoundEffects>() : nullptr)
+    if (auto* effects = engine.findComponent<SoundEffects>("SoundEffects"))
         effects->playEffect(std::string(effect));
 }
