@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace luma {
 
@@ -15,29 +16,15 @@ namespace {
 // Rasterising above this is a layout mistake, not something worth a huge allocation.
 constexpr int kMaxRasterSide = 4096;
 constexpr int kMaxFontPx = 512;
-// A picture or text unused for this many frames gives its texture back.
+// A picture or text unused for this many frames gives its pixels back.
 constexpr long kKeepFrames = 300;
 constexpr long kEvictEvery = 120;
 
-const SDL_Color kLetterbox{0, 0, 0, 255};
-// Marks (as a texture's user data) a picture whose every pixel is opaque.
-char kOpaque = 0;
-const SDL_Color kCanvasBackground{242, 238, 230, 255};
+const Color kLetterbox{0, 0, 0, 1};
+const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
-}
-
-void tint(SDL_Texture* t, Color c) {
-    SDL_SetTextureColorMod(t, channel(c.r), channel(c.g), channel(c.b));
-    SDL_SetTextureAlphaMod(t, channel(c.a));
-}
-
-// Texts carry their colour already: only the alpha is applied, which keeps the software
-// renderer on its fast path (colour modulation halves its speed).
-void fade(SDL_Texture* t, float alpha) {
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, channel(alpha));
 }
 
 Uint32 inkOf(Color c) {
@@ -58,34 +45,99 @@ bool endsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Cairo hands out premultiplied pixels; SDL's software blender wants straight alpha.
-void unpremultiply(const unsigned char* src, int stride, int w, int h, std::vector<Uint32>& out) {
-    out.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(src + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < w; ++x) {
-            Uint32 p = row[x];
-            Uint32 a = p >> 24;
-            if (a == 0) {
-                p = 0;
-            } else if (a < 255) {
-                Uint32 r = ((p >> 16) & 255) * 255 / a, g = ((p >> 8) & 255) * 255 / a,
-                       b = (p & 255) * 255 / a;
-                p = (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
-            }
-            out[static_cast<size_t>(y) * w + x] = p;
-        }
-    }
-}
-
-// Whole pixels, each edge rounded on its own: the renderer would otherwise cut the
-// fractions off the position and the size apart and leave gaps between neighbours.
+// Whole pixels, each edge rounded on its own: cutting the fractions off the position and
+// the size apart would leave gaps between neighbours.
 SDL_FRect snap(const SDL_FRect& r) {
     float x0 = std::round(r.x), y0 = std::round(r.y);
     return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
 }
 
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool allOpaque(const std::vector<uint32_t>& px) {
+    return std::all_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) == 255; });
+}
+
+// An SDL surface (any format) as premultiplied pixels.
+bool fromSurface(SDL_Surface* s, Picture& out) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return false;
+    out.w = argb->w;
+    out.h = argb->h;
+    out.pixels.resize(static_cast<size_t>(out.w) * out.h);
+    for (int y = 0; y < out.h; ++y)
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * out.w,
+                    static_cast<const char*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch,
+                    static_cast<size_t>(out.w) * 4);
+    SDL_FreeSurface(argb);
+    premultiplyPixels(out.pixels.data(), out.pixels.size());
+    out.opaque = allOpaque(out.pixels);
+    return true;
+}
+
+// Rasterises an SVG file stretched to w x h. Each call has its own handle and surface, so
+// several can run at once on different threads.
+bool rasteriseSvg(const std::filesystem::path& file, int w, int h, Picture& out) {
+    GError* err = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &err);
+    if (!handle) {
+        if (err) g_error_free(err);
+        return false;
+    }
+    double iw = 0, ih = 0;
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+        gboolean hasW = false, hasH = false, hasBox = false;
+        RsvgLength lw{}, lh{};
+        RsvgRectangle box{};
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+        iw = hasBox ? box.width : w;
+        ih = hasBox ? box.height : h;
+        if (iw <= 0 || ih <= 0) iw = w, ih = h;
+    }
+
+    // Cairo draws straight into the picture's own pixels: the same premultiplied ARGB.
+    out.w = w;
+    out.h = h;
+    out.pixels.assign(static_cast<size_t>(w) * h, 0);
+    bool ok = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
+    cairo_surface_t* surface =
+        ok ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
+                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4)
+           : nullptr;
+    if (surface) {
+        cairo_t* cr = cairo_create(surface);
+        // Stretch the drawing to the rectangle, as an image widget does with any picture.
+        cairo_scale(cr, w / iw, h / ih);
+        RsvgRectangle viewport{0, 0, iw, ih};
+        ok = rsvg_handle_render_document(handle, cr, &viewport, &err);
+        if (err) g_error_free(err);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+    }
+    g_object_unref(handle);
+    if (ok) out.opaque = allOpaque(out.pixels);
+    return ok;
+}
+
+bool loadPng(const std::filesystem::path& file, Picture& out) {
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (!s) return false;
+    bool ok = fromSurface(s, out);
+    SDL_FreeSurface(s);
+    return ok;
+}
+
 }  // namespace
+
+Picture::~Picture() {
+    if (texture) SDL_DestroyTexture(texture);
+}
 
 Viewport Viewport::fit(int outputW, int outputH) {
     Viewport v;
@@ -106,20 +158,21 @@ Vec2 Viewport::toCanvas(float px, float py) const {
     return Vec2{(px - offsetX) / scale - kCanvasWidth / 2, kCanvasHeight / 2 - (py - offsetY) / scale};
 }
 
-Renderer::Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir)
+Renderer::Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
+                   Drawing drawing)
     : sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)) {
     TTF_Init();  // counted: balanced by the TTF_Quit below
+    SDL_RendererInfo info{};
+    bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    compose_ = drawing == Drawing::Compositor || (drawing == Drawing::Automatic && software);
 }
 
 Renderer::~Renderer() {
-    for (auto& [name, e] : sprites_)
-        for (auto& r : e.rasters)
-            if (r.texture) SDL_DestroyTexture(r.texture);
-    for (auto& [s, list] : texts_)
-        for (auto& t : list)
-            if (t.texture) SDL_DestroyTexture(t.texture);
-    for (auto& [k, r] : shapes_)
-        if (r.texture) SDL_DestroyTexture(r.texture);
+    // Pictures hold textures of the SDL renderer: they go first.
+    sprites_.clear();
+    texts_.clear();
+    shapes_.clear();
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     for (auto& [k, f] : fonts_)
         if (f) TTF_CloseFont(f);
     TTF_Quit();
@@ -144,24 +197,56 @@ void Renderer::draw(const Engine& engine) {
     ++frame_;
     now_ = engine.time();
 
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, kLetterbox.r, kLetterbox.g, kLetterbox.b, kLetterbox.a);
-    SDL_RenderClear(sdl_);
+    // Pictures seen for the first time are rasterised together, then the list is made
+    // again if one of them could not be read (it is drawn as its colour instead). Each
+    // failed round marks a picture missing for good, so this ends.
+    walk(engine);
+    while (!pending_.empty())
+        if (!rasterisePending()) walk(engine);
+
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        Source& src = sources_[i];
+        if (!src.picture) continue;
+        DrawCommand& c = commands_[i];
+        c.image = src.picture->view();
+        c.srcX = c.srcY = 0;
+        c.srcW = static_cast<float>(std::max(1, static_cast<int>(std::lround(src.picture->w * src.fill))));
+        c.srcH = static_cast<float>(src.picture->h);
+    }
+
+    if (compose_) compose();
+    if (!compose_) drawWithTextures();
+
+    commands_.clear();
+    sources_.clear();
+    if (frame_ % kEvictEvery == 0) evictUnused();
+}
+
+void Renderer::walk(const Engine& engine) {
+    commands_.clear();
+    sources_.clear();
+    pending_.clear();
+    PixelRect output{0, 0, view_.outputW, view_.outputH};
+    clip_ = output;
 
     // Round the canvas inwards so nothing spills into the letterbox bars.
     int x0 = static_cast<int>(std::ceil(view_.offsetX)), y0 = static_cast<int>(std::ceil(view_.offsetY));
     int x1 = static_cast<int>(std::floor(view_.offsetX + kCanvasWidth * view_.scale));
     int y1 = static_cast<int>(std::floor(view_.offsetY + kCanvasHeight * view_.scale));
-    canvasClip_ = SDL_Rect{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
-    SDL_SetRenderDrawColor(sdl_, kCanvasBackground.r, kCanvasBackground.g, kCanvasBackground.b, 255);
-    SDL_RenderFillRect(sdl_, &canvasClip_);
-    SDL_RenderSetClipRect(sdl_, &canvasClip_);
+    canvasClip_ = intersect(PixelRect{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)}, output);
+    const PixelRect& c = canvasClip_;
+    // The bars around the canvas, then the canvas: every pixel written once.
+    auto fill = [&](int x, int y, int w, int h, Color colour) {
+        if (w > 0 && h > 0) fillRect(SDL_FRect{float(x), float(y), float(w), float(h)}, colour);
+    };
+    fill(0, 0, output.w, c.y, kLetterbox);
+    fill(0, c.y + c.h, output.w, output.h - c.y - c.h, kLetterbox);
+    fill(0, c.y, c.x, c.h, kLetterbox);
+    fill(c.x + c.w, c.y, output.w - c.x - c.w, c.h, kLetterbox);
+    clip_ = canvasClip_;
+    fill(c.x, c.y, c.w, c.h, kCanvasBackground);
 
     for (auto& root : engine.roots()) drawNode(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
-
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    if (frame_ % kEvictEvery == 0) evictUnused();
 }
 
 void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
@@ -190,6 +275,26 @@ void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
     for (auto& child : node.children()) drawNode(*child, world, scale);
 }
 
+void Renderer::pushPicture(Picture* picture, float fill, const SDL_FRect& dst, Color tint, bool flipX) {
+    DrawCommand c;
+    c.x = dst.x;
+    c.y = dst.y;
+    c.w = dst.w;
+    c.h = dst.h;
+    c.r = channel(tint.r);
+    c.g = channel(tint.g);
+    c.b = channel(tint.b);
+    c.a = channel(tint.a);
+    c.flipX = flipX;
+    c.clip = clip_;
+    commands_.push_back(c);
+    sources_.push_back(Source{picture, fill});
+}
+
+void Renderer::fillRect(const SDL_FRect& r, Color c) {
+    pushPicture(nullptr, 1, r, c, false);
+}
+
 void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
     float fill = std::clamp(img.fill, 0.f, 1.f);
     if (fill <= 0 || img.color.a <= 0) return;
@@ -197,47 +302,28 @@ void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
         view_.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x), img.size.y * std::fabs(scale.y)));
     if (r.w <= 0 || r.h <= 0) return;
 
-    SDL_Texture* tex = img.hasSprite() ? sprite(img.sprite, clampSide(r.w), clampSide(r.h)) : nullptr;
-    if (!tex) {
+    Picture* pic = img.hasSprite() ? sprite(img.sprite, clampSide(r.w), clampSide(r.h)) : nullptr;
+    if (!pic) {
         // No picture (or one that could not be read): a plain block of the colour.
         float corner = img.corner * std::fabs(scale.y) * view_.scale;
         drawRect(r, img.color, corner, fill);
         return;
     }
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
     SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
-    tint(tex, img.color);
-    // A picture without see-through pixels, drawn fully opaque, is copied, not blended:
-    // for the big floors and walls that is most of a frame's work.
-    bool copy = SDL_GetTextureUserData(tex) == &kOpaque && channel(img.color.a) == 255;
-    SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    if (scale.x < 0) {
-        // Mirrored: the kept part is still the picture's left, now on the right.
-        dst.x = r.x + r.w - dst.w;
-        SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
-    } else {
-        SDL_RenderCopyF(sdl_, tex, &src, &dst);
-    }
+    // Mirrored: the kept part is still the picture's left, now on the right.
+    if (scale.x < 0) dst.x = r.x + r.w - dst.w;
+    pushPicture(pic, fill, dst, img.color, scale.x < 0);
 }
 
 void Renderer::drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill) {
     SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
     int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
     if (radius < 1) {
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl_, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
-        SDL_RenderFillRectF(sdl_, &dst);
+        fillRect(dst, c);
         return;
     }
-    SDL_Texture* tex = roundedRect(clampSide(r.w), clampSide(r.h), radius);
-    if (!tex) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-    tint(tex, c);
-    SDL_RenderCopyF(sdl_, tex, &src, &dst);
+    if (Picture* shape = roundedRect(clampSide(r.w), clampSide(r.h), radius))
+        pushPicture(shape, fill, dst, c, false);
 }
 
 void Renderer::drawText(const std::string& str, float fontSize, Color color, const std::string& align,
@@ -250,28 +336,26 @@ void Renderer::drawText(const std::string& str, float fontSize, Color color, con
     int wrap = size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0;
     int code = alignCode(align);
     TextDraw t = text(str, px, bold, wrap, code, color);
-    if (!t.texture) return;
+    if (!t.picture) return;
 
     SDL_FRect box = view_.toPixels(world.x, world.y, size.x * sx, size.y * sy);
     float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
     float x = cx - t.w / 2.f;
     if (size.x > 0 && code == 0) x = box.x;
     if (size.x > 0 && code == 2) x = box.x + box.w - t.w;
-    SDL_FRect dst{std::round(x), std::round(cy - t.h / 2.f), t.w, t.h};
-    fade(t.texture, color.a);
-    SDL_RenderCopyF(sdl_, t.texture, nullptr, &dst);
+    // Texts carry their colour already: only the alpha is applied.
+    pushPicture(t.picture, 1, SDL_FRect{std::round(x), std::round(cy - t.h / 2.f), t.w, t.h},
+                Color{1, 1, 1, color.a}, false);
 }
 
 void Renderer::setClip(const SDL_FRect* r) {
     if (!r) {
-        SDL_RenderSetClipRect(sdl_, &canvasClip_);
+        clip_ = canvasClip_;
         return;
     }
-    SDL_Rect want{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
-                  static_cast<int>(std::ceil(r->w)), static_cast<int>(std::ceil(r->h))};
-    SDL_Rect clip{};
-    if (!SDL_IntersectRect(&want, &canvasClip_, &clip)) clip = SDL_Rect{0, 0, 0, 0};
-    SDL_RenderSetClipRect(sdl_, &clip);
+    PixelRect want{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
+                   static_cast<int>(std::ceil(r->w)), static_cast<int>(std::ceil(r->h))};
+    clip_ = intersect(want, canvasClip_);
 }
 
 void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
@@ -286,8 +370,8 @@ void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
     faded.a *= 0.5f;
     TextDraw main = text(empty ? input.placeholder : input.text, px, false, 0, 0, input.color);
     TextDraw extra = comp.empty() ? TextDraw{} : text(comp, px, false, 0, 0, input.color);
-    float mainW = main.texture && !empty ? main.w : 0;  // over a placeholder the caret sits at the start
-    float extraW = extra.texture ? extra.w : 0;
+    float mainW = main.picture && !empty ? main.w : 0;  // over a placeholder the caret sits at the start
+    float extraW = extra.picture ? extra.w : 0;
 
     float pad = 10 * sx * view_.scale;
     float avail = r.w - 2 * pad;
@@ -297,31 +381,25 @@ void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
     float cy = r.y + r.h / 2;
 
     setClip(&r);
-    if (main.texture) {
-        SDL_FRect dst{std::round(x), std::round(cy - main.h / 2.f), main.w, main.h};
-        fade(main.texture, empty ? faded.a : input.color.a);
-        SDL_RenderCopyF(sdl_, main.texture, nullptr, &dst);
-    }
-    if (extra.texture) {
-        SDL_FRect dst{std::round(x + mainW), std::round(cy - extra.h / 2.f), extra.w, extra.h};
-        fade(extra.texture, faded.a);
-        SDL_RenderCopyF(sdl_, extra.texture, nullptr, &dst);
-    }
+    if (main.picture)
+        pushPicture(main.picture, 1, SDL_FRect{std::round(x), std::round(cy - main.h / 2.f), main.w, main.h},
+                    Color{1, 1, 1, empty ? faded.a : input.color.a}, false);
+    if (extra.picture)
+        pushPicture(extra.picture, 1,
+                    SDL_FRect{std::round(x + mainW), std::round(cy - extra.h / 2.f), extra.w, extra.h},
+                    Color{1, 1, 1, faded.a}, false);
     double since = now_ - caretSince_;
     bool caretOn = input.focused && (since < 0 || std::fmod(since, 1.0) < 0.5);
     if (caretOn) {
         float cw = std::max(1.f, std::round(2 * sy * view_.scale));
         float ch = px * 1.15f;
-        SDL_FRect caret{std::round(x + mainW + extraW), std::round(cy - ch / 2), cw, std::round(ch)};
-        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(sdl_, channel(input.color.r), channel(input.color.g), channel(input.color.b),
-                               channel(input.color.a));
-        SDL_RenderFillRectF(sdl_, &caret);
+        fillRect(SDL_FRect{std::round(x + mainW + extraW), std::round(cy - ch / 2), cw, std::round(ch)},
+                 input.color);
     }
     setClip(nullptr);
 }
 
-SDL_Texture* Renderer::sprite(const std::string& name, int w, int h) {
+Picture* Renderer::sprite(const std::string& name, int w, int h) {
     auto it = sprites_.find(name);
     if (it == sprites_.end()) {
         SpriteEntry e;
@@ -342,7 +420,7 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h) {
     for (auto& r : e.rasters) {
         if (!e.svg || (r.w == w && r.h == h)) {
             r.lastUsed = frame_;
-            return r.texture;
+            return r.picture.get();
         }
         // A drawing made for nearly this size is scaled rather than rasterised again, so
         // a pulsing or animated size costs nothing per frame.
@@ -353,79 +431,34 @@ SDL_Texture* Renderer::sprite(const std::string& name, int w, int h) {
     }
     if (near) {
         near->lastUsed = frame_;
-        return near->texture;
+        return near->picture.get();
     }
-    SDL_Texture* tex = e.svg ? rasteriseSvg(e.file, w, h) : loadPng(e.file);
-    if (!tex) {
-        e.missing = true;
-        log_.error("picture could not be read: " + name);
-        return nullptr;
-    }
-    ++stats_.sprites;
-    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, tex, frame_});
-    return tex;
+    // Made before the frame is drawn, together with every other new picture of the frame.
+    auto pic = std::make_unique<Picture>();
+    pending_.push_back(Pending{name, &e, pic.get(), e.svg ? w : 0, e.svg ? h : 0, false});
+    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frame_});
+    return e.rasters.back().picture.get();
 }
 
-SDL_Texture* Renderer::rasteriseSvg(const std::filesystem::path& file, int w, int h) {
-    GError* err = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &err);
-    if (!handle) {
-        if (err) g_error_free(err);
-        return nullptr;
-    }
-    double iw = 0, ih = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
-        gboolean hasW = false, hasH = false, hasBox = false;
-        RsvgLength lw{}, lh{};
-        RsvgRectangle box{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
-        iw = hasBox ? box.width : w;
-        ih = hasBox ? box.height : h;
-        if (iw <= 0 || ih <= 0) iw = w, ih = h;
-    }
-
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    // Stretch the drawing to the rectangle, as an image widget does with any picture.
-    cairo_scale(cr, w / iw, h / ih);
-    RsvgRectangle viewport{0, 0, iw, ih};
-    bool ok = rsvg_handle_render_document(handle, cr, &viewport, &err);
-    if (err) g_error_free(err);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    SDL_Texture* tex = nullptr;
-    if (ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        std::vector<Uint32> pixels;
-        unpremultiply(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), w, h,
-                      pixels);
-        tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (tex) {
-            SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-            bool opaque =
-                std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return (p >> 24) == 255; });
-            if (opaque) SDL_SetTextureUserData(tex, &kOpaque);
+bool Renderer::rasterisePending() {
+    pool_.parallel(static_cast<int>(pending_.size()), [this](int i) {
+        Pending& p = pending_[static_cast<size_t>(i)];
+        p.ok = p.entry->svg ? rasteriseSvg(p.entry->file, p.w, p.h, *p.picture)
+                            : loadPng(p.entry->file, *p.picture);
+    });
+    bool allOk = true;
+    for (Pending& p : pending_) {
+        if (p.ok) {
+            ++stats_.sprites;
+            continue;
         }
+        allOk = false;
+        if (!p.entry->missing) log_.error("picture could not be read: " + p.name);
+        p.entry->missing = true;
+        p.entry->rasters.clear();
     }
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
-    return tex;
-}
-
-SDL_Texture* Renderer::loadPng(const std::filesystem::path& file) {
-    SDL_Surface* s = IMG_Load(file.c_str());
-    if (!s) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl_, s);
-    bool opaque = s->format->Amask == 0;
-    SDL_FreeSurface(s);
-    if (tex) {
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        if (opaque) SDL_SetTextureUserData(tex, &kOpaque);
-    }
-    return tex;
+    pending_.clear();
+    return allOk;
 }
 
 TTF_Font* Renderer::font(int px, bool bold) {
@@ -449,8 +482,9 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
     Uint32 ink = inkOf(color);
     auto& list = texts_.try_emplace(str).first->second;
     auto drawn = [px](const TextRaster& t) {
+        if (!t.picture) return TextDraw{};
         float k = t.px > 0 ? static_cast<float>(px) / t.px : 1;
-        return TextDraw{t.texture, t.w * k, t.h * k};
+        return TextDraw{t.picture.get(), t.picture->w * k, t.picture->h * k};
     };
     TextRaster* near = nullptr;
     for (auto& t : list) {
@@ -470,7 +504,7 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
         near->lastUsed = frame_;
         return drawn(*near);
     }
-    TextRaster t{px, wrap, align, bold, ink, nullptr, 0, 0, frame_};
+    TextRaster t{px, wrap, align, bold, ink, nullptr, frame_};
     if (TTF_Font* f = font(px, bold)) {
         TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
@@ -478,27 +512,28 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
         SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
         SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, str.c_str(), fg, static_cast<Uint32>(wrap));
         if (s) {
-            t.texture = SDL_CreateTextureFromSurface(sdl_, s);
-            t.w = s->w;
-            t.h = s->h;
+            auto pic = std::make_unique<Picture>();
+            if (fromSurface(s, *pic)) t.picture = std::move(pic);
             SDL_FreeSurface(s);
-            if (t.texture) SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
         }
     }
     ++stats_.texts;
-    list.push_back(t);
+    list.push_back(std::move(t));
     return drawn(list.back());
 }
 
-SDL_Texture* Renderer::roundedRect(int w, int h, int radius) {
+Picture* Renderer::roundedRect(int w, int h, int radius) {
     uint64_t key = (static_cast<uint64_t>(w) << 40) | (static_cast<uint64_t>(h) << 20) | radius;
     auto it = shapes_.find(key);
     if (it != shapes_.end()) {
         it->second.lastUsed = frame_;
-        return it->second.texture;
+        return it->second.picture.get();
     }
     // White with anti-aliased corners, tinted when drawn.
-    std::vector<Uint32> pixels(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
+    auto pic = std::make_unique<Picture>();
+    pic->w = w;
+    pic->h = h;
+    pic->pixels.assign(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             float px = x + 0.5f, py = y + 0.5f;
@@ -506,26 +541,96 @@ SDL_Texture* Renderer::roundedRect(int w, int h, int radius) {
             float cy = std::clamp(py, float(radius), float(h - radius));
             float d = std::hypot(px - cx, py - cy);
             float cover = std::clamp(radius - d + 0.5f, 0.f, 1.f);
-            if (cover < 1) pixels[static_cast<size_t>(y) * w + x] = (Uint32(cover * 255) << 24) | 0xFFFFFFu;
+            if (cover < 1) pic->pixels[static_cast<size_t>(y) * w + x] = Uint32(cover * 255) * 0x01010101u;
         }
     }
-    SDL_Texture* tex = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (tex) {
-        SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    }
     ++stats_.shapes;
-    shapes_[key] = Raster{w, h, tex, frame_};
-    return tex;
+    Picture* out = pic.get();
+    shapes_[key] = Raster{w, h, std::move(pic), frame_};
+    return out;
+}
+
+void Renderer::compose() {
+    int w = view_.outputW, h = view_.outputH;
+    if (!frameTexture_ || frameW_ != w || frameH_ != h) {
+        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+        // In the window's own layout when that is ours with the alpha byte unused, so the
+        // copy to the window is a plain copy rather than a conversion pixel by pixel.
+        SDL_Window* window = SDL_RenderGetWindow(sdl_);
+        Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+        if (format != SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_ARGB8888;
+        frameTexture_ = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+        frameW_ = w;
+        frameH_ = h;
+        if (frameTexture_) SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!frameTexture_ || SDL_LockTexture(frameTexture_, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) {
+        // No frame to draw into: SDL's own drawing still works.
+        log_.error(std::string("drawing on the CPU is not possible, SDL draws instead: ") + SDL_GetError());
+        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+        frameTexture_ = nullptr;
+        compose_ = false;
+        return;
+    }
+    // Written straight into the texture's memory; one copy takes it to the window.
+    pool_.draw(commands_, Framebuffer{static_cast<uint32_t*>(pixels), w, h, pitch / 4});
+    SDL_UnlockTexture(frameTexture_);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_RenderCopy(sdl_, frameTexture_, nullptr, nullptr);
+}
+
+SDL_Texture* Renderer::textureOf(Picture& p) {
+    if (p.texture) return p.texture;
+    // SDL blends straight alpha.
+    std::vector<uint32_t> straight = p.pixels;
+    unpremultiplyPixels(straight.data(), straight.size());
+    p.texture = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, p.w, p.h);
+    if (p.texture) {
+        SDL_UpdateTexture(p.texture, nullptr, straight.data(), p.w * 4);
+        SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+    }
+    return p.texture;
+}
+
+void Renderer::drawWithTextures() {
+    PixelRect clip{-1, -1, -1, -1};
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& c = commands_[i];
+        if (c.clip.x != clip.x || c.clip.y != clip.y || c.clip.w != clip.w || c.clip.h != clip.h) {
+            clip = c.clip;
+            SDL_Rect r{clip.x, clip.y, clip.w, clip.h};
+            SDL_RenderSetClipRect(sdl_, &r);
+        }
+        if (clip.w <= 0 || clip.h <= 0) continue;
+        SDL_FRect dst{c.x, c.y, c.w, c.h};
+        Picture* pic = sources_[i].picture;
+        if (!pic) {
+            SDL_SetRenderDrawBlendMode(sdl_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(sdl_, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(sdl_, &dst);
+            continue;
+        }
+        SDL_Texture* tex = textureOf(*pic);
+        if (!tex) continue;
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        // A picture without see-through pixels, drawn fully opaque, is copied, not blended.
+        SDL_SetTextureBlendMode(tex, pic->opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_Rect src{static_cast<int>(c.srcX), static_cast<int>(c.srcY), static_cast<int>(c.srcW),
+                     static_cast<int>(c.srcH)};
+        if (c.flipX)
+            SDL_RenderCopyExF(sdl_, tex, &src, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
+        else
+            SDL_RenderCopyF(sdl_, tex, &src, &dst);
+    }
+    SDL_RenderSetClipRect(sdl_, nullptr);
 }
 
 void Renderer::evictUnused() {
     long cutoff = frame_ - kKeepFrames;
-    auto old = [&](auto& r) {
-        if (r.lastUsed >= cutoff) return false;
-        if (r.texture) SDL_DestroyTexture(r.texture);
-        return true;
-    };
+    auto old = [&](auto& r) { return r.lastUsed < cutoff; };
     for (auto& [name, e] : sprites_) std::erase_if(e.rasters, old);
     for (auto it = texts_.begin(); it != texts_.end();) {
         std::erase_if(it->second, old);

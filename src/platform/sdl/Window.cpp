@@ -119,7 +119,8 @@ bool Window::open(const WindowOptions& options) {
     IMG_Init(IMG_INIT_PNG);
 
     renderer_ = std::make_unique<Renderer>(sdl_, engine_.assets(), engine_.log(),
-                                           Renderer::findFontDir(engine_.assets()));
+                                           Renderer::findFontDir(engine_.assets()),
+                                           options.textureDrawing ? Drawing::Textures : Drawing::Automatic);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();

@@ -23,6 +23,7 @@ struct WindowOptions {
     std::string language;           // the --lang override; empty: the desktop's preferred language
     bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
     bool hidden = false;            // no window on the desktop (tests and benchmarks)
+    bool textureDrawing = false;    // SDL textures even on the software renderer (tests compare)
 };
 
 // Runs the engine's scene in a window until quit; returns the exit code. Prints one clear

@@ -1,0 +1,89 @@
+#pragma once
+// Draws a frame's list of pictures and rectangles into a plain pixel buffer on the CPU.
+//
+// SDL's own software renderer blends one pixel at a time on one core; without a GPU that
+// alone took most of a frame. This does the same work in horizontal bands on a few
+// threads: each band clips every command to its rows, so no two threads ever touch the
+// same pixel and the bands need no locking.
+//
+// Pixels are 32-bit ARGB (alpha in the top byte) with premultiplied colour, the layout
+// cairo rasterises into. The frame itself ends up opaque.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace luma {
+
+// Whole output pixels: x, y of the top left corner, width and height.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Premultiplied ARGB pixels somebody else owns; stride is in pixels.
+struct ImageView {
+    const uint32_t* pixels = nullptr;
+    int w = 0, h = 0, stride = 0;
+    bool opaque = false;  // every pixel has alpha 255: lets an untinted copy skip blending
+};
+
+struct DrawCommand {
+    ImageView image;                               // no pixels: a plain rectangle of the tint colour
+    float x = 0, y = 0, w = 0, h = 0;              // where it lands, output pixels (edges rounded)
+    float srcX = 0, srcY = 0, srcW = 0, srcH = 0;  // the part of the image shown, its pixels
+    uint8_t r = 255, g = 255, b = 255, a = 255;    // tint, straight (not premultiplied)
+    bool flipX = false;                            // mirrored left to right within its source part
+    PixelRect clip;                                // nothing is drawn outside it
+};
+
+struct Framebuffer {
+    uint32_t* pixels = nullptr;
+    int w = 0, h = 0, stride = 0;  // stride in pixels
+};
+
+// Straight colour and alpha to a premultiplied pixel.
+uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// In place: straight-alpha ARGB to premultiplied, and back (for SDL textures).
+void premultiplyPixels(uint32_t* px, size_t n);
+void unpremultiplyPixels(uint32_t* px, size_t n);
+
+class Compositor {
+public:
+    // threads: how many threads draw, counting the caller; 0 picks from the machine.
+    explicit Compositor(int threads = 0);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // Draws the commands in order, later ones on top.
+    void draw(const std::vector<DrawCommand>& commands, const Framebuffer& out);
+    // The same, for rows [y0, y1) only: what one band does.
+    static void drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1);
+
+    // Runs job(0) ... job(count - 1) on the pool and the calling thread; returns when all
+    // are done. Jobs must not touch each other's data.
+    void parallel(int count, const std::function<void(int)>& job);
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    // Rows per band for a frame of this height.
+    int bandHeight(int height) const;
+
+private:
+    void work();
+    void runJobs();
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    int busy_ = 0;
+    unsigned long generation_ = 0;
+    bool stop_ = false;
+};
+
+}  // namespace luma
