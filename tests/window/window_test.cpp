@@ -49,6 +49,7 @@ struct WindowWorld {
     TestWorld w;
     Window win{*w.engine};
     fs::path data = w.dir.parent_path() / "data";
+    bool textures = false;  // SDL's own drawing instead of the CPU compositor
 
     WindowWorld() {
         // A white square picture; the image's colour tints it.
@@ -65,6 +66,7 @@ struct WindowWorld {
         o.audioDriver = "dummy";
         o.dataDir = data.string();
         o.language = "pt-BR";
+        o.textureDrawing = textures;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
     }
@@ -200,6 +202,65 @@ TEST(WindowDraw, ScreenshotShowsTintFillOrderAndText) {
     EXPECT_GT(ink, 300);
     EXPECT_GT(bottom - top, 35);  // the tilde above the a and the cedilla below the c
     EXPECT_EQ(ww.w.log->errorCount(), 0);
+}
+
+TEST(WindowDraw, CompositorAndSdlTexturesDrawTheSameFrame) {
+    // Everything the compositor adds: mirrored, stretched and rounded pictures, a clipped
+    // text field with its caret, faded texts, on top of the fixture scene.
+    std::string scene = kDrawScene;
+    scene.insert(scene.rfind("]}"), R"(,
+  {"name": "Mirror", "pos": [-500, -250], "scale": [-1, 1, 1], "components": [
+    {"class": "ImageWidget", "sprite": "Texture/Half", "size": [80, 40]}]},
+  {"name": "MirrorCut", "pos": [-350, -250], "scale": [-1, 1, 1], "components": [
+    {"class": "ImageWidget", "sprite": "Texture/Half", "size": [80, 40], "fill": 0.75}]},
+  {"name": "Round", "pos": [250, 250], "components": [
+    {"class": "ImageWidget", "color": "#804020C0", "corner": 12, "size": [120, 60]}]},
+  {"name": "Field", "pos": [300, -300], "components": [
+    {"class": "TextInput", "text": "a long typed name that does not fit", "size": [200, 50],
+     "color": "#000000FF"}]},
+  {"name": "Faded", "pos": [-100, 300], "components": [
+    {"class": "TextLabel", "text": "meio apagado", "fontSize": 20, "color": "#20408080"}]})");
+    Shot shots[2];
+    for (int i = 0; i < 2; ++i) {
+        WindowWorld ww;
+        // Left half red, right half see-through blue: mirrored, the blue is on the left.
+        ww.w.writeFile("Texture/Half.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="4">)"
+                                           R"(<rect width="4" height="4" fill="#ff0000"/>)"
+                                           R"(<rect x="4" width="4" height="4" fill="#0000ff" )"
+                                           R"(fill-opacity="0.5"/></svg>)");
+        ASSERT_NE(ww.w.loadScene(scene), nullptr);
+        ww.textures = i == 1;
+        ww.w.find("Field")->getComponent<TextInput>()->focused = true;
+        ww.open();
+        EXPECT_EQ(ww.win.renderer().composesOnCpu(), i == 0);
+        shots[i] = ww.shot();
+        EXPECT_EQ(ww.w.log->errorCount(), 0);
+    }
+    const Shot& cpu = shots[0];
+    ASSERT_EQ(cpu.px.size(), shots[1].px.size());
+    int differ = 0, worst = 0;
+    for (size_t i = 0; i < cpu.px.size(); ++i) {
+        Rgb a = cpu.px[i], b = shots[1].px[i];
+        int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        worst = std::max(worst, d);
+        differ += d > 3;
+    }
+    EXPECT_EQ(differ, 0) << "worst difference " << worst;
+
+    // The mirrored picture: blue over the canvas on the left, red on the right.
+    Rgb blend{(0 + 242) / 2, 238 / 2, (255 + 230) / 2};
+    EXPECT_TRUE(near(cpu.canvas(-530, -250), blend, 6)) << str(cpu.canvas(-530, -250));
+    EXPECT_TRUE(near(cpu.canvas(-470, -250), kRed)) << str(cpu.canvas(-470, -250));
+    // Cut at three quarters, mirrored: the kept left part (red, then half the blue) sits
+    // on the right, the cut quarter at the left is canvas.
+    EXPECT_TRUE(near(cpu.canvas(-385, -250), kCanvas)) << str(cpu.canvas(-385, -250));
+    EXPECT_TRUE(near(cpu.canvas(-360, -250), blend, 6)) << str(cpu.canvas(-360, -250));
+    EXPECT_TRUE(near(cpu.canvas(-320, -250), kRed)) << str(cpu.canvas(-320, -250));
+    // The field's text stops at its edge: nothing dark just outside it.
+    for (int y = -320; y < -280; ++y) {
+        ASSERT_TRUE(near(cpu.canvas(402, float(y)), kCanvas)) << y;
+        ASSERT_TRUE(near(cpu.canvas(197, float(y)), kCanvas)) << y;
+    }
 }
 
 TEST(WindowDraw, LetterboxKeepsTheCanvasShapeInATallWindow) {

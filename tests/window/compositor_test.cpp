@@ -1,0 +1,259 @@
+// The CPU compositor on plain pixel buffers: no window needed.
+#include "platform/sdl/Compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+using namespace luma;
+
+namespace {
+
+struct Argb {
+    int a, r, g, b;
+};
+
+Argb split(uint32_t p) {
+    return Argb{int(p >> 24), int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+}
+
+bool near(uint32_t got, Argb want, int tol = 1) {
+    Argb g = split(got);
+    return std::abs(g.a - want.a) <= tol && std::abs(g.r - want.r) <= tol && std::abs(g.g - want.g) <= tol &&
+           std::abs(g.b - want.b) <= tol;
+}
+
+std::string str(uint32_t p) {
+    Argb c = split(p);
+    return "(a" + std::to_string(c.a) + " r" + std::to_string(c.r) + " g" + std::to_string(c.g) + " b" +
+           std::to_string(c.b) + ")";
+}
+
+struct Buffer {
+    int w, h;
+    std::vector<uint32_t> px;
+    Buffer(int w_, int h_, uint32_t fill = 0xFF000000u)
+        : w(w_), h(h_), px(static_cast<size_t>(w_) * h_, fill) {}
+    Framebuffer fb() { return Framebuffer{px.data(), w, h, w}; }
+    uint32_t at(int x, int y) const { return px.at(static_cast<size_t>(y) * w + x); }
+};
+
+// An opaque picture where every pixel says where it is: red = x, green = y.
+struct Gradient {
+    int w, h;
+    std::vector<uint32_t> px;
+    Gradient(int w_, int h_) : w(w_), h(h_) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px.push_back(0xFF000000u | (uint32_t(x) << 16) | (uint32_t(y) << 8) | 7);
+    }
+    ImageView view() const { return ImageView{px.data(), w, h, w, true}; }
+};
+
+DrawCommand picture(const ImageView& img, float x, float y, float w, float h, PixelRect clip) {
+    DrawCommand c;
+    c.image = img;
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.srcW = float(img.w);
+    c.srcH = float(img.h);
+    c.clip = clip;
+    return c;
+}
+
+DrawCommand rect(float x, float y, float w, float h, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                 PixelRect clip) {
+    DrawCommand c;
+    c.x = x;
+    c.y = y;
+    c.w = w;
+    c.h = h;
+    c.r = r;
+    c.g = g;
+    c.b = b;
+    c.a = a;
+    c.clip = clip;
+    return c;
+}
+
+const PixelRect kAll{0, 0, 1 << 20, 1 << 20};
+
+}  // namespace
+
+TEST(Compositor, BandsMeetWithoutASeamAndMatchOneBand) {
+    Compositor pool(4);
+    Buffer out(64, 200);
+    ASSERT_LT(pool.bandHeight(out.h), 100);  // the picture below crosses several bands
+    Gradient g(40, 150);
+    std::vector<DrawCommand> list{
+        picture(g.view(), 10, 20, 40, 150, kAll),
+        // The same picture stretched, half see-through, so every kind of row is crossed.
+        picture(g.view(), 3.4f, 7.6f, 51, 181, kAll),
+    };
+    list[1].a = 128;
+    list[1].flipX = true;
+    pool.draw(list, out.fb());
+
+    Buffer one(64, 200);
+    Compositor::drawRows(list, one.fb(), 0, one.h);
+    EXPECT_EQ(out.px, one.px);
+
+    // One to one, each output pixel is its source pixel, at every band edge too.
+    list.pop_back();
+    Buffer exact(64, 200);
+    pool.draw(list, exact.fb());
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(exact.at(10 + x, 20 + y), g.px[static_cast<size_t>(y) * 40 + x]) << x << "," << y;
+    EXPECT_EQ(exact.at(9, 20), 0xFF000000u);
+    EXPECT_EQ(exact.at(10, 19), 0xFF000000u);
+    EXPECT_EQ(exact.at(50, 169), 0xFF000000u);
+    EXPECT_EQ(exact.at(49, 170), 0xFF000000u);
+}
+
+TEST(Compositor, ClipRectangleKeepsEverythingInside) {
+    Compositor pool(3);
+    Buffer out(100, 100);
+    PixelRect clip{20, 30, 40, 10};
+    pool.draw({rect(0, 0, 100, 100, 0, 255, 0, 255, clip)}, out.fb());
+    int green = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            bool inside = x >= 20 && x < 60 && y >= 30 && y < 40;
+            EXPECT_EQ(out.at(x, y), inside ? 0xFF00FF00u : 0xFF000000u) << x << "," << y;
+            green += inside;
+        }
+    EXPECT_EQ(green, 400);
+    // A clip outside the frame (or empty) draws nothing and touches nothing.
+    Buffer none(10, 10);
+    pool.draw({rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{-50, -50, 20, 20}),
+               rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{2, 2, 0, 5}),
+               rect(-5, -5, 100, 100, 255, 0, 0, 255, PixelRect{20, 0, 5, 5})},
+              none.fb());
+    for (uint32_t p : none.px) EXPECT_EQ(p, 0xFF000000u);
+}
+
+TEST(Compositor, MirroredPictureAndItsFilledPart) {
+    Compositor pool(2);
+    Gradient g(8, 4);
+    Buffer out(20, 10);
+    pool.draw({[&] {
+                  auto c = picture(g.view(), 2, 3, 8, 4, kAll);
+                  c.flipX = true;
+                  return c;
+              }()},
+              out.fb());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(out.at(2 + x, 3 + y), g.px[static_cast<size_t>(y) * 8 + (7 - x)]) << x << "," << y;
+
+    // The left half of the picture, mirrored: its column 0 lands on the right.
+    Buffer half(20, 10);
+    auto c = picture(g.view(), 0, 0, 4, 4, kAll);
+    c.srcW = 4;
+    c.flipX = true;
+    pool.draw({c}, half.fb());
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(half.at(x, 0), g.px[static_cast<size_t>(3 - x)]) << x;
+    EXPECT_EQ(half.at(4, 0), 0xFF000000u);
+}
+
+TEST(Compositor, ScaledPictureTakesTheNearestSourcePixel) {
+    Compositor pool(2);
+    // 2 x 2 of four colours drawn at 6 x 4: each quadrant one colour.
+    std::vector<uint32_t> px{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    Buffer out(6, 4);
+    pool.draw({picture(ImageView{px.data(), 2, 2, 2, true}, 0, 0, 6, 4, kAll)}, out.fb());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(out.at(x, y), px[(y / 2) * 2 + x / 3]) << x << "," << y;
+}
+
+TEST(Compositor, HalfTransparentPicturesBlendToTheExpectedColour) {
+    struct Case {
+        const char* what;
+        uint32_t under;      // opaque, what is already there
+        uint32_t source;     // straight alpha, as an artist drew it
+        uint8_t r, g, b, a;  // the tint
+        Argb want;
+    };
+    for (const Case& c : {
+             Case{"half red over blue", 0xFF0000FFu, 0x80FF0000u, 255, 255, 255, 255, {255, 128, 0, 127}},
+             Case{"opaque white faded to a quarter",
+                  0xFF000000u,
+                  0xFFFFFFFFu,
+                  255,
+                  255,
+                  255,
+                  64,
+                  {255, 64, 64, 64}},
+             Case{"white tinted blue, half alpha, over red",
+                  0xFFFF0000u,
+                  0xFFFFFFFFu,
+                  0,
+                  0,
+                  255,
+                  128,
+                  {255, 127, 0, 128}},
+             Case{"half grey tinted red over green",
+                  0xFF00FF00u,
+                  0x80808080u,
+                  255,
+                  0,
+                  0,
+                  255,
+                  {255, 64, 127, 0}},
+             Case{"fully transparent leaves the pixel",
+                  0xFF123456u,
+                  0x00FFFFFFu,
+                  255,
+                  255,
+                  255,
+                  255,
+                  {255, 0x12, 0x34, 0x56}},
+         }) {
+        // A row long enough for the four-at-a-time loop and its tail.
+        std::vector<uint32_t> src(7, c.source);
+        premultiplyPixels(src.data(), src.size());
+        Buffer out(7, 1, c.under);
+        auto cmd = picture(ImageView{src.data(), 7, 1, 7, false}, 0, 0, 7, 1, kAll);
+        cmd.r = c.r, cmd.g = c.g, cmd.b = c.b, cmd.a = c.a;
+        Compositor::drawRows({cmd}, out.fb(), 0, 1);
+        for (int x = 0; x < 7; ++x)
+            EXPECT_TRUE(near(out.at(x, 0), c.want)) << c.what << " at " << x << ": " << str(out.at(x, 0));
+    }
+    // A plain rectangle of half-transparent colour.
+    Buffer out(9, 1, 0xFFFFFFFFu);
+    Compositor::drawRows({rect(0, 0, 9, 1, 0, 0, 0, 128, kAll)}, out.fb(), 0, 1);
+    for (uint32_t p : out.px) EXPECT_TRUE(near(p, Argb{255, 127, 127, 127})) << str(p);
+}
+
+TEST(Compositor, PremultipliedPixelsGoBackToStraightAlpha) {
+    std::vector<uint32_t> px{0xFF102030u, 0x80FF8040u, 0x00FFFFFFu, 0x01FF0000u, 0xC0FFFFFFu};
+    auto straight = px;
+    premultiplyPixels(px.data(), px.size());
+    EXPECT_EQ(px[0], 0xFF102030u);
+    EXPECT_TRUE(near(px[1], Argb{128, 128, 64, 32}));
+    EXPECT_EQ(px[2], 0u);
+    unpremultiplyPixels(px.data(), px.size());
+    EXPECT_EQ(px[0], straight[0]);
+    EXPECT_TRUE(near(px[1], split(straight[1]), 2)) << str(px[1]);
+    EXPECT_EQ(px[2], 0u);
+    EXPECT_TRUE(near(px[4], split(straight[4]), 2)) << str(px[4]);
+}
+
+TEST(Compositor, ParallelRunsEveryJobOnce) {
+    Compositor pool(4);
+    EXPECT_EQ(pool.threads(), 4);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::atomic<int>> seen(97);
+        pool.parallel(97, [&](int i) { seen[static_cast<size_t>(i)].fetch_add(1); });
+        for (auto& s : seen) ASSERT_EQ(s.load(), 1) << "round " << round;
+    }
+    pool.parallel(0, [](int) { FAIL(); });
+    Compositor alone(1);
+    int sum = 0;
+    alone.parallel(5, [&](int i) { sum += i; });
+    EXPECT_EQ(sum, 10);
+}
