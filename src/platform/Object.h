@@ -39,15 +39,20 @@ public:
 
 class Object {
 public:
-    Object() : life_(std::make_shared<char>(0)) {}
+    Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() = default;
 
-    std::weak_ptr<char> lifeToken() const { return life_; }
+    // Made when the first reference is taken: most nodes of a copied template are never
+    // referenced, and one allocation fewer per object is a large part of a copy's cost.
+    std::weak_ptr<char> lifeToken() const {
+        if (!life_) life_ = std::make_shared<char>(0);
+        return life_;
+    }
 
 private:
-    std::shared_ptr<char> life_;
+    mutable std::shared_ptr<char> life_;
 };
 
 template <class T>

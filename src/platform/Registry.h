@@ -18,6 +18,7 @@
 //       b.op("wake", &Bed::wake);
 //   }
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -44,14 +45,17 @@ struct RefContext {
     std::function<std::string(const SceneNode*)> nodeToPath;
     // Loading scene data: a path relative to the file's root, or "@Resource/path".
     std::function<SceneNode*(const std::string&)> pathToNode;
-    // Copying: original object -> its copy, for references inside the copied subtree.
-    const std::unordered_map<const Object*, Object*>* remap = nullptr;
+    // Copying: original object -> its copy, for references inside the copied subtree,
+    // sorted by the original's address (one allocation per copy, not one per object).
+    const std::vector<std::pair<const Object*, Object*>>* remap = nullptr;
 
     template <class T>
     T* mapped(T* original) const {
         if (!remap || !original) return original;
-        auto it = remap->find(static_cast<const Object*>(original));
-        return it == remap->end() ? original : static_cast<T*>(it->second);
+        const Object* key = static_cast<const Object*>(original);
+        auto it = std::lower_bound(remap->begin(), remap->end(), key,
+                                   [](const auto& entry, const Object* k) { return entry.first < k; });
+        return it == remap->end() || it->first != key ? original : static_cast<T*>(it->second);
     }
 };
 

@@ -115,6 +115,11 @@ public:
     void setParent(SceneNode* newParent, bool keepWorld = true);
     // Adds a new child node (used by loaders and tests); returns it.
     SceneNode* addChild(std::unique_ptr<SceneNode> child);
+    // Room for this many children and components, for copies that know their sizes.
+    void reserve(size_t children, size_t components) {
+        children_.reserve(children);
+        components_.reserve(components);
+    }
     SceneNode* addChild(std::string name);
     bool isAncestorOf(const SceneNode* other) const;
 

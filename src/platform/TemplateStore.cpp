@@ -157,16 +157,7 @@ void expandIncludes(Engine& engine, Json& j, int depth) {
     if (depth > 8) throw std::runtime_error("includes nested too deeply");
     if (j.is_object()) {
         if (j.size() == 1 && j.contains("$include") && j["$include"].is_string()) {
-            std::string path = j["$include"].get<std::string>();
-            auto dot = path.rfind('.');
-            std::string res = dot == std::string::npos ? path : path.substr(0, dot);
-            std::string ext = dot == std::string::npos ? ".json" : path.substr(dot);
-            auto text = engine.assets().readText(res, ext);
-            if (!text) throw std::runtime_error("included file not found: " + path);
-            Json inc = Json::parse(*text, nullptr, false);
-            if (inc.is_discarded()) throw std::runtime_error("included file is not JSON: " + path);
-            expandIncludes(engine, inc, depth + 1);
-            j = std::move(inc);
+            j = engine.templates().included(j["$include"].get<std::string>(), depth);
             return;
         }
         for (auto it = j.begin(); it != j.end(); ++it) expandIncludes(engine, it.value(), depth);
@@ -192,33 +183,57 @@ std::unique_ptr<SceneNode> buildTree(Engine& engine, const Json& data, const std
     return root;
 }
 
-std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original) {
-    std::unordered_map<const Object*, Object*> remap;
+namespace {
+
+// Copies a subtree in two passes: first every node and component (recording which copy
+// stands for which original), then the scene-data fields, so references inside the
+// subtree can point at the copies.
+struct TreeCopy {
+    std::vector<std::pair<const Object*, Object*>> remap;
     std::vector<std::pair<SceneComponent*, const SceneComponent*>> pairs;
-    std::function<std::unique_ptr<SceneNode>(const SceneNode&)> clone = [&](const SceneNode& src) {
+
+    static void count(const SceneNode& n, size_t& nodes, size_t& components) {
+        ++nodes;
+        components += n.components().size();
+        for (auto& k : n.children()) count(*k, nodes, components);
+    }
+
+    std::unique_ptr<SceneNode> clone(const SceneNode& src) {
         auto n = std::make_unique<SceneNode>(src.name());
+        n->reserve(src.childCount(), src.components().size());
         n->setTag(src.tag());
         n->setActive(src.activeSelf());
         n->setLocalPosition(src.localPosition());
         n->setLocalScale(src.localScale());
-        remap[&src] = n.get();
+        remap.emplace_back(&src, n.get());
         for (auto& c : src.components()) {
             const ClassInfo& info = c->classInfo();
             if (!info.create) throw std::runtime_error(info.name + " cannot be copied");
             auto copy = info.create();
             copy->setEnabled(c->enabled());
             SceneComponent* raw = n->addComponent(std::move(copy));
-            remap[c.get()] = raw;
+            remap.emplace_back(c.get(), raw);
             pairs.emplace_back(raw, c.get());
         }
         for (auto& k : src.children()) n->addChild(clone(*k));
         return n;
-    };
-    auto root = clone(original);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original) {
+    size_t nodes = 0, components = 0;
+    TreeCopy::count(original, nodes, components);
+    TreeCopy t;
+    t.remap.reserve(nodes + components);
+    t.pairs.reserve(components);
+    auto root = t.clone(original);
     root->setEngineRecursive(&engine);
+    std::sort(t.remap.begin(), t.remap.end());
     RefContext ctx;
-    ctx.remap = &remap;
-    for (auto& [dst, src] : pairs)
+    ctx.remap = &t.remap;
+    for (auto& [dst, src] : t.pairs)
         for (auto& f : src->classInfo().fields)
             if (f.sceneData) f.copy(*dst, *src, ctx);
     return root;
@@ -247,6 +262,19 @@ SceneNode* TemplateStore::load(std::string_view resource) {
         engine_.log().error(std::string("template ") + std::string(resource) + ": " + e.what());
         return nullptr;
     }
+}
+
+const Json& TemplateStore::included(const std::string& path, int depth) {
+    if (auto it = included_.find(path); it != included_.end()) return it->second;
+    auto dot = path.rfind('.');
+    std::string res = dot == std::string::npos ? path : path.substr(0, dot);
+    std::string ext = dot == std::string::npos ? ".json" : path.substr(dot);
+    auto text = engine_.assets().readText(res, ext);
+    if (!text) throw std::runtime_error("included file not found: " + path);
+    Json inc = Json::parse(*text, nullptr, false);
+    if (inc.is_discarded()) throw std::runtime_error("included file is not JSON: " + path);
+    expandIncludes(engine_, inc, depth + 1);
+    return included_.emplace(path, std::move(inc)).first->second;
 }
 
 bool TemplateStore::owns(const SceneNode* node) const {

@@ -27,9 +27,13 @@ public:
     // "@Prefabs/House/house1/child" for a node inside a template; empty for others.
     std::string pathOf(const SceneNode* node) const;
     bool owns(const SceneNode* node) const;
+    // An included scene-data file ("Prefabs/UI/ItemMenu.json"), parsed and expanded once:
+    // every item template includes the same menus. Throws on a missing or broken file.
+    const Json& included(const std::string& path, int depth);
 
 private:
     Engine& engine_;
+    std::map<std::string, Json, std::less<>> included_;
     std::map<std::string, std::unique_ptr<SceneNode>, std::less<>> loaded_;
     std::map<std::string, bool, std::less<>> missing_;
 };

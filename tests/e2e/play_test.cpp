@@ -289,7 +289,7 @@ dump ana(Clone)
     // A short tap opens the bed's menu with its action.
     Json menu = run.at("menu");
     EXPECT_TRUE(menu.value("active", false));
-    EXPECT_EQ(textOf(nodeAt(menu, "ActionButton/Text")), wording("DORMIR", "en"));
+    EXPECT_EQ(textOf(nodeAt(menu, "ActionButton")), wording("DORMIR", "en"));
     EXPECT_FALSE(nodeAt(menu, "CounterActionButton")->value("active", true));
 
     // Asleep on the bed's spot at half size.
@@ -626,8 +626,8 @@ dump
     expectPt(textOf(nodeAt(shop, "Abas/AbaQuarto/Label")), "QUARTO");
     expectPt(floatingText(run.at("refused")), "_SALDO_INSUFICIENTE");
     Json menu = run.at("menu");
-    expectPt(textOf(nodeAt(menu, "ActionButton/Text")), "DORMIR");
-    expectPt(textOf(nodeAt(menu, "SellButton/Text")), "VENDER");
+    expectPt(textOf(nodeAt(menu, "ActionButton")), "DORMIR");
+    expectPt(textOf(nodeAt(menu, "SellButton")), "VENDER");
     // Nobody is selected: the bed says so in Portuguese.
     const Json nobody = run.at("nobody");
     const Json* fail = nodeAt(nobody, "Fail/Label");
@@ -637,7 +637,7 @@ dump
     Json sell = run.at("sell");
     EXPECT_EQ(textOf(nodeAt(sell, "Question")).rfind(wording("VENDA_DIALOGO_ITEM", pt) + " ", 0), 0u)
         << textOf(nodeAt(sell, "Question"));
-    expectPt(textOf(nodeAt(sell, "ConfirmButton/Text")), "VENDER");
+    expectPt(textOf(nodeAt(sell, "ConfirmButton")), "VENDER");
     Json jobs = run.at("sceneJobs");
     expectPt(textOf(findNode(jobs, "JobsWindow") ? nodeAt(*findNode(jobs, "JobsWindow"), "Title") : nullptr),
              "TRABALHOS");
