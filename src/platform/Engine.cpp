@@ -190,7 +190,7 @@ void Engine::activate(SceneNode* node) {
         if (!node->activeInHierarchy()) return;
         if (!c->awoken_) {
             c->awoken_ = true;
-            guarded(c->className() + ".awake on " + node->path(), [c] { c->awake(); });
+            guarded([&] { return c->className() + ".awake on " + node->path(); }, [c] { c->awake(); });
         }
         if (c->enabled_ && !c->enableNotified_ && node->activeInHierarchy()) componentEnabled(*c);
     }
@@ -214,18 +214,18 @@ void Engine::deactivate(SceneNode* node) {
 void Engine::componentEnabled(SceneComponent& c) {
     if (!c.awoken_) {
         c.awoken_ = true;
-        guarded(c.className() + ".awake", [&] { c.awake(); });
+        guarded([&] { return c.className() + ".awake"; }, [&] { c.awake(); });
     }
     if (c.enableNotified_) return;
     c.enableNotified_ = true;
-    guarded(c.className() + ".onEnable", [&] { c.onEnable(); });
+    guarded([&] { return c.className() + ".onEnable"; }, [&] { c.onEnable(); });
     if (!c.started_) startQueue_.emplace_back(&c);
 }
 
 void Engine::componentDisabled(SceneComponent& c) {
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
-    guarded(c.className() + ".onDisable", [&] { c.onDisable(); });
+    guarded([&] { return c.className() + ".onDisable"; }, [&] { c.onDisable(); });
 }
 
 std::unique_ptr<SceneNode> Engine::takeRoot(SceneNode* node) {
@@ -263,7 +263,7 @@ void Engine::flushStarts() {
         if (!c || c->started_) continue;
         if (!c->isActiveAndEnabled()) continue;  // queued again when it is enabled again
         c->started_ = true;
-        guarded(c->className() + ".start on " + c->node()->path(), [c] { c->start(); });
+        guarded([c] { return c->className() + ".start on " + c->node()->path(); }, [c] { c->start(); });
     }
 }
 
@@ -460,7 +460,8 @@ void Engine::runDestruction() {
 void Engine::destroyNow(SceneNode* node) {
     if (node->inScene_ && node->activeInHierarchy()) deactivate(node);
     forSubtree(node, [&](SceneNode* n) {
-        for (auto& c : n->components_) guarded(c->className() + ".onDestroy", [&] { c->onDestroy(); });
+        for (auto& c : n->components_)
+            guarded([&] { return c->className() + ".onDestroy"; }, [&] { c->onDestroy(); });
     });
     if (node->inScene_) nodeDetached(node);
     std::unique_ptr<SceneNode> owned;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -108,6 +109,16 @@ public:
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.
     void guarded(const std::string& what, const std::function<void()>& f);
+    // The same with the message made only if f fails: the lifecycle calls run for every
+    // object of a large copy, and naming the node each time cost more than the call.
+    template <class Label, class F, class = std::enable_if_t<std::is_invocable_r_v<std::string, Label&>>>
+    void guarded(Label&& what, F&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            log().error(what() + ": " + e.what());
+        }
+    }
     std::string pathOf(const SceneNode* node) const;
 
     bool quitRequested() const { return quit_; }

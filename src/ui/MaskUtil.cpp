@@ -78,6 +78,12 @@ std::string MaskUtil::getRealMask(double valor) {
     // 25.499999999999996 (85 % of 30) shows as 26 hundredths like the 25.5 it stands for.
     if (!std::isfinite(valor)) valor = 0;
     char buf[64];
+    if (valor == std::trunc(valor) && std::fabs(valor) < 1e15) {
+        // Whole amounts (every price) are already what 15 digits would show; formatting
+        // them through printf made the labels of a large household slow to build.
+        auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(valor));
+        return doRealMask(std::string(buf, res.ptr));
+    }
     std::snprintf(buf, sizeof buf, "%.15g", valor);
     double shown = std::round(std::strtod(buf, nullptr));
     if (shown == 0) shown = 0;  // no "-0"

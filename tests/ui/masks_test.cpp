@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(WholeAmounts, MoneyFormOfAnAmount,
                                            AmountCase{123456789, "$ 1.234.567,89"},
                                            AmountCase{100000000000, "$ 1.000.000.000,00"},
                                            AmountCase{7500, "$ 75,00"}, AmountCase{-500, "$ -5,00"},
-                                           AmountCase{-50, "$ -,50"}));
+                                           AmountCase{-50, "$ -,50"}, AmountCase{-0.0, "$ 0,00"},
+                                           AmountCase{1e15, "$ 10.000.000.000.000,00"}));
 
 // A fraction is rounded to the nearest hundredth, halves away from zero, instead of
 // having its digits joined to the others (which showed ten or a hundred times the amount).
