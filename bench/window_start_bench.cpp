@@ -1,6 +1,7 @@
 // Start to the first drawn frame of a restored game in the window (store opened, main
 // scene loaded, the household restored, SDL and the window opened, one frame drawn and
 // presented), beside an empty SDL window opened, cleared and presented the same way.
+// Neither counts its shutdown.
 // Both use SDL's software renderer on a hidden window; without DISPLAY both run on SDL's
 // offscreen driver. Run under xvfb-run for an X display (docs/performance.md).
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/PreferenceStore.h"
 #include "platform/sdl/Window.h"
@@ -38,24 +40,29 @@ void BM_WindowRestoredGameFirstFrame(benchmark::State& state) {
         cfg.storeFile = db;
         cfg.services.log = std::make_shared<luma::MemoryLog>();
         cfg.services.system = std::make_shared<luma::FakeSystem>();
-        luma::Engine engine(std::move(cfg));
-        if (!engine.loadScene("Scenes/Main")) {
+        auto engine = std::make_unique<luma::Engine>(std::move(cfg));
+        if (!engine->loadScene("Scenes/Main")) {
             state.SkipWithError("the main scene does not load");
             break;
         }
-        luma::Window win(engine);
+        auto win = std::make_unique<luma::Window>(*engine);
         luma::WindowOptions o;
         o.hidden = true;
         o.softwareRenderer = true;
         o.audioDriver = "dummy";
         o.videoDriver = driver();
         o.dataDir = dir.string();
-        if (!win.open(o)) {
-            state.SkipWithError(win.error().c_str());
+        if (!win->open(o)) {
+            state.SkipWithError(win->error().c_str());
             break;
         }
-        win.frame(1.0 / 60);
-        win.close();
+        win->frame(1.0 / 60);
+        // Shutting down is not part of starting (closing SDL's dummy sound device alone
+        // takes tens of milliseconds); the empty window leaves its shutdown out as well.
+        state.PauseTiming();
+        win.reset();
+        engine.reset();
+        state.ResumeTiming();
     }
     fs::remove_all(dir);
 }
@@ -86,9 +93,11 @@ void BM_EmptySdlWindow(benchmark::State& state) {
         SDL_SetRenderDrawColor(r, 242, 238, 230, 255);
         SDL_RenderClear(r);
         SDL_RenderPresent(r);
+        state.PauseTiming();
         SDL_DestroyRenderer(r);
         SDL_DestroyWindow(w);
         SDL_Quit();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_EmptySdlWindow)->Unit(benchmark::kMillisecond)->MinTime(2);
