@@ -8,14 +8,14 @@
 
 namespace luma {
 
-namespace {
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // A channel from 0 to 1 as a byte: times 255, halves to the even neighbour, clamped.
 int channelByte(float v) {

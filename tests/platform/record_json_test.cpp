@@ -60,6 +60,26 @@ struct Everything {
     }
 };
 
+// What reading through the JSON document gives: the streamed reader must agree with it.
+template <class T>
+std::optional<T> documentRead(std::string_view text) {
+    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    T out{};
+    RefContext none;
+    if (!FieldTraits<T>::load(out, j, none)) return std::nullopt;
+    return out;
+}
+
+void expectSameReading(std::string_view text) {
+    auto streamed = RecordJson::read<Everything>(text);
+    auto document = documentRead<Everything>(text);
+    ASSERT_EQ(streamed.has_value(), document.has_value()) << text;
+    if (streamed) {
+        EXPECT_EQ(RecordJson::write(*streamed), RecordJson::write(*document)) << text;
+    }
+}
+
 std::string documentDump(const Everything& e) {
     RefContext none;
     return FieldTraits<Everything>::save(e, none).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -130,6 +150,91 @@ TEST(RecordJson, RandomValuesMatchTheDocumentDumpAndReadBack) {
             EXPECT_EQ(back->f, e.f);
             EXPECT_EQ(RecordJson::write(*back), text);
         }
+    }
+}
+
+const char* kValid =
+    R"({"flag":true,"i":-42,"big":9007199254740993,"u":4294967295,"kind":7,"f":0.1,"d":1e-300,)"
+    R"("s":"a\u00e7\ud83c\udfe0\n\"x\"\/","maybe":null,"v2":[1,2.5],"color":"#FF8000CC",)"
+    R"("inner":[{"name":"q","pos":[1,2]},{"name":"r","pos":[1,2,3],"extra":[[{}],{"a":[]}]}],)"
+    R"("numbers":[1,-2,3e2],"table":{"b":2,"a":1},"absent":"here"})";
+
+TEST(RecordJson, StreamedReadingAgreesWithTheDocument) {
+    const char* cases[] = {
+        kValid,
+        // Members in another order, unknown members, repeats (the last one counts).
+        R"({"table":{},"numbers":[],"inner":[],"color":[0,0,0],"v2":[0,0],"maybe":"m","s":"","d":0,)"
+        R"("f":0,"kind":0,"u":0,"big":0,"i":0,"flag":false,"i":5,"zzz":{"deep":[1,[2,[3]]]}})",
+        R"({"flag":true,"flag":"no","i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":"no","flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1,1],"inner":[],"numbers":[],"table":{}})",
+        // Wrong kinds: a whole float in an int, a fraction in an int, out of range.
+        R"({"flag":true,"i":2.0,"big":1e3,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":true,"i":2.5,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":true,"i":1,"big":1,"u":-1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":true,"i":1,"big":18446744073709551615,"u":1,"kind":0,"f":1e400,"d":1,"s":"",)"
+        R"("maybe":null,"v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1,1],"color":[1,1],"inner":[],"numbers":[],"table":{}})",
+        R"({"flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,"1"],"color":"#12","inner":[{"name":1,"pos":[0,0]}],"numbers":[],"table":{}})",
+        // Not JSON, or not an object.
+        "",
+        "[]",
+        "null",
+        "{",
+        R"({"i":1,})",
+        R"({"i":01})",
+        "{\"s\":\"tab\tin\"}",
+        R"({"s":"\ud800"})",
+        R"({"s":"\udc00"})",
+        R"({"s":"\x"})",
+        "{} x",
+        "\xEF\xBB\xBF{}",
+        "\xEF\xBB{}",
+        R"({"a":tru})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":1e})",
+        R"({"a":[1 2]})",
+        R"({"a":{"b"}})",
+        "{\"s\":\"\xC3\"}",
+    };
+    for (const char* text : cases) expectSameReading(text);
+    auto valid = RecordJson::read<Everything>(kValid);
+    ASSERT_TRUE(valid);
+    EXPECT_EQ(valid->s, "a\xC3\xA7\xF0\x9F\x8F\xA0\n\"x\"/");
+    EXPECT_EQ(valid->big, 9007199254740993LL);
+    EXPECT_EQ(valid->inner.size(), 2u);
+    EXPECT_EQ(RecordJson::read<Everything>(cases[1])->i, 5);  // the repeated member's last value
+}
+
+TEST(RecordJson, DamagedTextsReadAlikeBothWays) {
+    // Record texts damaged by flipped, lost or added bytes must be taken or refused alike.
+    std::mt19937 rng(7);
+    const std::string valid = kValid;
+    const char bytes[] = "{}[]\",:0123456789.eE+-tfnul \\\x80\xC3\xFF";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = valid;
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+            size_t at = rng() % (text.size() + 1);
+            char b = bytes[rng() % (sizeof bytes - 1)];
+            switch (rng() % 3) {
+                case 0:
+                    if (at < text.size()) text[at] = b;
+                    break;
+                case 1:
+                    if (at < text.size()) text.erase(at, 1);
+                    break;
+                default:
+                    text.insert(text.begin() + static_cast<long>(at), b);
+            }
+        }
+        expectSameReading(text);
     }
 }
 
