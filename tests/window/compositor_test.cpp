@@ -1,10 +1,16 @@
-// The CPU compositor on plain pixel buffers: no window needed.
+// The CPU compositor on plain pixel buffers, and SVG rasterising in strips: no window needed.
 #include "platform/sdl/Compositor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sdl/Renderer.h"
 
 using namespace luma;
 
@@ -256,4 +262,31 @@ TEST(Compositor, ParallelRunsEveryJobOnce) {
     int sum = 0;
     alone.parallel(5, [&](int i) { sum += i; });
     EXPECT_EQ(sum, 10);
+}
+
+TEST(Compositor, DrawingRasterisedInStripsMatchesItDrawnWhole) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("luma-strips-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path file = dir / "art.svg";
+    // Curves, a gradient and a half-pixel-thick line crossing where the strips meet.
+    std::ofstream(file) << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">
+      <defs><linearGradient id="g" x2="0" y2="1"><stop offset="0" stop-color="#f00"/>
+      <stop offset="1" stop-color="#00f" stop-opacity="0.3"/></linearGradient></defs>
+      <rect width="50" height="40" fill="url(#g)"/>
+      <circle cx="25" cy="20" r="17" fill="#0f0" fill-opacity="0.6" stroke="#000" stroke-width="1.5"/>
+      <path d="M0 13.3 L50 26.7" stroke="#fff" stroke-width="0.5"/></svg>)svg";
+    const int w = 173, h = 131;  // stretched, to an odd size
+    std::vector<uint32_t> whole(static_cast<size_t>(w) * h, 0), strips(whole.size(), 0);
+    ASSERT_TRUE(rasteriseSvgRows(file, w, h, 0, h, whole.data()));
+    for (int y = 0; y < h; y += 37)
+        ASSERT_TRUE(rasteriseSvgRows(file, w, h, y, std::min(h, y + 37), strips.data()));
+    int differ = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differ += !near(strips[i], split(whole[i]), 1);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(std::count_if(whole.begin(), whole.end(), [](uint32_t p) { return (p >> 24) != 0; }),
+              w * h / 2);
+    EXPECT_FALSE(rasteriseSvgRows(dir / "none.svg", w, h, 0, h, whole.data()));
+    EXPECT_FALSE(rasteriseSvgRows(file, w, h, 10, 5, whole.data()));
+    fs::remove_all(dir);
 }

@@ -19,6 +19,9 @@ constexpr int kMaxFontPx = 512;
 // A picture or text unused for this many frames gives its pixels back.
 constexpr long kKeepFrames = 300;
 constexpr long kEvictEvery = 120;
+// A drawing is rasterised in strips of about this many pixels (and at least these rows).
+constexpr int kStripPixels = 128 * 1024;
+constexpr int kStripRows = 16;
 
 const Color kLetterbox{0, 0, 0, 1};
 const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
@@ -79,9 +82,10 @@ bool fromSurface(SDL_Surface* s, Picture& out) {
     return true;
 }
 
-// Rasterises an SVG file stretched to w x h. Each call has its own handle and surface, so
-// several can run at once on different threads.
-bool rasteriseSvg(const std::filesystem::path& file, int w, int h, Picture& out) {
+}  // namespace
+
+bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels) {
+    if (w <= 0 || h <= 0 || y0 < 0 || y1 > h || y1 <= y0) return false;
     GError* err = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &err);
     if (!handle) {
@@ -99,17 +103,18 @@ bool rasteriseSvg(const std::filesystem::path& file, int w, int h, Picture& out)
         if (iw <= 0 || ih <= 0) iw = w, ih = h;
     }
 
-    // Cairo draws straight into the picture's own pixels: the same premultiplied ARGB.
-    out.w = w;
-    out.h = h;
-    out.pixels.assign(static_cast<size_t>(w) * h, 0);
+    // Cairo draws straight into the picture's own rows: the same premultiplied ARGB.
     bool ok = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
     cairo_surface_t* surface =
-        ok ? cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.pixels.data()),
-                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4)
+        ok ? cairo_image_surface_create_for_data(
+                 reinterpret_cast<unsigned char*>(pixels + static_cast<size_t>(y0) * w), CAIRO_FORMAT_ARGB32,
+                 w, y1 - y0, w * 4)
            : nullptr;
     if (surface) {
         cairo_t* cr = cairo_create(surface);
+        // The rows above the strip are drawn off the top; whole pixels, so the strips of
+        // a picture meet exactly.
+        cairo_translate(cr, 0, -y0);
         // Stretch the drawing to the rectangle, as an image widget does with any picture.
         cairo_scale(cr, w / iw, h / ih);
         RsvgRectangle viewport{0, 0, iw, ih};
@@ -121,9 +126,10 @@ bool rasteriseSvg(const std::filesystem::path& file, int w, int h, Picture& out)
         cairo_surface_destroy(surface);
     }
     g_object_unref(handle);
-    if (ok) out.opaque = allOpaque(out.pixels);
     return ok;
 }
+
+namespace {
 
 bool loadPng(const std::filesystem::path& file, Picture& out) {
     SDL_Surface* s = IMG_Load(file.c_str());
@@ -441,14 +447,39 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
 }
 
 bool Renderer::rasterisePending() {
-    pool_.parallel(static_cast<int>(pending_.size()), [this](int i) {
-        Pending& p = pending_[static_cast<size_t>(i)];
-        p.ok = p.entry->svg ? rasteriseSvg(p.entry->file, p.w, p.h, *p.picture)
+    // Large drawings are cut into strips of rows, so one big floor does not keep the
+    // others waiting; every strip has its own handle and surface.
+    struct Task {
+        size_t pending;
+        int y0, y1;
+        bool ok = false;
+    };
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (!p.entry->svg) {
+            tasks.push_back(Task{i, 0, 0});
+            continue;
+        }
+        p.picture->w = p.w;
+        p.picture->h = p.h;
+        p.picture->pixels.assign(static_cast<size_t>(p.w) * p.h, 0);
+        int rows = std::max(kStripRows, kStripPixels / p.w);
+        for (int y = 0; y < p.h; y += rows) tasks.push_back(Task{i, y, std::min(p.h, y + rows)});
+    }
+    pool_.parallel(static_cast<int>(tasks.size()), [&](int i) {
+        Task& t = tasks[static_cast<size_t>(i)];
+        Pending& p = pending_[t.pending];
+        t.ok = p.entry->svg ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
                             : loadPng(p.entry->file, *p.picture);
     });
+    for (Pending& p : pending_) p.ok = true;
+    for (const Task& t : tasks) pending_[t.pending].ok &= t.ok;
+
     bool allOk = true;
     for (Pending& p : pending_) {
         if (p.ok) {
+            if (p.entry->svg) p.picture->opaque = allOpaque(p.picture->pixels);
             ++stats_.sprites;
             continue;
         }

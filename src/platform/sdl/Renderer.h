@@ -54,6 +54,10 @@ struct Picture {
     ImageView view() const { return ImageView{pixels.data(), w, h, w, opaque}; }
 };
 
+// Rasterises rows [y0, y1) of an SVG drawing stretched to w x h into pixels (w * h
+// premultiplied ARGB, zeroed). Safe on several threads at once, a strip each.
+bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels);
+
 // How a frame reaches the window. SDL's software renderer gets a frame composed on the
 // CPU by the Compositor and copied in once; a GPU renderer draws the same list with SDL
 // textures.
