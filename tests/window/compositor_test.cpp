@@ -166,14 +166,36 @@ TEST(Compositor, MirroredPictureAndItsFilledPart) {
     EXPECT_EQ(half.at(4, 0), 0xFF000000u);
 }
 
-TEST(Compositor, ScaledPictureTakesTheNearestSourcePixel) {
+TEST(Compositor, ScaledPictureIsSampledBetweenItsPixels) {
     Compositor pool(2);
-    // 2 x 2 of four colours drawn at 6 x 4: each quadrant one colour.
-    std::vector<uint32_t> px{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-    Buffer out(6, 4);
-    pool.draw({picture(ImageView{px.data(), 2, 2, 2, true}, 0, 0, 6, 4, kAll)}, out.fb());
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(out.at(x, y), px[(y / 2) * 2 + x / 3]) << x << "," << y;
+    // Black then white, doubled: each output centre lies a quarter of the way between.
+    std::vector<uint32_t> bw{0xFF000000u, 0xFFFFFFFFu};
+    Buffer out(4, 1, 0xFF00FF00u);
+    pool.draw({picture(ImageView{bw.data(), 2, 1, 2, true}, 0, 0, 4, 1, kAll)}, out.fb());
+    int want[] = {0, 64, 191, 255};
+    for (int x = 0; x < 4; ++x)
+        EXPECT_TRUE(near(out.at(x, 0), Argb{255, want[x], want[x], want[x]})) << x << str(out.at(x, 0));
+    // Mirrored and doubled: the same ramp the other way round.
+    auto m = picture(ImageView{bw.data(), 2, 1, 2, true}, 0, 0, 4, 1, kAll);
+    m.flipX = true;
+    pool.draw({m}, out.fb());
+    for (int x = 0; x < 4; ++x)
+        EXPECT_TRUE(near(out.at(x, 0), Argb{255, want[3 - x], want[3 - x], want[3 - x]})) << x;
+
+    // A solid picture drawn a little larger or smaller keeps its colour to every edge,
+    // and a see-through border stays see-through only at the edge it was.
+    Gradient g(30, 20);
+    for (auto& p : g.px) p = 0xFF2060A0u;
+    for (float size : {27.f, 33.f, 61.f}) {
+        Buffer big(70, 70, 0xFF000000u);
+        pool.draw({picture(g.view(), 5, 5, size, size, kAll)}, big.fb());
+        int s = static_cast<int>(size);
+        for (int y = 5; y < 5 + s; ++y)
+            for (int x = 5; x < 5 + s; ++x)
+                ASSERT_EQ(big.at(x, y), 0xFF2060A0u) << size << " at " << x << "," << y;
+        EXPECT_EQ(big.at(4, 5), 0xFF000000u);
+        EXPECT_EQ(big.at(5 + s, 5 + s - 1), 0xFF000000u);
+    }
 }
 
 TEST(Compositor, HalfTransparentPicturesBlendToTheExpectedColour) {

@@ -106,10 +106,40 @@ int roundEdge(float v) {
     return static_cast<int>(std::floor(v + 0.5f));
 }
 
-// Per thread, reused from command to command: the source column of every output column,
-// and a row of source pixels gathered through it (scaled or mirrored pictures).
-thread_local std::vector<int> tColumns;
+// Per thread, reused from command to command: the two source columns of every output
+// column and its weight between them, and a row of source pixels sampled through them
+// (scaled or mirrored pictures).
+thread_local std::vector<int> tColumns, tNext, tWeights;
 thread_local std::vector<uint32_t> tRow;
+
+// Where output pixel d of n falls in a source of m pixels: the source pixel at or before
+// its centre, the one after, and how far between them (0 to 256).
+struct Sample {
+    int first, next, weight;
+};
+
+Sample sample(int d, int n, int m, bool mirrored) {
+    if (n == m) {
+        int at = mirrored ? m - 1 - d : d;
+        return Sample{at, at, 0};
+    }
+    // In 256ths of a source pixel, from the source's left edge to the pixel's centre.
+    int64_t pos = ((2 * static_cast<int64_t>(d) + 1) * m * 256) / (2 * static_cast<int64_t>(n));
+    if (mirrored) pos = static_cast<int64_t>(m) * 256 - pos;
+    pos -= 128;  // source pixel centres sit half a pixel in
+    if (pos <= 0) return Sample{0, 0, 0};
+    if (pos >= static_cast<int64_t>(m - 1) * 256) return Sample{m - 1, m - 1, 0};
+    int first = static_cast<int>(pos >> 8);
+    return Sample{first, first + 1, static_cast<int>(pos & 255)};
+}
+
+// a and b mixed, w / 256 of the way to b, every channel.
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {
+    if (w == 0) return a;
+    uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8;
+    uint32_t ag = (((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w) >> 8;
+    return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
+}
 
 void drawCommand(const DrawCommand& c, const Framebuffer& out, int band0, int band1) {
     // The command's own pixel rectangle, then cut by its clip, the frame and the band.
@@ -142,14 +172,18 @@ void drawCommand(const DrawCommand& c, const Framebuffer& out, int band0, int ba
     // Nearest source pixel for each output pixel's centre; one to one when the sizes match.
     const bool direct = sameSize && !c.flipX;  // the source row is used as it is
     const int firstColumn = x0 - ix0 + sx0;
+    // Otherwise each output pixel's centre is sampled from the source between its four
+    // nearest pixels (weights in 256ths), mirrored or not.
     if (!direct) {
         tColumns.resize(static_cast<size_t>(n));
+        tNext.resize(static_cast<size_t>(n));
+        tWeights.resize(static_cast<size_t>(n));
         tRow.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            int dx = x0 + i - ix0;
-            int u = sameSize ? dx : static_cast<int>((static_cast<int64_t>(dx) * 2 + 1) * sw / (2 * dw));
-            if (c.flipX) u = sw - 1 - u;
-            tColumns[static_cast<size_t>(i)] = sx0 + std::clamp(u, 0, sw - 1);
+            Sample col = sample(x0 + i - ix0, dw, sw, c.flipX);
+            tColumns[static_cast<size_t>(i)] = sx0 + col.first;
+            tNext[static_cast<size_t>(i)] = sx0 + col.next;
+            tWeights[static_cast<size_t>(i)] = col.weight;
         }
     }
 
@@ -158,16 +192,18 @@ void drawCommand(const DrawCommand& c, const Framebuffer& out, int band0, int ba
     const bool solid = plain && img.opaque;
     const Factors tint = factors(mul255(c.r, c.a), mul255(c.g, c.a), mul255(c.b, c.a), c.a);
     for (int y = y0; y < y1; ++y) {
-        int dy = y - iy0;
-        int v = sameSize ? dy : static_cast<int>((static_cast<int64_t>(dy) * 2 + 1) * sh / (2 * dh));
-        const uint32_t* srcRow =
-            img.pixels + static_cast<size_t>(sy0 + std::clamp(v, 0, sh - 1)) * img.stride;
+        Sample row = sample(y - iy0, dh, sh, false);
+        const uint32_t* srcRow = img.pixels + static_cast<size_t>(sy0 + row.first) * img.stride;
         const uint32_t* src;
         if (direct) {
             src = srcRow + firstColumn;
         } else {
-            for (int i = 0; i < n; ++i)
-                tRow[static_cast<size_t>(i)] = srcRow[tColumns[static_cast<size_t>(i)]];
+            const uint32_t* nextRow = img.pixels + static_cast<size_t>(sy0 + row.next) * img.stride;
+            for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+                uint32_t top = lerp(srcRow[tColumns[i]], srcRow[tNext[i]], tWeights[i]);
+                uint32_t bottom = lerp(nextRow[tColumns[i]], nextRow[tNext[i]], tWeights[i]);
+                tRow[i] = lerp(top, bottom, row.weight);
+            }
             src = tRow.data();
         }
         uint32_t* dst = out.pixels + static_cast<size_t>(y) * out.stride + x0;
