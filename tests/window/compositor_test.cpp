@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/sdl/Renderer.h"
 
@@ -139,6 +141,13 @@ TEST(Compositor, ClipRectangleKeepsEverythingInside) {
                rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{2, 2, 0, 5}),
                rect(-5, -5, 100, 100, 255, 0, 0, 255, PixelRect{20, 0, 5, 5})},
               none.fb());
+    for (uint32_t p : none.px) EXPECT_EQ(p, 0xFF000000u);
+    // Far-off or broken positions draw nothing rather than overflowing.
+    float nan = std::nanf("");
+    pool.draw(
+        {rect(1e20f, 0, 5, 5, 255, 0, 0, 255, kAll), rect(-1e20f, -1e20f, 1e20f, 1e20f, 255, 0, 0, 255, kAll),
+         rect(nan, nan, 5, 5, 255, 0, 0, 255, kAll), rect(0, 0, nan, 5, 255, 0, 0, 255, kAll)},
+        none.fb());
     for (uint32_t p : none.px) EXPECT_EQ(p, 0xFF000000u);
 }
 
@@ -280,6 +289,18 @@ TEST(Compositor, ParallelRunsEveryJobOnce) {
         for (auto& s : seen) ASSERT_EQ(s.load(), 1) << "round " << round;
     }
     pool.parallel(0, [](int) { FAIL(); });
+    // A job that throws: the others still run, the caller gets the exception, the pool
+    // carries on.
+    std::atomic<int> ran{0};
+    EXPECT_THROW(pool.parallel(20,
+                               [&](int i) {
+                                   ran.fetch_add(1);
+                                   if (i == 7) throw std::runtime_error("no memory");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 20);
+    pool.parallel(3, [&](int) { ran.fetch_add(1); });
+    EXPECT_EQ(ran.load(), 23);
     Compositor alone(1);
     int sum = 0;
     alone.parallel(5, [&](int i) { sum += i; });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace luma {
 
@@ -102,10 +103,14 @@ void fillRow(uint32_t* dst, int n, uint32_t c) {
     for (; i < n; ++i) dst[i] = over(dst[i], c);
 }
 
+// The nearest whole pixel edge; far-off (or not-a-number) positions become a distant edge
+// rather than an overflow.
 int roundEdge(float v) {
-    return static_cast<int>(std::floor(v + 0.5f));
+    float r = std::floor(v + 0.5f);
+    if (!(r >= -1e8f)) return -100000000;
+    if (!(r <= 1e8f)) return 100000000;
+    return static_cast<int>(r);
 }
-
 // Per thread, reused from command to command: the two source columns of every output
 // column and its weight between them, and a row of source pixels sampled through them
 // (scaled or mirrored pictures).
@@ -298,13 +303,20 @@ void Compositor::parallel(int count, const std::function<void(int)>& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
+    // A job that threw (out of memory) is reported here, on the caller's thread.
+    if (std::exception_ptr e = std::exchange(error_, nullptr)) std::rethrow_exception(e);
 }
 
 void Compositor::runJobs() {
     for (;;) {
         int i = next_.fetch_add(1);
         if (i >= count_) return;
-        (*job_)(i);
+        try {
+            (*job_)(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!error_) error_ = std::current_exception();
+        }
     }
 }
 

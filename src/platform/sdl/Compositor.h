@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -65,7 +66,8 @@ public:
     static void drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1);
 
     // Runs job(0) ... job(count - 1) on the pool and the calling thread; returns when all
-    // are done. Jobs must not touch each other's data.
+    // are done (rethrowing the first exception a job threw). Jobs must not touch each
+    // other's data.
     void parallel(int count, const std::function<void(int)>& job);
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
     // Rows per band for a frame of this height.
@@ -84,6 +86,7 @@ private:
     int busy_ = 0;
     unsigned long generation_ = 0;
     bool stop_ = false;
+    std::exception_ptr error_;
 };
 
 }  // namespace luma

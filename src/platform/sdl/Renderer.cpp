@@ -55,6 +55,13 @@ SDL_FRect snap(const SDL_FRect& r) {
     return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
 }
 
+// A whole number of pixels, kept in range: a field far off the canvas must not overflow.
+int pixels(float v) {
+    if (!(v >= -1e8f)) return -100000000;
+    if (!(v <= 1e8f)) return 100000000;
+    return static_cast<int>(v);
+}
+
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -359,8 +366,8 @@ void Renderer::setClip(const SDL_FRect* r) {
         clip_ = canvasClip_;
         return;
     }
-    PixelRect want{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
-                   static_cast<int>(std::ceil(r->w)), static_cast<int>(std::ceil(r->h))};
+    PixelRect want{pixels(std::floor(r->x)), pixels(std::floor(r->y)), pixels(std::ceil(r->w)),
+                   pixels(std::ceil(r->h))};
     clip_ = intersect(want, canvasClip_);
 }
 
