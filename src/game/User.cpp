@@ -99,14 +99,15 @@ bool User::loadUser() {
         if (character->nameTX) character->nameTX->setText(character->nome);
         addCharacter(character);
     }
-    for (const ItemVO& i : vo->houseItems) {
-        Item* item = i.getItem(e);
-        if (!item) {
-            e.log().error("a saved item was skipped: no template \"" + withoutClone(i.prefabName) + "\"");
+    std::vector<Item*> items = ItemVO::getItems(e, vo->houseItems);
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (!items[k]) {
+            e.log().error("a saved item was skipped: no template \"" +
+                          withoutClone(vo->houseItems[k].prefabName) + "\"");
             skipped = true;
             continue;
         }
-        houseItems.emplace_back(item);
+        houseItems.emplace_back(items[k]);
     }
     // The next save would drop what was skipped; keep the whole text aside first.
     if (skipped) keepUnusableRecord(*text, "some of its characters or items have no template");

@@ -101,10 +101,48 @@ Character* CharacterVO::getCharacter(luma::Engine& engine) const {
     return c;
 }
 
+namespace {
+
+std::string itemResource(const std::string& prefabName) {
+    return "Prefabs/Items/" + withoutClone(prefabName);
+}
+
+luma::SceneNode* itemTemplate(luma::Engine& engine, const std::string& prefabName) {
+    luma::SceneNode* tpl = engine.templates().load(itemResource(prefabName));
+    return tpl && tpl->getComponent<Item>() ? tpl : nullptr;
+}
+
+}  // namespace
+
 Item* ItemVO::getItem(luma::Engine& engine) const {
-    luma::SceneNode* tpl = engine.templates().load("Prefabs/Items/" + withoutClone(prefabName));
-    if (!tpl || !tpl->getComponent<Item>()) return nullptr;
-    Item* item = engine.instantiateDetached(*tpl)->getComponent<Item>();
+    luma::SceneNode* tpl = itemTemplate(engine, prefabName);
+    return tpl ? restore(engine.instantiateDetached(*tpl)->getComponent<Item>()) : nullptr;
+}
+
+std::vector<Item*> ItemVO::getItems(luma::Engine& engine, const std::vector<ItemVO>& records) {
+    std::vector<std::string> names;
+    for (const ItemVO& r : records) names.push_back(itemResource(r.prefabName));
+    engine.templates().preload(names);
+    std::vector<const luma::SceneNode*> templates, found;
+    for (const ItemVO& r : records) {
+        templates.push_back(itemTemplate(engine, r.prefabName));
+        if (templates.back()) found.push_back(templates.back());
+    }
+    std::vector<luma::Engine::PreparedCopy> copies = engine.prepareCopies(found);
+    std::vector<Item*> items;
+    size_t next = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!templates[i]) {
+            items.push_back(nullptr);
+            continue;
+        }
+        luma::SceneNode* copy = engine.instantiateDetached(std::move(copies[next++]));
+        items.push_back(records[i].restore(copy->getComponent<Item>()));
+    }
+    return items;
+}
+
+Item* ItemVO::restore(Item* item) const {
     item->setPosX(posX);
     item->setPosY(posY);
     item->setSiblingIndex(siblingIndex);

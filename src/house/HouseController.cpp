@@ -228,35 +228,44 @@ void HouseController::preencherItens() {
     if (!user) return;
     std::vector<luma::Ref<Item>> placed;
     const std::vector<luma::Ref<Item>> entries = user->getHouseItens();
+    // Every copy is made first, side by side (a large household has thousands), then
+    // each is placed in turn exactly as if it had just been made.
+    std::vector<std::pair<Item*, luma::SceneNode*>> matches;
     for (const luma::Ref<Item>& ref : entries) {
         Item* e = ref.get();
         if (!e) continue;
         for (const auto& roomRef : comodos) {
             luma::SceneNode* room = roomRef.get();
-            if (!room || e->getComodoName() != room->name()) continue;
-            // A placed item's own place in its room is the truth: its field is only
-            // refreshed when it is pressed, so a bought, never touched item would
-            // otherwise go to the bottom, behind the floor.
-            const int sibling = e->node()->parent() ? e->node()->siblingIndex() : e->getSiblingIndex();
-            luma::SceneNode* copy = engine().instantiate(*e->node());
-            Item* c = copy->getComponent<Item>();
-            copy->setParent(room, true);
-            copy->setSiblingIndex(sibling);
-            copy->setLocalScale(1.0f);
-            copy->setLocalPosition({e->getPosX(), e->getPosY(), 0});
-            if (c->getBg()) c->getBg()->setActive(false);
-            c->setComprado(true);
-            c->setSiblingIndex(sibling);
-            c->setPosX(e->getPosX());
-            c->setPosY(e->getPosY());
-            c->setId(e->getId());
-            c->setComodoName(e->getComodoName());
-            c->removeExtras();
-            if (c->getImagem()) c->getImagem()->size = {e->width, e->height};
-            if (auto* button = copy->getComponent<luma::Button>()) button->setEnabled(true);
-            c->setEnabled(true);
-            placed.emplace_back(c);
+            if (room && e->getComodoName() == room->name()) matches.emplace_back(e, room);
         }
+    }
+    std::vector<const luma::SceneNode*> originals;
+    for (auto& [e, room] : matches) originals.push_back(e->node());
+    std::vector<luma::Engine::PreparedCopy> copies = engine().prepareCopies(originals);
+    for (size_t k = 0; k < matches.size(); ++k) {
+        auto [e, room] = matches[k];
+        // A placed item's own place in its room is the truth: its field is only
+        // refreshed when it is pressed, so a bought, never touched item would
+        // otherwise go to the bottom, behind the floor.
+        const int sibling = e->node()->parent() ? e->node()->siblingIndex() : e->getSiblingIndex();
+        luma::SceneNode* copy = engine().instantiate(std::move(copies[k]));
+        Item* c = copy->getComponent<Item>();
+        copy->setParent(room, true);
+        copy->setSiblingIndex(sibling);
+        copy->setLocalScale(1.0f);
+        copy->setLocalPosition({e->getPosX(), e->getPosY(), 0});
+        if (c->getBg()) c->getBg()->setActive(false);
+        c->setComprado(true);
+        c->setSiblingIndex(sibling);
+        c->setPosX(e->getPosX());
+        c->setPosY(e->getPosY());
+        c->setId(e->getId());
+        c->setComodoName(e->getComodoName());
+        c->removeExtras();
+        if (c->getImagem()) c->getImagem()->size = {e->width, e->height};
+        if (auto* button = copy->getComponent<luma::Button>()) button->setEnabled(true);
+        c->setEnabled(true);
+        placed.emplace_back(c);
     }
     user->houseItems = std::move(placed);
 }

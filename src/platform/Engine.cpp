@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Parallel.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
 
@@ -54,6 +55,7 @@ bool Engine::loadScene(std::string_view resource) {
     std::unique_ptr<SceneNode> tree;
     try {
         Json data = parseSceneData(*this, *text, std::string(resource));
+        templates_->preloadReferencedBy(data);
         tree = buildTree(*this, data, std::string(resource));
     } catch (const std::exception& e) {
         log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
@@ -121,17 +123,43 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
 }
 
 SceneNode* Engine::instantiate(const SceneNode& original, SceneNode* parent) {
-    auto copy = copyTree(*this, original);
-    copy->name_ += "(Clone)";
-    if (parent) {
-        copy->setEngineRecursive(this);
-        return parent->addChild(std::move(copy));
-    }
-    return addRoot(std::move(copy));
+    return instantiate(PreparedCopy{copyTree(original), nullptr}, parent);
 }
 
 SceneNode* Engine::instantiateDetached(const SceneNode& original) {
-    auto copy = copyTree(*this, original);
+    return instantiateDetached(PreparedCopy{copyTree(original), nullptr});
+}
+
+std::vector<Engine::PreparedCopy> Engine::prepareCopies(
+    const std::vector<const SceneNode*>& originals) const {
+    std::vector<PreparedCopy> out(originals.size());
+    auto work = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            try {
+                if (!originals[i]) throw NullReference("nothing to copy");
+                out[i].node = copyTree(*originals[i]);
+            } catch (...) {
+                out[i].error = std::current_exception();
+            }
+        }
+    };
+    // Below this many copies a thread costs more than it saves.
+    parallelSlices(originals.size(), 64, work);
+    return out;
+}
+
+SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {
+    if (prepared.error) std::rethrow_exception(prepared.error);
+    auto copy = std::move(prepared.node);
+    copy->name_ += "(Clone)";
+    copy->setEngineRecursive(this);
+    if (parent) return parent->addChild(std::move(copy));
+    return addRoot(std::move(copy));
+}
+
+SceneNode* Engine::instantiateDetached(PreparedCopy prepared) {
+    if (prepared.error) std::rethrow_exception(prepared.error);
+    auto copy = std::move(prepared.node);
     copy->name_ += "(Clone)";
     SceneNode* n = copy.get();
     copy->setEngineRecursive(this);

@@ -3,6 +3,7 @@
 // services, time, deferred work (delayed calls, routines, destruction) and pointer input.
 // The frame order is written down in SceneNode.h.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,18 @@ public:
     SceneNode* instantiate(const SceneNode& original, SceneNode* parent = nullptr);
     // A copy that is not in the scene: never updated, never found, never woken.
     SceneNode* instantiateDetached(const SceneNode& original);
+    // A copy made ahead of time by prepareCopies, not yet in the scene.
+    struct PreparedCopy {
+        std::unique_ptr<SceneNode> node;
+        std::exception_ptr error;  // why the copy could not be made
+    };
+    // Copies of many originals at once, each exactly what instantiate would copy, made side
+    // by side on worker threads when there are many: a restored household copies thousands
+    // of items. Copying only reads the originals; nothing may change them meanwhile.
+    std::vector<PreparedCopy> prepareCopies(const std::vector<const SceneNode*>& originals) const;
+    // instantiate and instantiateDetached for a prepared copy; its error is thrown here.
+    SceneNode* instantiate(PreparedCopy copy, SceneNode* parent = nullptr);
+    SceneNode* instantiateDetached(PreparedCopy copy);
     void keepAcrossLoads(SceneNode* node);
     size_t nodeCount() const;  // nodes in the scene
 

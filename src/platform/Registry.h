@@ -233,7 +233,7 @@ struct FieldTraits<Vec3> {
 
 // Colours: [r, g, b] or [r, g, b, a] from 0 to 1, or "#RRGGBB" / "#RRGGBBAA".
 bool parseHexColor(std::string_view text, Color& out);
-int hexDigit(char c);  // 0 to 15, or -1 for a character that is not one
+int hexDigit(char c);                    // 0 to 15, or -1 for a character that is not one
 std::string toHexColor(const Color& c);  // "RRGGBBAA"
 
 template <>

@@ -1,9 +1,12 @@
 #include "platform/TemplateStore.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "platform/Engine.h"
+#include "platform/Parallel.h"
 
 namespace luma {
 
@@ -66,7 +69,8 @@ struct Build {
             if (!j["use"].is_string()) fail(where, "\"use\" names a template");
             SceneNode* tpl = engine.templates().load(j["use"].get<std::string>());
             if (!tpl) fail(where, "template not found: " + j["use"].get<std::string>());
-            n = copyTree(engine, *tpl);
+            n = copyTree(*tpl);
+            n->setEngineRecursive(&engine);
         } else {
             n = std::make_unique<SceneNode>("Node");
         }
@@ -222,14 +226,13 @@ struct TreeCopy {
 
 }  // namespace
 
-std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original) {
+std::unique_ptr<SceneNode> copyTree(const SceneNode& original) {
     size_t nodes = 0, components = 0;
     TreeCopy::count(original, nodes, components);
     TreeCopy t;
     t.remap.reserve(nodes + components);
     t.pairs.reserve(components);
     auto root = t.clone(original);
-    root->setEngineRecursive(&engine);
     std::sort(t.remap.begin(), t.remap.end());
     RefContext ctx;
     ctx.remap = &t.remap;
@@ -244,15 +247,24 @@ std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original) {
 SceneNode* TemplateStore::load(std::string_view resource) {
     if (auto it = loaded_.find(resource); it != loaded_.end()) return it->second.get();
     if (missing_.count(resource)) return nullptr;
-    auto text = engine_.assets().readText(resource, ".json");
-    if (!text) {
-        missing_[std::string(resource)] = true;
-        return nullptr;
+    std::optional<Parsed> ready;
+    if (auto it = parsed_.find(resource); it != parsed_.end()) {
+        ready = std::move(it->second);
+        parsed_.erase(it);
+    }
+    std::optional<std::string> text;
+    if (!ready) {
+        text = engine_.assets().readText(resource, ".json");
+        if (!text) {
+            missing_[std::string(resource)] = true;
+            return nullptr;
+        }
     }
     // Mark first so a template that names itself cannot recurse forever.
     missing_[std::string(resource)] = true;
     try {
-        Json data = parseSceneData(engine_, *text, std::string(resource));
+        if (ready && !ready->error.empty()) throw std::runtime_error(ready->error);
+        Json data = ready ? std::move(ready->data) : parseSceneData(engine_, *text, std::string(resource));
         auto root = buildTree(engine_, data, std::string(resource));
         SceneNode* raw = root.get();
         missing_.erase(std::string(resource));
@@ -265,7 +277,10 @@ SceneNode* TemplateStore::load(std::string_view resource) {
 }
 
 const Json& TemplateStore::included(const std::string& path, int depth) {
-    if (auto it = included_.find(path); it != included_.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> hold(includedLock_);
+        if (auto it = included_.find(path); it != included_.end()) return it->second;
+    }
     auto dot = path.rfind('.');
     std::string res = dot == std::string::npos ? path : path.substr(0, dot);
     std::string ext = dot == std::string::npos ? ".json" : path.substr(dot);
@@ -274,7 +289,68 @@ const Json& TemplateStore::included(const std::string& path, int depth) {
     Json inc = Json::parse(*text, nullptr, false);
     if (inc.is_discarded()) throw std::runtime_error("included file is not JSON: " + path);
     expandIncludes(engine_, inc, depth + 1);
+    // Entries are never changed or removed, so a reference handed out stays valid.
+    std::lock_guard<std::mutex> hold(includedLock_);
     return included_.emplace(path, std::move(inc)).first->second;
+}
+
+namespace {
+
+// Every name scene data may load a template by: "use" values, and each leading part of
+// an "@Prefabs/..." reference (the template is the longest part that is a file).
+void collectTemplateNames(const Json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "use" && it.value().is_string())
+                out.push_back(it.value().get<std::string>());
+            else
+                collectTemplateNames(it.value(), out);
+        }
+    } else if (j.is_array()) {
+        for (auto& e : j) collectTemplateNames(e, out);
+    } else if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.size() < 2 || s[0] != '@') return;
+        for (size_t slash = s.find('/'); slash != std::string::npos; slash = s.find('/', slash + 1))
+            out.push_back(s.substr(1, slash - 1));
+        out.push_back(s.substr(1));
+    }
+}
+
+}  // namespace
+
+void TemplateStore::preloadReferencedBy(const Json& data) {
+    std::vector<std::string> names;
+    collectTemplateNames(data, names);
+    preload(names);
+}
+
+void TemplateStore::preload(const std::vector<std::string>& resources) {
+    std::vector<std::string> wanted;
+    for (const std::string& r : resources)
+        if (!loaded_.count(r) && !missing_.count(r) && !parsed_.count(r) &&
+            std::find(wanted.begin(), wanted.end(), r) == wanted.end())
+            wanted.push_back(r);
+    std::vector<std::optional<Parsed>> out(wanted.size());
+    parallelSlices(wanted.size(), 4, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            auto text = engine_.assets().readText(wanted[i], ".json");
+            if (!text) continue;  // load() finds it missing, as always
+            out[i].emplace();
+            try {
+                out[i]->data = parseSceneData(engine_, *text, wanted[i]);
+            } catch (const std::exception& e) {
+                out[i]->error = e.what();
+            }
+        }
+    });
+    std::vector<std::string> named;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (!out[i]) continue;
+        collectTemplateNames(out[i]->data, named);
+        parsed_.emplace(wanted[i], std::move(*out[i]));
+    }
+    if (!named.empty()) preload(named);
 }
 
 bool TemplateStore::owns(const SceneNode* node) const {

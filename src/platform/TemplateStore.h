@@ -4,8 +4,10 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/SceneNode.h"
@@ -19,6 +21,12 @@ public:
     explicit TemplateStore(Engine& engine) : engine_(engine) {}
     // The template's root node, or none (a missing or unsafe name, a broken file: logged).
     SceneNode* load(std::string_view resource);
+    // Reads and parses the named templates not loaded yet, side by side, so that the
+    // loads that follow only have to build them. Changes nothing that load would not.
+    void preload(const std::vector<std::string>& resources);
+    // preload for every template scene data names ("use" and "@" references), and for
+    // the templates those name in turn.
+    void preloadReferencedBy(const Json& data);
     template <class T>
     T* loadComponent(std::string_view resource) {
         SceneNode* n = load(resource);
@@ -34,6 +42,13 @@ public:
 private:
     Engine& engine_;
     std::map<std::string, Json, std::less<>> included_;
+    std::mutex includedLock_;  // preload parses on several threads
+    // Parsed by preload and not built yet: the scene data, or why it could not be read.
+    struct Parsed {
+        Json data;
+        std::string error;
+    };
+    std::map<std::string, Parsed, std::less<>> parsed_;
     std::map<std::string, std::unique_ptr<SceneNode>, std::less<>> loaded_;
     std::map<std::string, bool, std::less<>> missing_;
 };
@@ -43,7 +58,8 @@ private:
 std::unique_ptr<SceneNode> buildTree(Engine& engine, const Json& data, const std::string& resource);
 // Parses a scene-data file's text, expanding {"$include": "path"} values.
 Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource);
-// A deep copy of a subtree, not attached anywhere; references inside it point into the copy.
-std::unique_ptr<SceneNode> copyTree(Engine& engine, const SceneNode& original);
+// A deep copy of a subtree, not attached anywhere and in no engine yet; references inside it
+// point into the copy. It only reads the original, so copies may be made on any thread.
+std::unique_ptr<SceneNode> copyTree(const SceneNode& original);
 
 }  // namespace luma

@@ -1,6 +1,7 @@
 // The engine's scene tree, lifecycle, copies, deferred work and scene data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/HeadlessRunner.h"
@@ -181,6 +182,62 @@ TEST_F(EngineTest, DetachedCopiesAreNeitherFoundNorWoken) {
     SceneNode* live = w.engine->instantiate(*d, w.find("Root"));
     EXPECT_EQ(live->name(), "B(Clone)(Clone)");
     EXPECT_EQ(journal, (std::vector<std::string>{"b.awake", "b.enable"}));
+}
+
+TEST_F(EngineTest, PreparedCopiesMadeOnManyThreadsAreTheCopiesInstantiateMakes) {
+    w.writeAsset("Prefabs/Things/Lamp", R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp",
+        "other": "Bulb", "list": ["Bulb", ""]}], "children": [{"name": "Bulb"}]})");
+    w.loadScene(kTree);
+    SceneNode* tpl = w.engine->templates().load("Prefabs/Things/Lamp");
+    ASSERT_NE(tpl, nullptr);
+    // Enough copies to be spread over threads, of a template and of live nodes, and one
+    // that cannot be made.
+    std::vector<const SceneNode*> originals(300, tpl);
+    originals[7] = w.find("A");
+    originals[150] = nullptr;
+    auto copies = w.engine->prepareCopies(originals);
+    ASSERT_EQ(copies.size(), originals.size());
+    journal.clear();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (i == 150) {
+            EXPECT_THROW(w.engine->instantiate(std::move(copies[i])), NullReference);
+            continue;
+        }
+        SceneNode* c = w.engine->instantiate(std::move(copies[i]), w.find("Root"));
+        auto* p = c->getComponent<Probe>();
+        if (i == 7) {
+            EXPECT_EQ(c->name(), "A(Clone)");
+            EXPECT_EQ(p->other.get(), w.find("B"));  // outside the copy: the same node
+            EXPECT_EQ(c->child(0)->name(), "A1");
+            continue;
+        }
+        EXPECT_EQ(c->name(), "Lamp(Clone)");
+        EXPECT_EQ(p->other.get(), c->child(0));
+        ASSERT_EQ(p->list.size(), 2u);
+        EXPECT_EQ(p->list[1].get(), c);
+    }
+    // Each woke when it was placed, in order.
+    EXPECT_EQ(journal[0], "lamp.awake");
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "lamp.awake"), 298);
+}
+
+TEST_F(EngineTest, PreloadedTemplatesLoadAsTheyWouldHave) {
+    w.writeAsset("Prefabs/Things/Lamp",
+                 R"({"name": "Lamp", "children": [{"$include": "Prefabs/Things/bulb.json"}]})");
+    w.writeFile("Prefabs/Things/bulb.json", R"({"name": "Bulb", "components": [{"class": "Probe"}]})");
+    w.writeAsset("Prefabs/Things/Broken", R"({"name": )");
+    w.loadScene(R"({"name": "Root"})");
+    std::vector<std::string> names{"Prefabs/Things/Lamp", "Prefabs/Things/Broken", "Prefabs/Things/None",
+                                   "../outside"};
+    for (int i = 0; i < 20; ++i) names.push_back("Prefabs/Things/Lamp");
+    w.engine->templates().preload(names);
+    SceneNode* lamp = w.engine->templates().load("Prefabs/Things/Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_NE(lamp->child(0)->getComponent<Probe>(), nullptr);
+    EXPECT_EQ(w.engine->templates().load("Prefabs/Things/Broken"), nullptr);
+    EXPECT_TRUE(w.log->contains("template Prefabs/Things/Broken: Prefabs/Things/Broken: not valid JSON"));
+    EXPECT_EQ(w.engine->templates().load("Prefabs/Things/None"), nullptr);
+    EXPECT_EQ(w.engine->templates().load("../outside"), nullptr);
 }
 
 TEST_F(EngineTest, DelayedCallsRunByNameAndCancelAllOfAName) {
