@@ -628,6 +628,9 @@ SDL_Texture* Renderer::textureOf(Picture& p) {
     if (p.texture) {
         SDL_UpdateTexture(p.texture, nullptr, straight.data(), p.w * 4);
         SDL_SetTextureScaleMode(p.texture, SDL_ScaleModeLinear);
+        // Drawn by SDL from now on (this path never goes back to the compositor): the
+        // pixels would only be a second copy.
+        if (!compose_) std::vector<uint32_t>().swap(p.pixels);
     }
     return p.texture;
 }
