@@ -310,16 +310,31 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
 
 TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
     WindowWorld ww;
+    // A file that is there but no drawing, at two sizes in the same frame, beside good
+    // pictures rasterised in the same round.
+    ww.w.writeFile("Texture/Broken.svg", "<svg this is not");
     ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
       {"name": "Gone", "components": [
-        {"class": "ImageWidget", "sprite": "Texture/Nope", "color": "#00FF00FF", "size": [50, 50]}]}]})"),
+        {"class": "ImageWidget", "sprite": "Texture/Nope", "color": "#00FF00FF", "size": [50, 50]}]},
+      {"name": "Good", "pos": [-200, 0], "components": [
+        {"class": "ImageWidget", "sprite": "Texture/White", "color": "#0000FFFF", "size": [50, 50]}]},
+      {"name": "Broken", "pos": [200, 0], "components": [
+        {"class": "ImageWidget", "sprite": "Texture/Broken", "color": "#FF0000FF", "size": [50, 50]}]},
+      {"name": "BrokenBig", "pos": [400, 0], "components": [
+        {"class": "ImageWidget", "sprite": "Texture/Broken", "color": "#FF0000FF", "size": [150, 150]}]},
+      {"name": "GoodBig", "pos": [-400, 0], "components": [
+        {"class": "ImageWidget", "sprite": "Texture/White", "color": "#0000FFFF", "size": [150, 150]}]}]})"),
               nullptr);
     ww.open();
     for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
     Shot s = ww.shot();
     EXPECT_TRUE(near(s.canvas(0, 0), kGreen)) << str(s.canvas(0, 0));
-    EXPECT_EQ(ww.w.log->errorCount(), 1);
+    for (float x : {200.f, 400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kRed)) << x << str(s.canvas(x, 0));
+    for (float x : {-200.f, -400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kBlue)) << x << str(s.canvas(x, 0));
+    EXPECT_EQ(ww.w.log->errorCount(), 2);
     EXPECT_TRUE(ww.w.log->contains("Texture/Nope"));
+    EXPECT_TRUE(ww.w.log->contains("picture could not be read: Texture/Broken"));
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
 }
 
 TEST(WindowInput, WindowPointsMapToCanvasUnits) {

@@ -483,13 +483,15 @@ bool Renderer::rasterisePending() {
     for (Pending& p : pending_) p.ok = true;
     for (const Task& t : tasks) pending_[t.pending].ok &= t.ok;
 
+    for (Pending& p : pending_) {
+        if (!p.ok) continue;
+        if (p.entry->svg) p.picture->opaque = allOpaque(p.picture->pixels);
+        ++stats_.sprites;
+    }
+    // Only then the failures: one drops every size of its picture, the good ones too.
     bool allOk = true;
     for (Pending& p : pending_) {
-        if (p.ok) {
-            if (p.entry->svg) p.picture->opaque = allOpaque(p.picture->pixels);
-            ++stats_.sprites;
-            continue;
-        }
+        if (p.ok) continue;
         allOk = false;
         if (!p.entry->missing) log_.error("picture could not be read: " + p.name);
         p.entry->missing = true;
