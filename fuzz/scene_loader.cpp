@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         Json j = parseSceneData(e, text, "Scenes/Fuzz");
         std::unique_ptr<SceneNode> tree = buildTree(e, j, "Scenes/Fuzz");
-        std::unique_ptr<SceneNode> copy = copyTree(e, *tree);
+        std::unique_ptr<SceneNode> copy = copyTree(*tree);
+        copy->setEngineRecursive(&e);
         (void)dumpNode(e, *copy).dump();
     } catch (const std::exception&) {
         // Refusing bad scene data with a message is the expected outcome.
