@@ -152,9 +152,11 @@ SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {
     if (prepared.error) std::rethrow_exception(prepared.error);
     auto copy = std::move(prepared.node);
     copy->name_ += "(Clone)";
-    copy->setEngineRecursive(this);
-    if (parent) return parent->addChild(std::move(copy));
-    return addRoot(std::move(copy));
+    if (parent) {
+        copy->setEngineRecursive(this);
+        return parent->addChild(std::move(copy));
+    }
+    return addRoot(std::move(copy));  // binds the copy itself
 }
 
 SceneNode* Engine::instantiateDetached(PreparedCopy prepared) {

@@ -14,6 +14,13 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 const char* const kNewGame = R"S(frames 2
 click Jogar
 frames 2
@@ -28,17 +35,6 @@ type CharacterWindow/NameChoice/Input Ana
 click Confirm
 frames 5
 )S";
-
-namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 namespace {
 // The folders of a run; removed at the end when every test passed, kept to look at otherwise.

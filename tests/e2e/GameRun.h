@@ -28,6 +28,9 @@ struct GameRun {
 GameRun runGame(const std::filesystem::path& dataDir, const std::string& script,
                 const std::string& lang = "en", double dt = 1.0 / 60);
 
+// A file's whole content ("" when it cannot be read).
+std::string readAll(const std::filesystem::path& file);
+
 // A fresh, empty folder under the temporary directory.
 std::filesystem::path freshDir(const std::string& name);
 

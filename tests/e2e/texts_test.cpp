@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "e2e/GameRun.h"
 #include "house/HouseController.h"
 #include "platform/Registry.h"
 #include "support/TestWorld.h"
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 using luma::Json;
 
 namespace {
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 const fs::path kAssets = LUMA_SOURCE_ASSETS;
 const fs::path kSources = fs::path(LUMA_SOURCE_ASSETS).parent_path() / "src";
@@ -61,7 +55,7 @@ std::string keyName(const std::string& text, size_t from) {
 Keys codeKeys() {
     // The values of the key constants, as declared: static inline const std::string _X = "...";
     std::map<std::string, std::string> constants;
-    const std::string header = readAll(kSources / "ui/Tradutor.h");
+    const std::string header = e2e::readAll(kSources / "ui/Tradutor.h");
     for (const std::string& decl : after(header, "static inline const std::string ", ';')) {
         const std::string name = keyName(decl, 0);
         const size_t open = decl.find('"'), close = decl.rfind('"');
@@ -76,7 +70,7 @@ Keys codeKeys() {
         const std::string ext = e.path().extension().string();
         if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
         const std::string where = fs::relative(e.path(), kSources).string();
-        const std::string text = readAll(e.path());
+        const std::string text = e2e::readAll(e.path());
         for (size_t at = text.find("Tradutor::_"); at != std::string::npos;
              at = text.find("Tradutor::_", at + 1)) {
             auto c = constants.find(keyName(text, at + 10));
@@ -96,7 +90,7 @@ bool hasComponent(const Json& node, const std::string& cls) {
 }
 
 Json loadAsset(const std::string& resource) {
-    return Json::parse(readAll(kAssets / (resource + ".json")), nullptr, false);
+    return Json::parse(e2e::readAll(kAssets / (resource + ".json")), nullptr, false);
 }
 
 void walk(const Json& v, const std::string& where, Keys& keys) {
@@ -159,7 +153,7 @@ Keys sceneDataKeys() {
         if (!e.is_regular_file() || e.path().extension() != ".json") continue;
         const std::string where = fs::relative(e.path(), kAssets).string();
         if (where.rfind("Texts", 0) == 0) continue;
-        Json j = Json::parse(readAll(e.path()), nullptr, false);
+        Json j = Json::parse(e2e::readAll(e.path()), nullptr, false);
         if (j.is_discarded()) {
             ADD_FAILURE() << where << " is not JSON";
             continue;

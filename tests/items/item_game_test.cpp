@@ -11,23 +11,11 @@
 #include "items/ItemMenuController.h"
 #include "items/SellOptionsMenuController.h"
 #include "platform/Engine.h"
+#include "support/SceneLookup.h"
 #include "support/TestWorld.h"
 #include "ui/Tradutor.h"
 
 namespace {
-
-// A node by its path from the scene's root, whether active or not.
-luma::SceneNode* at(luma::Engine& e, std::string_view path) {
-    luma::SceneNode* n = nullptr;
-    for (const auto& r : e.roots())
-        if (r->name() == "Main") n = r.get();
-    while (n && !path.empty()) {
-        auto slash = path.find('/');
-        n = n->findChild(path.substr(0, slash));
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    }
-    return n;
-}
 
 luma::SceneNode* findBelow(luma::SceneNode* n, std::string_view name) {
     if (n->name() == name) return n;
@@ -64,7 +52,7 @@ TEST(ItemsInTheGame, BuyTapMoveAndSellABed) {
     ASSERT_NE(tradutor, nullptr);
 
     // The shop is opened and the bed bought: it lands in the shown room.
-    luma::SceneNode* shop = findBelow(at(*w.engine, "UserInterface"), "HouseSHOP");
+    luma::SceneNode* shop = findBelow(luma::test::nodeAt(*w.engine, "UserInterface"), "HouseSHOP");
     ASSERT_NE(shop, nullptr);
     shop->setActive(true);
     w.frames(1);

@@ -17,6 +17,7 @@
 #include "platform/Engine.h"
 #include "platform/PreferenceStore.h"
 #include "platform/TemplateStore.h"
+#include "support/SceneLookup.h"
 
 namespace proof {
 
@@ -48,17 +49,7 @@ struct MainGame {
     }
     // A node by path from the scene's root ("Characters/CharacterWindow/NameChoice"),
     // whether active or not.
-    luma::SceneNode* at(std::string_view path) const {
-        luma::SceneNode* n = nullptr;
-        for (const auto& r : engine->roots())
-            if (r->name() == "Main") n = r.get();
-        while (n && !path.empty()) {
-            auto slash = path.find('/');
-            n = n->findChild(path.substr(0, slash));
-            path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        }
-        return n;
-    }
+    luma::SceneNode* at(std::string_view path) const { return luma::test::nodeAt(*engine, path); }
     template <class T>
     T* component(std::string_view path) const {
         luma::SceneNode* n = at(path);
