@@ -14,6 +14,7 @@
 
 #include "game/GameController.h"
 #include "game/User.h"
+#include "platform/PreferenceStore.h"
 #include "proof/Household.h"
 #include "proof/MainGame.h"
 
@@ -23,8 +24,10 @@ using luma::SceneNode;
 namespace {
 
 std::unique_ptr<proof::MainGame> restored(int characters, int items) {
-    auto g = std::make_unique<proof::MainGame>(std::vector<std::pair<std::string, std::string>>{
-        {UserVO::KEY, proof::householdText(characters, items)}});
+    auto g = std::make_unique<proof::MainGame>(
+        std::vector<std::pair<std::string, std::string>>{
+            {UserVO::KEY, proof::householdText(characters, items)}},
+        "en", /*selfChecks=*/false);
     g->frames(2);
     User* user = g->component<User>("Game/User");
     if (!user || user->getSceneCharacters().size() != static_cast<size_t>(characters) ||
@@ -169,13 +172,27 @@ void BM_SqliteWriteSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteWriteSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// The game's own store writing the same text: what of the save is the store's.
+void BM_StoreWriteSameBytes(benchmark::State& state) {
+    const std::string text = savedText(static_cast<int>(state.range(0)));
+    const fs::path dir = fs::temp_directory_path() / "lumavila-bench-store";
+    fs::remove_all(dir);
+    {
+        luma::PreferenceStore store((dir / "store.db").string());
+        for (auto _ : state) store.setString(UserVO::KEY, text);
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_StoreWriteSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 // ---- Restoring ----
 
 // A new run over a stored household: the engine and its store opened, the main scene
 // loaded, the player restored and the house view built, and the first frame run.
 void BM_RestoreToFirstFrame(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    proof::MainGame g({{UserVO::KEY, proof::householdText(items == 0 ? 0 : 4, items)}});
+    proof::MainGame g({{UserVO::KEY, proof::householdText(items == 0 ? 0 : 4, items)}}, "en",
+                      /*selfChecks=*/false);
     for (auto _ : state) {
         // The end of the previous run is not part of the next one's start.
         state.PauseTiming();

@@ -53,25 +53,29 @@ std::vector<ItemVO> UserVO::convertItemsToVO(const std::vector<luma::Ref<Item>>&
     for (const auto& ref : items) {
         const Item* item = ref.get();
         if (!item || !item->node()) continue;
-        const luma::SceneNode* n = item->node();
-        ItemVO vo;
-        if (n->parent()) {
-            vo.posX = n->localPosition().x;
-            vo.posY = n->localPosition().y;
-            vo.siblingIndex = n->siblingIndex();
-        } else {
-            // Not placed yet (restored, the house view has not furnished its rooms): the
-            // item still holds where it belongs, its own node does not.
-            vo.posX = item->getPosX();
-            vo.posY = item->getPosY();
-            vo.siblingIndex = item->getSiblingIndex();
-        }
-        vo.prefabName = n->name();
-        vo.comodoName = item->getComodoName();
-        vo.id = item->getId();
-        out.push_back(std::move(vo));
+        out.push_back(convertItemToVO(*item));
     }
     return out;
+}
+
+ItemVO UserVO::convertItemToVO(const Item& item) {
+    const luma::SceneNode* n = item.node();
+    ItemVO vo;
+    if (n->parent()) {
+        vo.posX = n->localPosition().x;
+        vo.posY = n->localPosition().y;
+        vo.siblingIndex = n->siblingIndex();
+    } else {
+        // Not placed yet (restored, the house view has not furnished its rooms): the
+        // item still holds where it belongs, its own node does not.
+        vo.posX = item.getPosX();
+        vo.posY = item.getPosY();
+        vo.siblingIndex = item.getSiblingIndex();
+    }
+    vo.prefabName = n->name();
+    vo.comodoName = item.getComodoName();
+    vo.id = item.getId();
+    return vo;
 }
 
 void UserVO::saveUser(luma::Engine& engine) const {

@@ -106,6 +106,8 @@ struct UserVO {
     static std::vector<CharacterVO> convertCharactersToVO(
         const std::vector<luma::Ref<Character>>& characters);
     static std::vector<ItemVO> convertItemsToVO(const std::vector<luma::Ref<Item>>& items);
+    // One item, which must be on a node.
+    static ItemVO convertItemToVO(const Item& item);
 
     static constexpr const char* KEY = "user";
     void saveUser(luma::Engine& engine) const;

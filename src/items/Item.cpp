@@ -385,7 +385,7 @@ void Item::click() {
 void Item::clickDown() {
     if (comprado) node()->setAsLastSibling();
     singleClick = true;
-    siblingIndex = node()->siblingIndex();
+    setSiblingIndex(node()->siblingIndex());
     invoke("cancelClick", TAP_WITHIN);
     invoke("canDrag", DRAG_AFTER);
 }
@@ -413,8 +413,8 @@ void Item::update() {
     node()->translate({p.x - here.x, p.y - here.y, 0});
     verificarPosicao();
     luma::Vec3 local = node()->localPosition();
-    posX = local.x;
-    posY = local.y;
+    setPosX(local.x);
+    setPosY(local.y);
 }
 
 void Item::verificarPosicao() {
@@ -466,7 +466,7 @@ void Item::enviarParaComodo(bool proximo) {
     if (!house) return;
     Comodo* comodo = proximo ? house->getProximoComodo() : house->getComodoAnterior();
     if (!comodo) return;
-    comodoName = comodo->node()->name();
+    setComodoName(comodo->node()->name());
     node()->setParent(comodo->node(), true);
 }
 

@@ -88,11 +88,20 @@ public:
 
     // ---- Properties ----
     float getPosX() const { return posX; }
-    void setPosX(float v) { posX = v; }
+    void setPosX(float v) {
+        posX = v;
+        savedStateChanged();
+    }
     float getPosY() const { return posY; }
-    void setPosY(float v) { posY = v; }
+    void setPosY(float v) {
+        posY = v;
+        savedStateChanged();
+    }
     int getId() const { return id; }
-    void setId(int v) { id = v; }
+    void setId(int v) {
+        id = v;
+        savedStateChanged();
+    }
     bool getComprado() const { return comprado; }
     void setComprado(bool v) { comprado = v; }
     bool getSingleClick() const { return singleClick; }
@@ -106,9 +115,20 @@ public:
     luma::SceneNode* getBg() const { return bg.get(); }
     luma::ImageWidget* getImagem() const { return imagem.get(); }
     const std::string& getComodoName() const { return comodoName; }
-    void setComodoName(std::string v) { comodoName = std::move(v); }
+    void setComodoName(std::string v) {
+        comodoName = std::move(v);
+        savedStateChanged();
+    }
     int getSiblingIndex() const { return siblingIndex; }
-    void setSiblingIndex(int v) { siblingIndex = v; }
+    void setSiblingIndex(int v) {
+        siblingIndex = v;
+        savedStateChanged();
+    }
+
+    // What a save keeps of the item changed: a kept save text is written again.
+    void savedStateChanged() {
+        if (luma::SceneNode* n = node()) n->noteChange();
+    }
 
     // ---- Model and display ----
     void awake() override;  // runs preencherItem

@@ -24,14 +24,32 @@ constexpr int kBusyTimeoutMs = 5000;
     throw std::runtime_error(where + ": " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
-// One prepared statement, finalized when it goes out of scope. Keys and values come from
-// save records and players, so they only ever reach SQLite as bound parameters.
+// One prepared statement, finalized when it goes out of scope; or one of the store's
+// kept statements, reset for its next use instead. Keys and values come from save
+// records and players, so they only ever reach SQLite as bound parameters.
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& file, const char* sql) : db_(db), file_(file) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(db_, file_, "cannot prepare");
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(sqlite3* db, const std::string& file, const char* sql, sqlite3_stmt*& kept)
+        : db_(db), file_(file), kept_(true) {
+        if (!kept &&
+            sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
+            kept = nullptr;
+            fail(db_, file_, "cannot prepare");
+        }
+        stmt_ = kept;
+    }
+    ~Statement() {
+        if (kept_) {
+            // Also after a failed step: the statement must be ready for the next call.
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        } else {
+            sqlite3_finalize(stmt_);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -62,7 +80,14 @@ private:
     sqlite3* db_;
     const std::string& file_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
+
+constexpr const char* kGetSql = "SELECT value FROM prefs WHERE key = ?1";
+constexpr const char* kHasSql = "SELECT 1 FROM prefs WHERE key = ?1";
+constexpr const char* kSetSql =
+    "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
 
 // Makes a new directory entry survive a power cut, not only the file's contents.
 void syncDirectory(const fs::path& dir) {
@@ -124,6 +149,7 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
 }
 
 PreferenceStore::~PreferenceStore() {
+    for (sqlite3_stmt* st : prepared_) sqlite3_finalize(st);
     sqlite3_close_v2(db_);
 }
 
@@ -139,7 +165,7 @@ void PreferenceStore::exec(const char* sql) {
 }
 
 int PreferenceStore::getInt(const std::string& key, int fallback) const {
-    Statement st(db_, file_, "SELECT value FROM prefs WHERE key = ?1");
+    Statement st(db_, file_, kGetSql, prepared_[kGet]);
     st.bind(1, key);
     if (!st.step("cannot read") || st.type(0) != SQLITE_INTEGER) return fallback;
     long long v = st.integer(0);
@@ -149,38 +175,34 @@ int PreferenceStore::getInt(const std::string& key, int fallback) const {
 }
 
 std::optional<std::string> PreferenceStore::getString(const std::string& key) const {
-    Statement st(db_, file_, "SELECT value FROM prefs WHERE key = ?1");
+    Statement st(db_, file_, kGetSql, prepared_[kGet]);
     st.bind(1, key);
     if (!st.step("cannot read") || st.type(0) != SQLITE_TEXT) return std::nullopt;
     return st.text(0);
 }
 
 bool PreferenceStore::hasKey(const std::string& key) const {
-    Statement st(db_, file_, "SELECT 1 FROM prefs WHERE key = ?1");
+    Statement st(db_, file_, kHasSql, prepared_[kHas]);
     st.bind(1, key);
     return st.step("cannot read");
 }
 
 void PreferenceStore::setInt(const std::string& key, int value) {
-    Statement st(db_, file_,
-                 "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    Statement st(db_, file_, kSetSql, prepared_[kSet]);
     st.bind(1, key);
     st.bind(2, static_cast<long long>(value));
     st.step("cannot write");
 }
 
 void PreferenceStore::setString(const std::string& key, const std::string& value) {
-    Statement st(db_, file_,
-                 "INSERT INTO prefs (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    Statement st(db_, file_, kSetSql, prepared_[kSet]);
     st.bind(1, key);
     st.bind(2, value);
     st.step("cannot write");
 }
 
 void PreferenceStore::deleteKey(const std::string& key) {
-    Statement st(db_, file_, "DELETE FROM prefs WHERE key = ?1");
+    Statement st(db_, file_, kDeleteSql, prepared_[kDelete]);
     st.bind(1, key);
     st.step("cannot write");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace luma {
 
@@ -36,9 +37,13 @@ public:
     std::vector<Entry> all() const;  // ordered by key
     const std::string& file() const { return file_; }
 
+    enum Query { kGet, kHas, kSet, kDelete, kQueries };
+
 private:
     void exec(const char* sql);
     sqlite3* db_ = nullptr;
+    // Prepared once, on first use: preparing costs more than a small write itself.
+    mutable sqlite3_stmt* prepared_[kQueries] = {};
     std::string file_;
 };
 
