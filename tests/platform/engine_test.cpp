@@ -430,7 +430,10 @@ struct WatchCase {
 TEST_F(EngineTest, WatchedNodesAreReportedOnceAfterEveryChangeASaveReads) {
     const std::vector<WatchCase> cases = {
         {"nothing", [](Engine&, SceneNode&, SceneNode&) {}, {}},
-        {"local position", [](Engine&, SceneNode& r, SceneNode&) { r.child(1)->setLocalPosition({5, 0, 0}); },
+        {"local position",
+         [](Engine&, SceneNode& r, SceneNode&) {
+             r.child(1)->setLocalPosition({5, 0, 0});
+         },
          {"n1"}},
         {"world position and translate, twice",
          [](Engine&, SceneNode& r, SceneNode&) {
@@ -440,20 +443,27 @@ TEST_F(EngineTest, WatchedNodesAreReportedOnceAfterEveryChangeASaveReads) {
          },
          {"n2", "n0"}},
         {"rename", [](Engine&, SceneNode& r, SceneNode&) { r.child(3)->setName("n3b"); }, {"n3b"}},
-        {"a component's own change", [](Engine&, SceneNode& r, SceneNode&) { r.child(4)->noteChange(); },
+        {"a component's own change",
+         [](Engine&, SceneNode& r, SceneNode&) { r.child(4)->noteChange(); },
          {"n4"}},
-        {"an unwatched node moved", [](Engine&, SceneNode& r, SceneNode&) { r.child(5)->translate({1, 1, 0}); },
+        {"an unwatched node moved",
+         [](Engine&, SceneNode& r, SceneNode&) {
+             r.child(5)->translate({1, 1, 0});
+         },
          {}},
         // Moving n3 to the front shifts n0..n2 by one; n4 keeps its place.
-        {"sibling order", [](Engine&, SceneNode& r, SceneNode&) { r.child(3)->setSiblingIndex(0); },
+        {"sibling order",
+         [](Engine&, SceneNode& r, SceneNode&) { r.child(3)->setSiblingIndex(0); },
          {"n3", "n0", "n1", "n2"}},
         {"moved to another parent: it and those after it",
          [](Engine&, SceneNode& r, SceneNode& other) { r.child(2)->setParent(&other); },
          {"n3", "n4", "n2"}},
         {"a new child at the end moves nobody",
-         [](Engine& e, SceneNode& r, SceneNode&) { e.createNode("late", &r); }, {}},
+         [](Engine& e, SceneNode& r, SceneNode&) { e.createNode("late", &r); },
+         {}},
         // The unwatched node is last, so destroying n1 shifts n2..n4 only.
-        {"a sibling destroyed", [](Engine&, SceneNode& r, SceneNode&) { r.child(1)->destroy(); },
+        {"a sibling destroyed",
+         [](Engine&, SceneNode& r, SceneNode&) { r.child(1)->destroy(); },
          {"n2", "n3", "n4"}},
     };
     for (const WatchCase& c : cases) {
