@@ -12,8 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "characters/Character.h"
 #include "game/GameController.h"
 #include "game/User.h"
+#include "items/Item.h"
 #include "platform/PreferenceStore.h"
 #include "proof/Household.h"
 #include "proof/MainGame.h"
@@ -87,6 +89,36 @@ void BM_SaveHousehold(benchmark::State& state) {
     state.counters["record_bytes"] = static_cast<double>(text ? text->size() : 0);
 }
 BENCHMARK(BM_SaveHousehold)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A save in play: since the last one a character's needs moved and one item was
+// dragged, so that item's text and the characters are written again.
+void BM_SaveHouseholdOneItemMoved(benchmark::State& state) {
+    auto g = restored(4, static_cast<int>(state.range(0)));
+    User* user = g->component<User>("Game/User");
+    Character* c = user->getSceneCharacters().at(0).get();
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        c->energiaAtual = 40 + turn % 50;
+        Item* item = user->getHouseItens()[static_cast<size_t>(turn) % user->getHouseItens().size()].get();
+        item->node()->translate({turn % 2 ? 1.0f : -1.0f, 0, 0});
+        user->saveUser();
+    }
+}
+BENCHMARK(BM_SaveHouseholdOneItemMoved)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The worst case: every item moved since the last save, so every text is written again.
+void BM_SaveHouseholdEveryItemMoved(benchmark::State& state) {
+    auto g = restored(4, static_cast<int>(state.range(0)));
+    User* user = g->component<User>("Game/User");
+    int turn = 0;
+    for (auto _ : state) {
+        const float dx = ++turn % 2 ? 1.0f : -1.0f;
+        for (const auto& ref : user->getHouseItens()) ref->node()->translate({dx, 0, 0});
+        user->saveUser();
+    }
+}
+BENCHMARK(BM_SaveHouseholdEveryItemMoved)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // What of the save is the JSON text alone: the same record, already filled, written out.
 void BM_RecordJsonOnly(benchmark::State& state) {

@@ -40,6 +40,18 @@ void appendString(std::string& out, std::string_view s) {
     size_t start = out.size();
     out += '"';
     for (size_t i = 0; i < s.size();) {
+        // Most of a name needs no escaping: copy such a run at once.
+        size_t plain = i;
+        while (plain < s.size()) {
+            unsigned char p = static_cast<unsigned char>(s[plain]);
+            if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(s.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             size_t len = sequenceLength(s, i);
