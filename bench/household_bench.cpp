@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -203,6 +204,80 @@ void BM_SqliteWriteSameBytes(benchmark::State& state) {
     state.counters["record_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_SqliteWriteSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The save and its baseline taken in turn within one loop, so that the machine's swings
+// in speed fall on both alike; the counters give each one's mean and their ratio.
+// Second argument 0: nothing changed between saves, and the baseline writes the same
+// bytes. 1, a save in play: a character's needs and one item's place changed since the
+// last save, and the baseline writes in turn two texts that differ in one item, so both
+// sides really write and sync.
+void BM_SaveBesideSqlite(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const bool inPlay = state.range(1) != 0;
+    auto g = restored(4, static_cast<int>(state.range(0)));
+    User* user = g->component<User>("Game/User");
+    Character* c = user->getSceneCharacters().at(0).get();
+    user->saveUser();
+    const std::string text = g->engine->prefs().getString(UserVO::KEY).value_or("");
+    std::string other = text;
+    if (inPlay) {
+        const size_t at = other.find("\"posX\":", other.size() / 2);
+        if (at == std::string::npos) {
+            state.SkipWithError("no item in the middle of the text");
+            return;
+        }
+        other[at + 7] = other[at + 7] == '1' ? '2' : '1';
+    }
+    RawStore raw("beside");
+    raw.write(UserVO::KEY, text);
+    Clock::duration save{}, sqlite{};
+    int turn = 0;
+    for (auto _ : state) {
+        ++turn;
+        if (inPlay) {
+            c->energiaAtual = 40 + turn % 50;
+            const auto& items = user->getHouseItens();
+            items[static_cast<size_t>(turn) % items.size()]->node()->translate(
+                {turn % 2 ? 1.0f : -1.0f, 0, 0});
+        }
+        const auto t0 = Clock::now();
+        user->saveUser();
+        const auto t1 = Clock::now();
+        raw.write(UserVO::KEY, turn % 2 ? other : text);
+        const auto t2 = Clock::now();
+        save += t1 - t0;
+        sqlite += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double saveUs = std::chrono::duration<double, std::micro>(save).count() / n;
+    const double sqliteUs = std::chrono::duration<double, std::micro>(sqlite).count() / n;
+    state.counters["save_us"] = saveUs;
+    state.counters["sqlite_us"] = sqliteUs;
+    state.counters["ratio"] = saveUs / sqliteUs;
+}
+BENCHMARK(BM_SaveBesideSqlite)
+    ->Args({60, 0})
+    ->Args({2000, 0})
+    ->Args({60, 1})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The baseline of a save in play: two texts that differ in one item's position, written
+// in turn, so that SQLite writes the record's pages and syncs every time.
+void BM_SqliteWriteChangedBytes(benchmark::State& state) {
+    const std::string text = savedText(static_cast<int>(state.range(0)));
+    std::string other = text;
+    const size_t at = other.find("\"posX\":", other.size() / 2);
+    if (at == std::string::npos) {
+        state.SkipWithError("no item in the middle of the text");
+        return;
+    }
+    other[at + 7] = other[at + 7] == '1' ? '2' : '1';
+    RawStore raw("changed");
+    int turn = 0;
+    for (auto _ : state) raw.write(UserVO::KEY, ++turn % 2 ? other : text);
+}
+BENCHMARK(BM_SqliteWriteChangedBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The game's own store writing the same text: what of the save is the store's.
 void BM_StoreWriteSameBytes(benchmark::State& state) {

@@ -10,6 +10,10 @@ std::string itemText(const Item& item) {
     return luma::RecordJson::write(UserVO::convertItemToVO(item));
 }
 
+// More changed items than this are written out in one pass instead of patched one by
+// one: each patch of another length moves the rest of the record.
+constexpr size_t kMostPatches = 16;
+
 }  // namespace
 
 UserSaveText::~UserSaveText() {
@@ -32,29 +36,22 @@ void UserSaveText::forget() {
 
 const std::string& UserSaveText::text(luma::Engine& engine, const UserVO& head,
                                       const std::vector<luma::Ref<Item>>& items) {
-    const bool itemsChanged = refreshItems(engine, items);
     luma::RecordJson::writeAround(head, "houseItems", before_, after_);
-    if (itemsChanged || record_.empty() || before_.size() != beforeSize_) {
-        size_t size = before_.size() + after_.size() + 2;
-        for (const Entry& e : entries_) size += e.text.size() + 1;
-        record_.clear();
-        record_.reserve(size);
-        record_ += before_;
-        record_ += '[';
-        for (size_t i = 0; i < entries_.size(); ++i) {
-            if (i) record_ += ',';
-            record_ += entries_[i].text;
-        }
-        record_ += ']';
-        beforeSize_ = before_.size();
-        itemsEnd_ = record_.size();
-        record_ += after_;
-    } else {
-        // Same items and a head of the same length: only the head and the tail are new.
-        record_.replace(0, beforeSize_, before_);
-        record_.replace(itemsEnd_, std::string::npos, after_);
-    }
+    refreshItems(engine, items);
+    putHead();
+    record_.replace(arrayEnd_, std::string::npos, after_);
     return record_;
+}
+
+void UserSaveText::putHead() {
+    if (before_.size() == arrayStart_) {
+        record_.replace(0, arrayStart_, before_);  // in place
+        return;
+    }
+    // Offsets count from the array's start, so only the array's own place moves.
+    record_.replace(0, arrayStart_, before_);
+    arrayEnd_ = arrayEnd_ - arrayStart_ + before_.size();
+    arrayStart_ = before_.size();
 }
 
 bool UserSaveText::sameList(const std::vector<luma::Ref<Item>>& items) const {
@@ -64,61 +61,83 @@ bool UserSaveText::sameList(const std::vector<luma::Ref<Item>>& items) const {
     return true;
 }
 
-bool UserSaveText::refreshItems(luma::Engine& engine, const std::vector<luma::Ref<Item>>& items) {
-    bool anyDirty = false;
+void UserSaveText::refreshItems(luma::Engine& engine, const std::vector<luma::Ref<Item>>& items) {
+    std::vector<size_t> dirty;
     for (luma::SceneNode* n : engine.takeWatchedChanges()) {
         auto it = byNode_.find(n);
         if (it == byNode_.end()) continue;
-        for (int i = it->second; i >= 0; i = entries_[static_cast<size_t>(i)].sameNode)
+        for (int i = it->second; i >= 0; i = entries_[static_cast<size_t>(i)].sameNode) {
             entries_[static_cast<size_t>(i)].dirty = true;
-        anyDirty = true;
+            dirty.push_back(static_cast<size_t>(i));
+        }
     }
     // A watched node deleted may be one of ours, and its address may be taken again:
-    // then only the full check below, by lifetime-checked references, can tell.
+    // then only the full pass, by lifetime-checked references, can tell.
     const bool someGone = engine.watchedGoneCount() != goneSeen_;
     goneSeen_ = engine.watchedGoneCount();
-    if (valid_ && !someGone && sameList(items)) {
-        if (!anyDirty) return false;
-        bool allThere = true;
-        for (Entry& e : entries_)
-            if (e.dirty) {
-                if (Item* item = e.item.get(); item && item->node()) {
-                    e.text = itemText(*item);
-                    e.dirty = false;
-                } else {
-                    allThere = false;
-                }
-            }
-        if (allThere) return true;
+    if (!valid_ || someGone || !sameList(items) || dirty.size() > kMostPatches) {
+        rebuild(items);
+        return;
     }
-    rebuildEntries(items);
-    return true;
+    for (size_t i : dirty) {
+        Entry& e = entries_[i];
+        Item* item = e.item.get();
+        if (!item || !item->node()) {  // cannot be without a deletion; be safe anyway
+            rebuild(items);
+            return;
+        }
+        patch(i, itemText(*item));
+        e.dirty = false;
+    }
 }
 
-void UserSaveText::rebuildEntries(const std::vector<luma::Ref<Item>>& items) {
+void UserSaveText::patch(size_t index, const std::string& text) {
+    Entry& e = entries_[index];
+    record_.replace(arrayStart_ + e.offset, e.length, text);
+    if (text.size() == e.length) return;
+    const size_t grown = text.size(), was = e.length;
+    e.length = grown;
+    for (size_t i = index + 1; i < entries_.size(); ++i)
+        entries_[i].offset = entries_[i].offset + grown - was;
+    arrayEnd_ = arrayEnd_ + grown - was;
+}
+
+void UserSaveText::rebuild(const std::vector<luma::Ref<Item>>& items) {
     std::vector<Entry> old = std::move(entries_);
     std::unordered_map<const luma::SceneNode*, int> oldByNode = std::move(byNode_);
+    const std::string oldRecord = std::move(record_);
+    const size_t oldArrayStart = arrayStart_;
     entries_.clear();
     byNode_.clear();
-    entries_.reserve(items.size());
     listed_.clear();
+    entries_.reserve(items.size());
+    listed_.reserve(items.size());
     for (const luma::Ref<Item>& ref : items) listed_.push_back(ref.rawUnchecked());
+
+    record_.clear();
+    record_.reserve(oldRecord.size() + 256);
+    record_ += before_;
+    arrayStart_ = record_.size();
+    record_ += '[';
     for (const luma::Ref<Item>& ref : items) {
         Item* item = ref.get();
         if (!item || !item->node()) continue;  // as convertItemsToVO: nothing to keep
         luma::SceneNode* node = item->node();
+        if (!entries_.empty()) record_ += ',';
         Entry e;
         e.item = ref;
+        e.offset = record_.size() - arrayStart_;
         // The old text still holds when the same live item had no change since.
         bool reused = false;
         if (auto it = oldByNode.find(node); it != oldByNode.end()) {
-            Entry& o = old[static_cast<size_t>(it->second)];
+            const Entry& o = old[static_cast<size_t>(it->second)];
             if (o.item.get() == item && !o.dirty) {
-                e.text = o.text;
+                record_.append(oldRecord, oldArrayStart + o.offset, o.length);
                 reused = true;
             }
         }
-        if (!reused) e.text = itemText(*item);
+        if (!reused) record_ += itemText(*item);
+        e.length = record_.size() - arrayStart_ - e.offset;
         node->setWatched(true);
         const int index = static_cast<int>(entries_.size());
         auto [at, fresh] = byNode_.try_emplace(node, index);
@@ -131,6 +150,9 @@ void UserSaveText::rebuildEntries(const std::vector<luma::Ref<Item>>& items) {
         }
         entries_.push_back(std::move(e));
     }
+    record_ += ']';
+    arrayEnd_ = record_.size();
+    record_ += after_;
     // Nodes no longer listed need not be watched any more.
     for (Entry& o : old)
         if (Item* item = o.item.get(); item && item->node() && !byNode_.count(item->node()))

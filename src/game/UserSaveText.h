@@ -33,16 +33,23 @@ public:
     void forget();
 
 private:
+    // An item's text lives in record_ itself, at `offset` from the start of the items'
+    // array: a change of one item patches the record in place.
     struct Entry {
         luma::Ref<Item> item;
-        std::string text;
+        size_t offset = 0;
+        size_t length = 0;
         int sameNode = -1;  // the next entry of the same node: a list may hold one twice
         bool dirty = false;
     };
-    // Brings the entries up to date; true when any item's text changed.
-    bool refreshItems(luma::Engine& engine, const std::vector<luma::Ref<Item>>& items);
+    // Brings the items' array in record_ up to date.
+    void refreshItems(luma::Engine& engine, const std::vector<luma::Ref<Item>>& items);
     bool sameList(const std::vector<luma::Ref<Item>>& items) const;
-    void rebuildEntries(const std::vector<luma::Ref<Item>>& items);
+    // Writes the array anew, keeping the text of every item that did not change.
+    void rebuild(const std::vector<luma::Ref<Item>>& items);
+    // Puts an entry's new text in place, moving what follows when its length changed.
+    void patch(size_t index, const std::string& text);
+    void putHead();
     void unwatchAll();
 
     std::vector<Entry> entries_;
@@ -52,8 +59,9 @@ private:
     unsigned long long goneSeen_ = 0;
     bool valid_ = false;
 
+    // before_ + "[" + the items' texts joined by "," + "]" + after_
     std::string record_;
-    size_t beforeSize_ = 0;  // the record up to and with "houseItems":
-    size_t itemsEnd_ = 0;    // where the items' array ends
+    size_t arrayStart_ = 0;  // where the '[' is: the head's length
+    size_t arrayEnd_ = 0;    // just after the ']'
     std::string before_, after_;
 };
