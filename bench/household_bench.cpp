@@ -91,23 +91,6 @@ void BM_SaveHousehold(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveHousehold)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// A save in play: since the last one a character's needs moved and one item was
-// dragged, so that item's text and the characters are written again.
-void BM_SaveHouseholdOneItemMoved(benchmark::State& state) {
-    auto g = restored(4, static_cast<int>(state.range(0)));
-    User* user = g->component<User>("Game/User");
-    Character* c = user->getSceneCharacters().at(0).get();
-    int turn = 0;
-    for (auto _ : state) {
-        ++turn;
-        c->energiaAtual = 40 + turn % 50;
-        Item* item = user->getHouseItens()[static_cast<size_t>(turn) % user->getHouseItens().size()].get();
-        item->node()->translate({turn % 2 ? 1.0f : -1.0f, 0, 0});
-        user->saveUser();
-    }
-}
-BENCHMARK(BM_SaveHouseholdOneItemMoved)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
 // The worst case: every item moved since the last save, so every text is written again.
 void BM_SaveHouseholdEveryItemMoved(benchmark::State& state) {
     auto g = restored(4, static_cast<int>(state.range(0)));
@@ -261,23 +244,6 @@ BENCHMARK(BM_SaveBesideSqlite)
     ->Args({60, 1})
     ->Args({2000, 1})
     ->Unit(benchmark::kMicrosecond);
-
-// The baseline of a save in play: two texts that differ in one item's position, written
-// in turn, so that SQLite writes the record's pages and syncs every time.
-void BM_SqliteWriteChangedBytes(benchmark::State& state) {
-    const std::string text = savedText(static_cast<int>(state.range(0)));
-    std::string other = text;
-    const size_t at = other.find("\"posX\":", other.size() / 2);
-    if (at == std::string::npos) {
-        state.SkipWithError("no item in the middle of the text");
-        return;
-    }
-    other[at + 7] = other[at + 7] == '1' ? '2' : '1';
-    RawStore raw("changed");
-    int turn = 0;
-    for (auto _ : state) raw.write(UserVO::KEY, ++turn % 2 ? other : text);
-}
-BENCHMARK(BM_SqliteWriteChangedBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The game's own store writing the same text: what of the save is the store's.
 void BM_StoreWriteSameBytes(benchmark::State& state) {
