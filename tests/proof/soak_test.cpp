@@ -12,6 +12,7 @@
 
 #include "characters/Character.h"
 #include "characters/FastFoodItem.h"
+#include "game/GameController.h"
 #include "game/User.h"
 #include "house/HouseShopController.h"
 #include "items/Item.h"
@@ -97,6 +98,8 @@ TEST(Soak, HoursOfPlayStayFlat) {
     ASSERT_NE(jobsWindow, nullptr);
     int worked = 0;
 
+    auto* saveButton = g.component<GameController>("Game/PlayerBar/SaveButton");
+    ASSERT_NE(saveButton, nullptr);
     const int perSecond = 60;
     const long frames = static_cast<long>(hours * 3600 * perSecond);
     const long warmUp = std::min<long>(frames / 6, 10L * 60 * perSecond);
@@ -176,6 +179,8 @@ TEST(Soak, HoursOfPlayStayFlat) {
                     }
                     break;
             }
+            // The player saves every minute, between all of the above.
+            if (second % 60 == 30 && saveButton) saveButton->saveGame();
             const double m = user->money;
             if (!std::isfinite(m) || m < 0) ++moneyFaults;
             lowestMoney = std::min(lowestMoney, m);
