@@ -294,7 +294,8 @@ void Engine::queueWatched(SceneNode* node) {
 }
 
 void Engine::watchedGone(SceneNode* node) {
-    ++watchedGone_;
+    if (node->watched_) ++watchedGone_;
+    // Also a node no longer watched: it may have changed while it still was.
     if (node->watchQueued_) std::erase(watchedChanges_, node);
 }
 

@@ -54,7 +54,7 @@ void startRoutineObject(SceneComponent& owner, Routine&& routine) {
 SceneNode::SceneNode(std::string name) : name_(std::move(name)) {}
 
 SceneNode::~SceneNode() {
-    if (watched_ && engine_) engine_->watchedGone(this);
+    if ((watched_ || watchQueued_) && engine_) engine_->watchedGone(this);
     // Children first, so every component goes before the node it sits on.
     children_.clear();
     components_.clear();

@@ -161,7 +161,7 @@ public:
     // name, local position, parent or place among its siblings changed, or after
     // noteChange(); its deletion counts in Engine::watchedGoneCount. Work derived from a
     // node (a cached save text) is then redone only for the nodes that changed. Copies
-    // are never watched.
+    // are never watched. A node has one watcher, which also unwatches it.
     void setWatched(bool on) { watched_ = on; }
     bool watched() const { return watched_; }
     // For components whose own watched state changed.

@@ -495,8 +495,10 @@ TEST_F(EngineTest, ADeletedWatchedNodeLeavesTheListAndIsCounted) {
     const uint64_t gone = e.watchedGoneCount();
     a->translate({1, 0, 0});
     w.find("inner")->noteChange();
-    w.find("Room")->destroy();  // takes the watched nodes with it, a child too
+    w.find("b")->translate({1, 0, 0});
+    w.find("b")->setWatched(false);  // changed while watched, then no longer watched
+    w.find("Room")->destroy();       // takes the watched nodes with it, a child too
     w.frames(1);
     EXPECT_TRUE(e.takeWatchedChanges().empty());
-    EXPECT_EQ(e.watchedGoneCount(), gone + 3);
+    EXPECT_EQ(e.watchedGoneCount(), gone + 2);
 }
