@@ -75,7 +75,7 @@ void UserSaveText::refreshItems(luma::Engine& engine, const std::vector<luma::Re
     // then only the full pass, by lifetime-checked references, can tell.
     const bool someGone = engine.watchedGoneCount() != goneSeen_;
     goneSeen_ = engine.watchedGoneCount();
-    if (!valid_ || someGone || !sameList(items) || dirty.size() > kMostPatches) {
+    if (!valid_ || someGone || listHadDead_ || !sameList(items) || dirty.size() > kMostPatches) {
         rebuild(items);
         return;
     }
@@ -119,9 +119,13 @@ void UserSaveText::rebuild(const std::vector<luma::Ref<Item>>& items) {
     record_ += before_;
     arrayStart_ = record_.size();
     record_ += '[';
+    listHadDead_ = false;
     for (const luma::Ref<Item>& ref : items) {
         Item* item = ref.get();
-        if (!item || !item->node()) continue;  // as convertItemsToVO: nothing to keep
+        if (!item || !item->node()) {  // as convertItemsToVO: nothing to keep
+            listHadDead_ = true;
+            continue;
+        }
         luma::SceneNode* node = item->node();
         if (!entries_.empty()) record_ += ',';
         Entry e;

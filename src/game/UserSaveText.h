@@ -58,6 +58,9 @@ private:
     std::unordered_map<const luma::SceneNode*, int> byNode_;  // first entry of each node
     unsigned long long goneSeen_ = 0;
     bool valid_ = false;
+    // The list held an empty or dead reference: a new item could take its address, so
+    // the quick compare of pointers cannot be trusted while it is there.
+    bool listHadDead_ = false;
 
     // before_ + "[" + the items' texts joined by "," + "]" + after_
     std::string record_;

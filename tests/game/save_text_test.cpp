@@ -81,6 +81,16 @@ TEST(KeptSaveText, EveryChangeBetweenSavesReachesTheRecord) {
              listed(u, 10)->node()->destroy();
              g.frames(1);
          }},
+        // The new item may well take the dead one's address.
+        {"a new item put where the dead reference was",
+         [](proof::MainGame& g, User& u) {
+             luma::SceneNode* node = g.engine->find("HouseController");
+             Item* shopItem = g.engine->templates().loadComponent<Item>("Prefabs/Items/Gato");
+             ASSERT_TRUE(node && shopItem);
+             node->getComponent<HouseController>()->editarItem(shopItem);
+             u.houseItems.at(10) = u.houseItems.back();
+             u.houseItems.pop_back();
+         }},
         {"the same item listed twice, then moved",
          [](proof::MainGame&, User& u) {
              u.houseItems.push_back(u.houseItems.at(11));
