@@ -69,8 +69,7 @@ struct Build {
             if (!j["use"].is_string()) fail(where, "\"use\" names a template");
             SceneNode* tpl = engine.templates().load(j["use"].get<std::string>());
             if (!tpl) fail(where, "template not found: " + j["use"].get<std::string>());
-            n = copyTree(*tpl);
-            n->setEngineRecursive(&engine);
+            n = copyTree(*tpl, &engine);
         } else {
             n = std::make_unique<SceneNode>("Node");
         }
@@ -193,6 +192,7 @@ namespace {
 // stands for which original), then the scene-data fields, so references inside the
 // subtree can point at the copies.
 struct TreeCopy {
+    Engine* bindTo = nullptr;
     std::vector<std::pair<const Object*, Object*>> remap;
     std::vector<std::pair<SceneComponent*, const SceneComponent*>> pairs;
 
@@ -204,6 +204,7 @@ struct TreeCopy {
 
     std::unique_ptr<SceneNode> clone(const SceneNode& src) {
         auto n = std::make_unique<SceneNode>(src.name());
+        n->setEngineRecursive(bindTo);  // no children yet: this node alone
         n->reserve(src.childCount(), src.components().size());
         n->setTag(src.tag());
         n->setActive(src.activeSelf());
@@ -226,10 +227,11 @@ struct TreeCopy {
 
 }  // namespace
 
-std::unique_ptr<SceneNode> copyTree(const SceneNode& original) {
+std::unique_ptr<SceneNode> copyTree(const SceneNode& original, Engine* bindTo) {
     size_t nodes = 0, components = 0;
     TreeCopy::count(original, nodes, components);
     TreeCopy t;
+    t.bindTo = bindTo;
     t.remap.reserve(nodes + components);
     t.pairs.reserve(components);
     auto root = t.clone(original);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/HeadlessRunner.h"
@@ -14,6 +16,8 @@ using luma::test::TestWorld;
 namespace {
 
 std::vector<std::string> journal;
+// What a probe does to the tree when it wakes, by its label.
+std::map<std::string, std::function<void(SceneNode&)>> onAwake;
 
 // Writes every callback it receives into the journal.
 class Probe : public SceneComponent {
@@ -28,7 +32,10 @@ public:
     int ticks = 0;
     bool throwInUpdate = false;
 
-    void awake() override { journal.push_back(label + ".awake"); }
+    void awake() override {
+        journal.push_back(label + ".awake");
+        if (auto it = onAwake.find(label); it != onAwake.end()) it->second(*node());
+    }
     void onEnable() override { journal.push_back(label + ".enable"); }
     void onDisable() override { journal.push_back(label + ".disable"); }
     void start() override { journal.push_back(label + ".start"); }
@@ -68,7 +75,10 @@ const char* kTree = R"({"name": "Root", "components": [{"class": "Probe", "label
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { journal.clear(); }
+    void SetUp() override {
+        journal.clear();
+        onAwake.clear();
+    }
     TestWorld w;
 };
 
@@ -93,6 +103,110 @@ TEST_F(EngineTest, LifecycleRunsParentFirstAndStartsBeforeTheFirstUpdate) {
     journal.clear();
     w.engine->roots()[0]->findChild("Hidden")->setActive(true);
     EXPECT_EQ(journal, (std::vector<std::string>{"h.awake", "h.enable"}));
+}
+
+// A wake visits the children a node had once its own components woke, in that order,
+// whatever the callbacks meanwhile do to the tree: reorder, add, move, hide or destroy.
+TEST_F(EngineTest, AWakeVisitsTheChildrenItSawWhateverTheCallbacksChange) {
+    const char* tree = R"({"name": "Root", "components": [{"class": "Probe", "label": "root"}],
+      "children": [
+        {"name": "A", "components": [{"class": "Probe", "label": "a"}],
+         "children": [{"name": "A1", "components": [{"class": "Probe", "label": "a1"}]}]},
+        {"name": "B", "components": [{"class": "Probe", "label": "b"}]},
+        {"name": "C", "components": [{"class": "Probe", "label": "c"}]}]})";
+    auto moveFirst = [](const char* name) {
+        return [=](SceneNode& n) { n.engine()->find(name)->setSiblingIndex(0); };
+    };
+    const std::vector<std::string> all{"root.awake", "root.enable", "a.awake",  "a.enable", "a1.awake",
+                                       "a1.enable",  "b.awake",     "b.enable", "c.awake",  "c.enable"};
+    struct Case {
+        const char* what;
+        const char* label;
+        std::function<void(SceneNode&)> act;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a later sibling moved first", "a", moveFirst("C"), all},
+        {"moved first from a grandchild", "a1", moveFirst("C"), all},
+        {"an earlier sibling moved last", "b",
+         [](SceneNode& n) { n.engine()->find("A")->setAsLastSibling(); }, all},
+        {"a child added: woken as it is added, once",
+         "a",
+         [](SceneNode& n) {
+             auto child = std::make_unique<SceneNode>("N");
+             child->addComponent<Probe>()->label = "n";
+             n.parent()->addChild(std::move(child))->setSiblingIndex(0);
+         },
+         {"root.awake", "root.enable", "a.awake", "n.awake", "n.enable", "a.enable", "a1.awake", "a1.enable",
+          "b.awake", "b.enable", "c.awake", "c.enable"}},
+        {"a later sibling moved under another: woken there",
+         "a",
+         [](SceneNode& n) { n.engine()->find("B")->setParent(n.engine()->find("C")); },
+         {"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake", "a1.enable", "c.awake", "c.enable",
+          "b.awake", "b.enable"}},
+        {"a later sibling hidden",
+         "a",
+         [](SceneNode& n) { n.engine()->find("B")->setActive(false); },
+         {"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake", "a1.enable", "c.awake",
+          "c.enable"}},
+        {"a later sibling destroyed: still readable, so still woken", "a",
+         [](SceneNode& n) { n.engine()->find("B")->destroy(); }, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.restart();  // a new engine: the last case's scene goes without callbacks
+        journal.clear();
+        onAwake.clear();
+        onAwake[c.label] = c.act;
+        w.loadScene(tree);
+        EXPECT_EQ(journal, c.expected);
+    }
+}
+
+size_t countUnder(const SceneNode& n) {
+    size_t c = 1;
+    for (auto& k : n.children()) c += countUnder(*k);
+    return c;
+}
+
+// nodeCount is kept as nodes come and go, and must be the nodes under the roots.
+TEST_F(EngineTest, NodeCountIsEveryNodeUnderTheRootsAsTheSceneChanges) {
+    auto walked = [&] {
+        size_t c = 0;
+        for (auto& r : w.engine->roots()) c += countUnder(*r);
+        return c;
+    };
+    std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"loaded", [&] { w.loadScene(kTree); }},
+        {"copied in", [&] { w.engine->instantiate(*w.find("A"), w.find("B")); }},
+        {"copied as a root", [&] { w.engine->instantiate(*w.find("A")); }},
+        {"detached copy", [&] { w.engine->instantiateDetached(*w.find("Root")); }},
+        {"moved to a root", [&] { w.find("A1")->setParent(nullptr); }},
+        {"moved under a detached copy",
+         [&] {
+             SceneNode* d = w.engine->instantiateDetached(*w.find("B"));
+             w.find("A(Clone)")->setParent(d);
+         }},
+        {"a detached node moved in",
+         [&] { w.engine->instantiateDetached(*w.find("B"))->setParent(w.find("B")); }},
+        {"renamed and hidden",
+         [&] {
+             w.find("B")->setName("B2");
+             w.find("A")->setActive(false);
+         }},
+        {"destroyed at the end of the frame",
+         [&] {
+             w.find("B2")->destroy();
+             w.frames(1);
+         }},
+        {"another scene", [&] { w.loadScene(R"({"name": "Other", "children": [{"name": "X"}]})"); }},
+    };
+    for (auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        EXPECT_EQ(w.engine->nodeCount(), walked());
+    }
+    EXPECT_EQ(w.engine->nodeCount(), 2u);
 }
 
 TEST_F(EngineTest, FindSeesActiveNodesOnlyByNameOrPath) {
