@@ -209,9 +209,41 @@ void expandIncludes(Engine& engine, Json& j, int depth) {
 
 }  // namespace
 
+namespace {
+
+// The files a scene-data value includes directly, in the order expandIncludes meets them.
+void collectIncludes(const Json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        if (j.size() == 1 && j.contains("$include") && j["$include"].is_string()) {
+            out.push_back(j["$include"].get<std::string>());
+            return;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) collectIncludes(it.value(), out);
+    } else if (j.is_array()) {
+        for (auto& e : j) collectIncludes(e, out);
+    }
+}
+
+}  // namespace
+
 Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource) {
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) throw std::runtime_error(resource + ": not valid JSON");
+    // The main scene is a handful of large included files: they are parsed side by side
+    // first, then put in place in order from the parsed ones. A file that fails here is
+    // not kept, so the expansion below meets and reports the same failure.
+    std::vector<std::string> includes, unread;
+    collectIncludes(j, includes);
+    for (const std::string& path : includes)
+        if (!engine.templates().hasIncluded(path)) unread.push_back(path);
+    parallelSlices(unread.size(), 2, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            try {
+                engine.templates().included(unread[i], 0);
+            } catch (const std::exception&) {
+            }
+        }
+    });
     expandIncludes(engine, j, 0);
     return j;
 }
@@ -314,6 +346,11 @@ SceneNode* TemplateStore::load(std::string_view resource) {
         engine_.log().error(std::string("template ") + std::string(resource) + ": " + e.what());
         return nullptr;
     }
+}
+
+bool TemplateStore::hasIncluded(const std::string& path) {
+    std::lock_guard<std::mutex> hold(includedLock_);
+    return included_.count(path) > 0;
 }
 
 const Json& TemplateStore::included(const std::string& path, int depth) {

@@ -38,6 +38,7 @@ public:
     // An included scene-data file ("Prefabs/UI/ItemMenu.json"), parsed and expanded once:
     // every item template includes the same menus. Throws on a missing or broken file.
     const Json& included(const std::string& path, int depth);
+    bool hasIncluded(const std::string& path);  // parsed already
 
 private:
     Engine& engine_;

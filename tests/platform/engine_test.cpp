@@ -469,7 +469,20 @@ TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
          "Scenes/Test: R/A Probe: bad value for \"label\""},
         {R"({"name": "R", "children": [{"name": "A", "components": [{"class": "Probe"}], "comment": "x", "oops": 1}]})",
          "Scenes/Test: R: unknown node key \"oops\""},
+        // Included files, read side by side before they are put in place: the first bad
+        // one in the file's order is the one reported.
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Missing.json"},
+            {"$include": "Parts/Broken.json"}]})",
+         "included file not found: Parts/Missing.json"},
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Broken.json"},
+            {"$include": "Parts/Missing.json"}]})",
+         "included file is not JSON: Parts/Broken.json"},
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Loop.json"}]})",
+         "includes nested too deeply"},
     };
+    w.writeFile("Parts/Good.json", R"({"name": "G"})");
+    w.writeFile("Parts/Broken.json", R"({"name": )");
+    w.writeFile("Parts/Loop.json", R"({"name": "L", "children": [{"$include": "Parts/Loop.json"}]})");
     for (auto& c : cases) {
         w.log->lines.clear();
         EXPECT_EQ(w.loadScene(c.json), nullptr) << c.json;
