@@ -259,10 +259,21 @@ void Engine::holdRemainingChildren() {
 }
 
 void Engine::deactivate(SceneNode* node) {
-    forSubtree(node, [&](SceneNode* n) {
-        for (auto& c : n->components_)
-            if (c->enableNotified_) componentDisabled(*c);
-    });
+    disableSubtree(node, hidden_);
+}
+
+void Engine::disableSubtree(SceneNode* n, uint64_t hiddenBefore) {
+    for (auto& c : n->components_)
+        if (c->enableNotified_) componentDisabled(*c);
+    for (size_t i = 0; i < n->childCount(); ++i) {
+        SceneNode* k = n->children()[i].get();
+        // An enabled component is always on a node active in the hierarchy, so nothing
+        // under a node hidden before this walk began needs disabling: a house's hidden
+        // item menus are most of its nodes. A node hidden meanwhile (by a callback) may
+        // still hold enabled ones, so from then on the walk visits everything.
+        if (!k->active_ && hidden_ == hiddenBefore) continue;
+        disableSubtree(k, hiddenBefore);
+    }
 }
 
 void Engine::componentEnabled(SceneComponent& c) {

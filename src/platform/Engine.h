@@ -144,6 +144,7 @@ public:
     void nodeRenamed(SceneNode* node, const std::string& oldName);
     void activate(SceneNode* node);    // became active in hierarchy
     void deactivate(SceneNode* node);  // left the active hierarchy
+    void nodeHidden() { ++hidden_; }   // a scene node was set inactive
     void componentEnabled(SceneComponent& c);
     void componentDisabled(SceneComponent& c);
     std::unique_ptr<SceneNode> takeRoot(SceneNode* node);
@@ -167,6 +168,7 @@ private:
     void destroyNow(SceneNode* node);
     bool isTemplateNode(const SceneNode* n) const;
     void holdRemainingChildren();
+    void disableSubtree(SceneNode* node, uint64_t hiddenBefore);
 
     // A wake running in activate(): the node's children still to visit, read in place
     // (next < count) until the tree changes, then by reference (held).
@@ -178,6 +180,7 @@ private:
         std::vector<Ref<SceneNode>> held;
     };
     std::vector<Waking*> waking_;
+    uint64_t hidden_ = 0;  // scene nodes set inactive so far
 
     struct Pending {
         Ref<SceneComponent> target;

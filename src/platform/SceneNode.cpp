@@ -81,6 +81,7 @@ void SceneNode::setActive(bool active) {
     if (active == active_) return;
     bool was = activeInHierarchy();
     active_ = active;
+    if (!active && inScene_ && engine_) engine_->nodeHidden();
     onHierarchyActivityChanged(was);
 }
 

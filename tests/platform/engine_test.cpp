@@ -18,6 +18,7 @@ namespace {
 std::vector<std::string> journal;
 // What a probe does to the tree when it wakes, by its label.
 std::map<std::string, std::function<void(SceneNode&)>> onAwake;
+std::map<std::string, std::function<void(SceneNode&)>> onDisableDo;
 
 // Writes every callback it receives into the journal.
 class Probe : public SceneComponent {
@@ -37,7 +38,10 @@ public:
         if (auto it = onAwake.find(label); it != onAwake.end()) it->second(*node());
     }
     void onEnable() override { journal.push_back(label + ".enable"); }
-    void onDisable() override { journal.push_back(label + ".disable"); }
+    void onDisable() override {
+        journal.push_back(label + ".disable");
+        if (auto it = onDisableDo.find(label); it != onDisableDo.end()) it->second(*node());
+    }
     void start() override { journal.push_back(label + ".start"); }
     void update() override {
         ++ticks;
@@ -78,6 +82,7 @@ protected:
     void SetUp() override {
         journal.clear();
         onAwake.clear();
+        onDisableDo.clear();
     }
     TestWorld w;
 };
@@ -160,6 +165,75 @@ TEST_F(EngineTest, AWakeVisitsTheChildrenItSawWhateverTheCallbacksChange) {
         onAwake[c.label] = c.act;
         w.loadScene(tree);
         EXPECT_EQ(journal, c.expected);
+    }
+}
+
+// Hiding a node disables every enabled component under it, once, in tree order, also
+// when a callback hides or shows other nodes of it meanwhile.
+TEST_F(EngineTest, HidingDisablesEverythingEnabledUnderTheNode) {
+    const char* tree = R"({"name": "Root", "children": [
+        {"name": "A", "components": [{"class": "Probe", "label": "a"}], "children": [
+          {"name": "A1", "components": [{"class": "Probe", "label": "a1"}]},
+          {"name": "Shut", "active": false, "components": [{"class": "Probe", "label": "s"}],
+           "children": [{"name": "S1", "components": [{"class": "Probe", "label": "s1"}]}]},
+          {"name": "A2", "components": [{"class": "Probe", "label": "a2"}],
+           "children": [{"name": "A21", "components": [{"class": "Probe", "label": "a21"}]}]}]},
+        {"name": "B", "components": [{"class": "Probe", "label": "b"}]}]})";
+    // By path under the first root, whether active or not.
+    auto at = [](Engine& e, std::string_view path) {
+        SceneNode* n = e.roots()[0].get();
+        for (size_t from = 0; n && from <= path.size();) {
+            size_t slash = std::min(path.find('/', from), path.size());
+            n = n->findChild(path.substr(from, slash - from));
+            from = slash + 1;
+        }
+        return n;
+    };
+    auto hide = [at](const char* path) {
+        return [=](SceneNode& n) { at(*n.engine(), path)->setActive(false); };
+    };
+    struct Case {
+        const char* what;
+        const char* label;
+        std::function<void(SceneNode&)> act;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing else changes", "", nullptr, {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a later child hidden by a callback",
+         "a",
+         hide("A/A2"),
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a grandchild hidden by a callback",
+         "a1",
+         hide("A/A2/A21"),
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"another node hidden by a callback",
+         "a",
+         hide("B"),
+         {"a.disable", "b.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a hidden child shown by a callback: still under a hidden node",
+         "a",
+         [](SceneNode& n) { n.findChild("Shut")->setActive(true); },
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.restart();
+        onDisableDo.clear();
+        if (c.act) onDisableDo[c.label] = c.act;
+        w.loadScene(tree);
+        journal.clear();
+        w.find("A")->setActive(false);
+        EXPECT_EQ(journal, c.expected);
+        // Shown again: the hidden child still sleeps; the rest wakes as before.
+        onDisableDo.clear();
+        journal.clear();
+        at(*w.engine, "A/A2")->setActive(true);
+        at(*w.engine, "A/A2/A21")->setActive(true);
+        at(*w.engine, "A/Shut")->setActive(false);
+        at(*w.engine, "A")->setActive(true);
+        EXPECT_EQ(journal, (std::vector<std::string>{"a.enable", "a1.enable", "a2.enable", "a21.enable"}));
     }
 }
 
