@@ -75,10 +75,9 @@ bool Engine::loadScene(std::string_view resource) {
 
 SceneNode* Engine::addRoot(std::unique_ptr<SceneNode> root) {
     SceneNode* n = root.get();
-    n->setEngineRecursive(this);
     n->parent_ = nullptr;
     roots_.push_back(std::move(root));
-    nodeAttached(n);
+    nodeAttached(n);  // binds every node of it to this engine
     if (n->activeInHierarchy()) activate(n);
     return n;
 }
@@ -126,21 +125,22 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
 }
 
 SceneNode* Engine::instantiate(const SceneNode& original, SceneNode* parent) {
-    return instantiate(PreparedCopy{copyTree(original), nullptr}, parent);
+    return instantiate(PreparedCopy{copyTree(original, this), nullptr}, parent);
 }
 
 SceneNode* Engine::instantiateDetached(const SceneNode& original) {
-    return instantiateDetached(PreparedCopy{copyTree(original), nullptr});
+    return instantiateDetached(PreparedCopy{copyTree(original, this), nullptr});
 }
 
-std::vector<Engine::PreparedCopy> Engine::prepareCopies(
-    const std::vector<const SceneNode*>& originals) const {
+std::vector<Engine::PreparedCopy> Engine::prepareCopies(const std::vector<const SceneNode*>& originals) {
     std::vector<PreparedCopy> out(originals.size());
     auto work = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             try {
                 if (!originals[i]) throw NullReference("nothing to copy");
-                out[i].node = copyTree(*originals[i]);
+                // Bound here (the pointer is only stored): the main thread then has one
+                // walk fewer over thousands of nodes it has not touched yet.
+                out[i].node = copyTree(*originals[i], this);
             } catch (...) {
                 out[i].error = std::current_exception();
             }
@@ -155,10 +155,8 @@ SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {
     if (prepared.error) std::rethrow_exception(prepared.error);
     auto copy = std::move(prepared.node);
     copy->name_ += "(Clone)";
-    if (parent) {
-        copy->setEngineRecursive(this);
-        return parent->addChild(std::move(copy));
-    }
+    if (copy->engine_ != this) copy->setEngineRecursive(this);
+    if (parent) return parent->addChild(std::move(copy));
     return addRoot(std::move(copy));  // binds the copy itself
 }
 
@@ -167,7 +165,7 @@ SceneNode* Engine::instantiateDetached(PreparedCopy prepared) {
     auto copy = std::move(prepared.node);
     copy->name_ += "(Clone)";
     SceneNode* n = copy.get();
-    copy->setEngineRecursive(this);
+    if (copy->engine_ != this) copy->setEngineRecursive(this);
     detached_.push_back(std::move(copy));
     return n;
 }
@@ -179,9 +177,7 @@ void Engine::keepAcrossLoads(SceneNode* node) {
 }
 
 size_t Engine::nodeCount() const {
-    size_t n = 0;
-    for (auto& r : roots_) forSubtree(r.get(), [&](SceneNode*) { ++n; });
-    return n;
+    return sceneNodes_;
 }
 
 void Engine::nodeAttached(SceneNode* node) {
@@ -189,6 +185,7 @@ void Engine::nodeAttached(SceneNode* node) {
         n->engine_ = this;
         if (n->inScene_) return;
         n->inScene_ = true;
+        ++sceneNodes_;
         byName_[n->name_].push_back(n);
     });
 }
@@ -206,6 +203,7 @@ void Engine::nodeDetached(SceneNode* node) {
     forSubtree(node, [&](SceneNode* n) {
         if (!n->inScene_) return;
         n->inScene_ = false;
+        --sceneNodes_;
         eraseFrom(byName_, n->name_, n);
     });
 }
@@ -227,21 +225,58 @@ void Engine::activate(SceneNode* node) {
         }
         if (c->enabled_ && !c->enableNotified_ && node->activeInHierarchy()) componentEnabled(*c);
     }
-    // Children by snapshot: a callback may move or add nodes.
-    std::vector<Ref<SceneNode>> kids;
-    kids.reserve(node->children_.size());
-    for (auto& k : node->children_) kids.emplace_back(k.get());
-    for (auto& k : kids) {
-        SceneNode* kn = k.get();
+    // The children as they are now, in this order, whatever the callbacks below do to the
+    // tree. They are read in place while nothing changes; the first change (or deletion)
+    // in the scene makes every wake still running remember its remaining children by
+    // reference first (holdRemainingChildren). So a large copy woken untouched needs no
+    // life token for each of its nodes.
+    struct Pop {
+        std::vector<Waking*>& stack;
+        ~Pop() { stack.pop_back(); }
+    };
+    Waking w{node, 0, node->children_.size()};
+    waking_.push_back(&w);
+    Pop pop{waking_};
+    for (;;) {
+        SceneNode* kn = nullptr;
+        if (!w.holding) {
+            if (w.next >= w.count) break;
+            kn = node->children_[w.next++].get();
+        } else {
+            if (w.next >= w.held.size()) break;
+            kn = w.held[w.next++].get();
+        }
         if (kn && kn->parent_ == node && kn->active_) activate(kn);
     }
 }
 
+void Engine::holdRemainingChildren() {
+    // Wakes that already hold theirs are the oldest ones, below the others.
+    for (auto it = waking_.rbegin(); it != waking_.rend() && !(*it)->holding; ++it) {
+        Waking& w = **it;
+        w.held.reserve(w.count - w.next);
+        for (size_t i = w.next; i < w.count; ++i) w.held.emplace_back(w.node->children_[i].get());
+        w.next = 0;
+        w.holding = true;
+    }
+}
+
 void Engine::deactivate(SceneNode* node) {
-    forSubtree(node, [&](SceneNode* n) {
-        for (auto& c : n->components_)
-            if (c->enableNotified_) componentDisabled(*c);
-    });
+    disableSubtree(node, hidden_);
+}
+
+void Engine::disableSubtree(SceneNode* n, uint64_t hiddenBefore) {
+    for (auto& c : n->components_)
+        if (c->enableNotified_) componentDisabled(*c);
+    for (size_t i = 0; i < n->childCount(); ++i) {
+        SceneNode* k = n->children()[i].get();
+        // An enabled component is always on a node active in the hierarchy, so nothing
+        // under a node hidden before this walk began needs disabling: a house's hidden
+        // item menus are most of its nodes. A node hidden meanwhile (by a callback) may
+        // still hold enabled ones, so from then on the walk visits everything.
+        if (!k->active_ && hidden_ == hiddenBefore) continue;
+        disableSubtree(k, hiddenBefore);
+    }
 }
 
 void Engine::componentEnabled(SceneComponent& c) {
@@ -262,6 +297,7 @@ void Engine::componentDisabled(SceneComponent& c) {
 }
 
 std::unique_ptr<SceneNode> Engine::takeRoot(SceneNode* node) {
+    treeWillChange();
     auto it = std::find_if(roots_.begin(), roots_.end(), [&](auto& p) { return p.get() == node; });
     if (it == roots_.end()) return nullptr;
     auto out = std::move(*it);
@@ -279,6 +315,7 @@ void Engine::adoptDetached(std::unique_ptr<SceneNode> node) {
 }
 
 std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
+    treeWillChange();
     auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == node; });
     if (it == detached_.end()) return nullptr;
     auto out = std::move(*it);
@@ -511,6 +548,7 @@ void Engine::runDestruction() {
 }
 
 void Engine::destroyNow(SceneNode* node) {
+    treeWillChange();
     if (node->inScene_ && node->activeInHierarchy()) deactivate(node);
     forSubtree(node, [&](SceneNode* n) {
         for (auto& c : n->components_)

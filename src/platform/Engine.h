@@ -72,7 +72,8 @@ public:
     // Copies of many originals at once, each exactly what instantiate would copy, made side
     // by side on worker threads when there are many: a restored household copies thousands
     // of items. Copying only reads the originals; nothing may change them meanwhile.
-    std::vector<PreparedCopy> prepareCopies(const std::vector<const SceneNode*>& originals) const;
+    // The copies come bound to this engine.
+    std::vector<PreparedCopy> prepareCopies(const std::vector<const SceneNode*>& originals);
     // instantiate and instantiateDetached for a prepared copy; its error is thrown here.
     SceneNode* instantiate(PreparedCopy copy, SceneNode* parent = nullptr);
     SceneNode* instantiateDetached(PreparedCopy copy);
@@ -155,12 +156,17 @@ public:
     void nodeRenamed(SceneNode* node, const std::string& oldName);
     void activate(SceneNode* node);    // became active in hierarchy
     void deactivate(SceneNode* node);  // left the active hierarchy
+    void nodeHidden() { ++hidden_; }   // a scene node was set inactive
     void componentEnabled(SceneComponent& c);
     void componentDisabled(SceneComponent& c);
     std::unique_ptr<SceneNode> takeRoot(SceneNode* node);
     void adoptRoot(std::unique_ptr<SceneNode> node);
     void adoptDetached(std::unique_ptr<SceneNode> node);
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
+    // Before any change to the children of a scene node, and before deleting one.
+    void treeWillChange() {
+        if (!waking_.empty() && !waking_.back()->holding) holdRemainingChildren();
+    }
 
 private:
     void flushStarts();
@@ -173,6 +179,20 @@ private:
     void runDestruction();
     void destroyNow(SceneNode* node);
     bool isTemplateNode(const SceneNode* n) const;
+    void holdRemainingChildren();
+    void disableSubtree(SceneNode* node, uint64_t hiddenBefore);
+
+    // A wake running in activate(): the node's children still to visit, read in place
+    // (next < count) until the tree changes, then by reference (held).
+    struct Waking {
+        SceneNode* node;
+        size_t next;
+        size_t count;
+        bool holding = false;
+        std::vector<Ref<SceneNode>> held;
+    };
+    std::vector<Waking*> waking_;
+    uint64_t hidden_ = 0;  // scene nodes set inactive so far
 
     struct Pending {
         Ref<SceneComponent> target;
@@ -194,6 +214,7 @@ private:
     std::vector<std::unique_ptr<SceneNode>> roots_;
     std::vector<std::unique_ptr<SceneNode>> detached_;
     std::unordered_map<std::string, std::vector<SceneNode*>> byName_;
+    size_t sceneNodes_ = 0;  // nodes marked in the scene: every node under roots_
     std::vector<Ref<SceneComponent>> startQueue_;
     std::vector<Pending> pending_;
     std::vector<Running> routines_;

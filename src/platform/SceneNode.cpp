@@ -92,6 +92,7 @@ void SceneNode::setActive(bool active) {
     if (active == active_) return;
     bool was = activeInHierarchy();
     active_ = active;
+    if (!active && inScene_ && engine_) engine_->nodeHidden();
     onHierarchyActivityChanged(was);
 }
 
@@ -142,6 +143,7 @@ void SceneNode::setSiblingIndex(int index) {
     int n = static_cast<int>(sib.size());
     int target = std::clamp(index, 0, n - 1);
     if (target == cur) return;
+    if (engine_ && parent_->inScene_) engine_->treeWillChange();
     auto self = std::move(sib[cur]);
     sib.erase(sib.begin() + cur);
     sib.insert(sib.begin() + target, std::move(self));
@@ -200,6 +202,8 @@ SceneNode* SceneNode::addChild(std::unique_ptr<SceneNode> child) {
     SceneNode* c = child.get();
     bool wasActive = c->activeInHierarchy();
     bool wasInScene = c->inScene_;
+    // Not for copies and templates: those are built on worker threads too.
+    if (engine_ && inScene_) engine_->treeWillChange();
     c->parent_ = this;
     children_.push_back(std::move(child));
     if (c->watched_) c->noteChange();
@@ -226,6 +230,7 @@ void SceneNode::setParent(SceneNode* newParent, bool keepWorld) {
     Vec3 worldScale = lossyScale();
     bool wasActive = activeInHierarchy();
     bool wasInScene = inScene_;
+    if (inScene_ || (newParent && newParent->inScene_)) engine_->treeWillChange();
 
     // Take ownership out of the old place.
     std::unique_ptr<SceneNode> self;

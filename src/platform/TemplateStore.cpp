@@ -58,80 +58,116 @@ struct Build {
         throw std::runtime_error(resource + ": " + where + ": " + what);
     }
 
+    // The value of each key a node may have, found in one pass over its object: a scene
+    // has hundreds of nodes and a lookup by key reads every key before it.
+    struct NodeKeys {
+        const Json *name = nullptr, *tag = nullptr, *active = nullptr, *pos = nullptr, *scale = nullptr,
+                   *components = nullptr, *children = nullptr, *use = nullptr, *set = nullptr;
+    };
+
     std::unique_ptr<SceneNode> node(const Json& j, const std::string& where) {
-        static const std::set<std::string> keys{"name",       "tag",      "active", "pos", "scale",
-                                                "components", "children", "use",    "set", "comment"};
         if (!j.is_object()) fail(where, "a node must be an object");
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (!keys.count(it.key())) fail(where, "unknown node key \"" + it.key() + "\"");
+        NodeKeys k;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string& key = it.key();
+            const Json* v = &it.value();
+            if (key == "name")
+                k.name = v;
+            else if (key == "tag")
+                k.tag = v;
+            else if (key == "active")
+                k.active = v;
+            else if (key == "pos")
+                k.pos = v;
+            else if (key == "scale")
+                k.scale = v;
+            else if (key == "components")
+                k.components = v;
+            else if (key == "children")
+                k.children = v;
+            else if (key == "use")
+                k.use = v;
+            else if (key == "set")
+                k.set = v;
+            else if (key != "comment")
+                fail(where, "unknown node key \"" + key + "\"");
+        }
         std::unique_ptr<SceneNode> n;
-        if (j.contains("use")) {
-            if (!j["use"].is_string()) fail(where, "\"use\" names a template");
-            SceneNode* tpl = engine.templates().load(j["use"].get<std::string>());
-            if (!tpl) fail(where, "template not found: " + j["use"].get<std::string>());
-            n = copyTree(*tpl);
-            n->setEngineRecursive(&engine);
+        if (k.use) {
+            if (!k.use->is_string()) fail(where, "\"use\" names a template");
+            const std::string& use = k.use->get_ref<const std::string&>();
+            SceneNode* tpl = engine.templates().load(use);
+            if (!tpl) fail(where, "template not found: " + use);
+            n = copyTree(*tpl, &engine);
         } else {
             n = std::make_unique<SceneNode>("Node");
         }
-        if (j.contains("name")) {
-            if (!j["name"].is_string()) fail(where, "name must be text");
-            n->setName(j["name"].get<std::string>());
-        } else if (!j.contains("use")) {
+        if (k.name) {
+            if (!k.name->is_string()) fail(where, "name must be text");
+            n->setName(k.name->get<std::string>());
+        } else if (!k.use) {
             fail(where, "a node needs a name");
         }
         std::string here = where.empty() ? n->name() : where + "/" + n->name();
-        if (j.contains("tag")) {
-            if (!j["tag"].is_string()) fail(here, "tag must be text");
-            n->setTag(j["tag"].get<std::string>());
+        if (k.tag) {
+            if (!k.tag->is_string()) fail(here, "tag must be text");
+            n->setTag(k.tag->get<std::string>());
         }
-        if (j.contains("active")) {
-            if (!j["active"].is_boolean()) fail(here, "active must be true or false");
-            n->setActive(j["active"].get<bool>());
+        if (k.active) {
+            if (!k.active->is_boolean()) fail(here, "active must be true or false");
+            n->setActive(k.active->get<bool>());
         }
         RefContext none;
-        if (j.contains("pos")) {
+        if (k.pos) {
             Vec3 p;
-            if (!FieldTraits<Vec3>::load(p, j["pos"], none)) fail(here, "pos must be [x, y] or [x, y, z]");
+            if (!FieldTraits<Vec3>::load(p, *k.pos, none)) fail(here, "pos must be [x, y] or [x, y, z]");
             n->setLocalPosition(p);
         }
-        if (j.contains("scale")) {
+        if (k.scale) {
             Vec3 s;
-            if (j["scale"].is_number())
-                s = {j["scale"].get<float>(), j["scale"].get<float>(), j["scale"].get<float>()};
-            else if (!FieldTraits<Vec3>::load(s, j["scale"], none))
+            if (k.scale->is_number())
+                s = {k.scale->get<float>(), k.scale->get<float>(), k.scale->get<float>()};
+            else if (!FieldTraits<Vec3>::load(s, *k.scale, none))
                 fail(here, "scale must be a number or [x, y, z]");
             n->setLocalScale(s);
         }
-        if (j.contains("components")) {
-            if (!j["components"].is_array()) fail(here, "components must be a list");
-            for (auto& c : j["components"]) {
-                if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
-                    fail(here, "a component needs a \"class\"");
-                std::string cls = c["class"].get<std::string>();
-                const ClassInfo* info = Registry::instance().find(cls);
-                if (!info) fail(here, "unknown component class " + cls);
-                if (!info->create) fail(here, cls + " cannot be created");
+        if (k.components) {
+            if (!k.components->is_array()) fail(here, "components must be a list");
+            for (auto& c : *k.components) {
+                const Json* cls = nullptr;
+                const Json* enabled = nullptr;
+                if (c.is_object())
+                    for (auto it = c.begin(); it != c.end(); ++it) {
+                        if (it.key() == "class")
+                            cls = &it.value();
+                        else if (it.key() == "enabled")
+                            enabled = &it.value();
+                    }
+                if (!cls || !cls->is_string()) fail(here, "a component needs a \"class\"");
+                const std::string& name = cls->get_ref<const std::string&>();
+                const ClassInfo* info = Registry::instance().find(name);
+                if (!info) fail(here, "unknown component class " + name);
+                if (!info->create) fail(here, name + " cannot be created");
                 auto comp = info->create();
-                if (c.contains("enabled")) {
-                    if (!c["enabled"].is_boolean()) fail(here, "enabled must be true or false");
-                    comp->setEnabled(c["enabled"].get<bool>());
+                if (enabled) {
+                    if (!enabled->is_boolean()) fail(here, "enabled must be true or false");
+                    comp->setEnabled(enabled->get<bool>());
                 }
                 SceneComponent* raw = n->addComponent(std::move(comp));
                 pending.push_back({raw, &c, false});
             }
         }
-        if (j.contains("set")) {
-            if (!j["set"].is_object()) fail(here, "set must map class names to fields");
-            for (auto it = j["set"].begin(); it != j["set"].end(); ++it) {
+        if (k.set) {
+            if (!k.set->is_object()) fail(here, "set must map class names to fields");
+            for (auto it = k.set->begin(); it != k.set->end(); ++it) {
                 SceneComponent* comp = n->getComponentByClass(it.key());
                 if (!comp) fail(here, "set: the node has no " + it.key());
                 pending.push_back({comp, &it.value(), true});
             }
         }
-        if (j.contains("children")) {
-            if (!j["children"].is_array()) fail(here, "children must be a list");
-            for (auto& c : j["children"]) n->addChild(node(c, here));
+        if (k.children) {
+            if (!k.children->is_array()) fail(here, "children must be a list");
+            for (auto& c : *k.children) n->addChild(node(c, here));
         }
         return n;
     }
@@ -145,13 +181,14 @@ struct Build {
         };
         for (auto& p : pending) {
             const ClassInfo& info = p.comp->classInfo();
-            std::string where = p.comp->node()->path() + " " + info.name;
-            if (!p.data->is_object()) fail(where, "fields must be an object");
+            // Named only on failure: the path is built from the root for each component.
+            auto where = [&] { return p.comp->node()->path() + " " + info.name; };
+            if (!p.data->is_object()) fail(where(), "fields must be an object");
             for (auto it = p.data->begin(); it != p.data->end(); ++it) {
                 if (it.key() == "class" || it.key() == "enabled" || it.key() == "comment") continue;
                 const FieldInfo* f = info.findField(it.key());
-                if (!f || f->isStatic) fail(where, "unknown field \"" + it.key() + "\"");
-                if (!f->load(*p.comp, it.value(), ctx)) fail(where, "bad value for \"" + it.key() + "\"");
+                if (!f || f->isStatic) fail(where(), "unknown field \"" + it.key() + "\"");
+                if (!f->load(*p.comp, it.value(), ctx)) fail(where(), "bad value for \"" + it.key() + "\"");
             }
         }
     }
@@ -172,9 +209,41 @@ void expandIncludes(Engine& engine, Json& j, int depth) {
 
 }  // namespace
 
+namespace {
+
+// The files a scene-data value includes directly, in the order expandIncludes meets them.
+void collectIncludes(const Json& j, std::vector<std::string>& out) {
+    if (j.is_object()) {
+        if (j.size() == 1 && j.contains("$include") && j["$include"].is_string()) {
+            out.push_back(j["$include"].get<std::string>());
+            return;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) collectIncludes(it.value(), out);
+    } else if (j.is_array()) {
+        for (auto& e : j) collectIncludes(e, out);
+    }
+}
+
+}  // namespace
+
 Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource) {
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) throw std::runtime_error(resource + ": not valid JSON");
+    // The main scene is a handful of large included files: they are parsed side by side
+    // first, then put in place in order from the parsed ones. A file that fails here is
+    // not kept, so the expansion below meets and reports the same failure.
+    std::vector<std::string> includes, unread;
+    collectIncludes(j, includes);
+    for (const std::string& path : includes)
+        if (!engine.templates().hasIncluded(path)) unread.push_back(path);
+    parallelSlices(unread.size(), 2, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            try {
+                engine.templates().included(unread[i], 0);
+            } catch (const std::exception&) {
+            }
+        }
+    });
     expandIncludes(engine, j, 0);
     return j;
 }
@@ -193,6 +262,7 @@ namespace {
 // stands for which original), then the scene-data fields, so references inside the
 // subtree can point at the copies.
 struct TreeCopy {
+    Engine* bindTo = nullptr;
     std::vector<std::pair<const Object*, Object*>> remap;
     std::vector<std::pair<SceneComponent*, const SceneComponent*>> pairs;
 
@@ -204,6 +274,7 @@ struct TreeCopy {
 
     std::unique_ptr<SceneNode> clone(const SceneNode& src) {
         auto n = std::make_unique<SceneNode>(src.name());
+        n->setEngineRecursive(bindTo);  // no children yet: this node alone
         n->reserve(src.childCount(), src.components().size());
         n->setTag(src.tag());
         n->setActive(src.activeSelf());
@@ -226,10 +297,11 @@ struct TreeCopy {
 
 }  // namespace
 
-std::unique_ptr<SceneNode> copyTree(const SceneNode& original) {
+std::unique_ptr<SceneNode> copyTree(const SceneNode& original, Engine* bindTo) {
     size_t nodes = 0, components = 0;
     TreeCopy::count(original, nodes, components);
     TreeCopy t;
+    t.bindTo = bindTo;
     t.remap.reserve(nodes + components);
     t.pairs.reserve(components);
     auto root = t.clone(original);
@@ -274,6 +346,11 @@ SceneNode* TemplateStore::load(std::string_view resource) {
         engine_.log().error(std::string("template ") + std::string(resource) + ": " + e.what());
         return nullptr;
     }
+}
+
+bool TemplateStore::hasIncluded(const std::string& path) {
+    std::lock_guard<std::mutex> hold(includedLock_);
+    return included_.count(path) > 0;
 }
 
 const Json& TemplateStore::included(const std::string& path, int depth) {

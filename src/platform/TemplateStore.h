@@ -38,6 +38,7 @@ public:
     // An included scene-data file ("Prefabs/UI/ItemMenu.json"), parsed and expanded once:
     // every item template includes the same menus. Throws on a missing or broken file.
     const Json& included(const std::string& path, int depth);
+    bool hasIncluded(const std::string& path);  // parsed already
 
 private:
     Engine& engine_;
@@ -58,8 +59,9 @@ private:
 std::unique_ptr<SceneNode> buildTree(Engine& engine, const Json& data, const std::string& resource);
 // Parses a scene-data file's text, expanding {"$include": "path"} values.
 Json parseSceneData(Engine& engine, std::string_view text, const std::string& resource);
-// A deep copy of a subtree, not attached anywhere and in no engine yet; references inside it
-// point into the copy. It only reads the original, so copies may be made on any thread.
-std::unique_ptr<SceneNode> copyTree(const SceneNode& original);
+// A deep copy of a subtree, not attached anywhere; references inside it point into the
+// copy. Its nodes are bound to bindTo (none: no engine yet), which is only stored, never
+// used. It only reads the original, so copies may be made on any thread.
+std::unique_ptr<SceneNode> copyTree(const SceneNode& original, Engine* bindTo = nullptr);
 
 }  // namespace luma

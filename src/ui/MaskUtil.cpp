@@ -45,7 +45,12 @@ double parseDecimal(const std::string& raw) {
 }  // namespace
 
 std::string MaskUtil::removeRealMaskString(const std::string& valor) {
-    return trim(removeAll(removeAll(removeAll(valor, "$"), "."), ","));
+    // One pass for the three marks: each price label of a restored house comes through here.
+    std::string digits;
+    digits.reserve(valor.size());
+    for (char c : valor)
+        if (c != '$' && c != '.' && c != ',') digits += c;
+    return trim(digits);
 }
 
 std::string MaskUtil::moneyForm(const std::string& d) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/HeadlessRunner.h"
@@ -14,6 +16,9 @@ using luma::test::TestWorld;
 namespace {
 
 std::vector<std::string> journal;
+// What a probe does to the tree when it wakes, by its label.
+std::map<std::string, std::function<void(SceneNode&)>> onAwake;
+std::map<std::string, std::function<void(SceneNode&)>> onDisableDo;
 
 // Writes every callback it receives into the journal.
 class Probe : public SceneComponent {
@@ -28,9 +33,15 @@ public:
     int ticks = 0;
     bool throwInUpdate = false;
 
-    void awake() override { journal.push_back(label + ".awake"); }
+    void awake() override {
+        journal.push_back(label + ".awake");
+        if (auto it = onAwake.find(label); it != onAwake.end()) it->second(*node());
+    }
     void onEnable() override { journal.push_back(label + ".enable"); }
-    void onDisable() override { journal.push_back(label + ".disable"); }
+    void onDisable() override {
+        journal.push_back(label + ".disable");
+        if (auto it = onDisableDo.find(label); it != onDisableDo.end()) it->second(*node());
+    }
     void start() override { journal.push_back(label + ".start"); }
     void update() override {
         ++ticks;
@@ -68,7 +79,11 @@ const char* kTree = R"({"name": "Root", "components": [{"class": "Probe", "label
 
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { journal.clear(); }
+    void SetUp() override {
+        journal.clear();
+        onAwake.clear();
+        onDisableDo.clear();
+    }
     TestWorld w;
 };
 
@@ -93,6 +108,179 @@ TEST_F(EngineTest, LifecycleRunsParentFirstAndStartsBeforeTheFirstUpdate) {
     journal.clear();
     w.engine->roots()[0]->findChild("Hidden")->setActive(true);
     EXPECT_EQ(journal, (std::vector<std::string>{"h.awake", "h.enable"}));
+}
+
+// A wake visits the children a node had once its own components woke, in that order,
+// whatever the callbacks meanwhile do to the tree: reorder, add, move, hide or destroy.
+TEST_F(EngineTest, AWakeVisitsTheChildrenItSawWhateverTheCallbacksChange) {
+    const char* tree = R"({"name": "Root", "components": [{"class": "Probe", "label": "root"}],
+      "children": [
+        {"name": "A", "components": [{"class": "Probe", "label": "a"}],
+         "children": [{"name": "A1", "components": [{"class": "Probe", "label": "a1"}]}]},
+        {"name": "B", "components": [{"class": "Probe", "label": "b"}]},
+        {"name": "C", "components": [{"class": "Probe", "label": "c"}]}]})";
+    auto moveFirst = [](const char* name) {
+        return [=](SceneNode& n) { n.engine()->find(name)->setSiblingIndex(0); };
+    };
+    const std::vector<std::string> all{"root.awake", "root.enable", "a.awake",  "a.enable", "a1.awake",
+                                       "a1.enable",  "b.awake",     "b.enable", "c.awake",  "c.enable"};
+    struct Case {
+        const char* what;
+        const char* label;
+        std::function<void(SceneNode&)> act;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a later sibling moved first", "a", moveFirst("C"), all},
+        {"moved first from a grandchild", "a1", moveFirst("C"), all},
+        {"an earlier sibling moved last", "b",
+         [](SceneNode& n) { n.engine()->find("A")->setAsLastSibling(); }, all},
+        {"a child added: woken as it is added, once",
+         "a",
+         [](SceneNode& n) {
+             auto child = std::make_unique<SceneNode>("N");
+             child->addComponent<Probe>()->label = "n";
+             n.parent()->addChild(std::move(child))->setSiblingIndex(0);
+         },
+         {"root.awake", "root.enable", "a.awake", "n.awake", "n.enable", "a.enable", "a1.awake", "a1.enable",
+          "b.awake", "b.enable", "c.awake", "c.enable"}},
+        {"a later sibling moved under another: woken there",
+         "a",
+         [](SceneNode& n) { n.engine()->find("B")->setParent(n.engine()->find("C")); },
+         {"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake", "a1.enable", "c.awake", "c.enable",
+          "b.awake", "b.enable"}},
+        {"a later sibling hidden",
+         "a",
+         [](SceneNode& n) { n.engine()->find("B")->setActive(false); },
+         {"root.awake", "root.enable", "a.awake", "a.enable", "a1.awake", "a1.enable", "c.awake",
+          "c.enable"}},
+        {"a later sibling destroyed: still readable, so still woken", "a",
+         [](SceneNode& n) { n.engine()->find("B")->destroy(); }, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.restart();  // a new engine: the last case's scene goes without callbacks
+        journal.clear();
+        onAwake.clear();
+        onAwake[c.label] = c.act;
+        w.loadScene(tree);
+        EXPECT_EQ(journal, c.expected);
+    }
+}
+
+// Hiding a node disables every enabled component under it, once, in tree order, also
+// when a callback hides or shows other nodes of it meanwhile.
+TEST_F(EngineTest, HidingDisablesEverythingEnabledUnderTheNode) {
+    const char* tree = R"({"name": "Root", "children": [
+        {"name": "A", "components": [{"class": "Probe", "label": "a"}], "children": [
+          {"name": "A1", "components": [{"class": "Probe", "label": "a1"}]},
+          {"name": "Shut", "active": false, "components": [{"class": "Probe", "label": "s"}],
+           "children": [{"name": "S1", "components": [{"class": "Probe", "label": "s1"}]}]},
+          {"name": "A2", "components": [{"class": "Probe", "label": "a2"}],
+           "children": [{"name": "A21", "components": [{"class": "Probe", "label": "a21"}]}]}]},
+        {"name": "B", "components": [{"class": "Probe", "label": "b"}]}]})";
+    // By path under the first root, whether active or not.
+    auto at = [](Engine& e, std::string_view path) {
+        SceneNode* n = e.roots()[0].get();
+        for (size_t from = 0; n && from <= path.size();) {
+            size_t slash = std::min(path.find('/', from), path.size());
+            n = n->findChild(path.substr(from, slash - from));
+            from = slash + 1;
+        }
+        return n;
+    };
+    auto hide = [at](const char* path) {
+        return [=](SceneNode& n) { at(*n.engine(), path)->setActive(false); };
+    };
+    struct Case {
+        const char* what;
+        const char* label;
+        std::function<void(SceneNode&)> act;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing else changes", "", nullptr, {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a later child hidden by a callback",
+         "a",
+         hide("A/A2"),
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a grandchild hidden by a callback",
+         "a1",
+         hide("A/A2/A21"),
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"another node hidden by a callback",
+         "a",
+         hide("B"),
+         {"a.disable", "b.disable", "a1.disable", "a2.disable", "a21.disable"}},
+        {"a hidden child shown by a callback: still under a hidden node",
+         "a",
+         [](SceneNode& n) { n.findChild("Shut")->setActive(true); },
+         {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.restart();
+        onDisableDo.clear();
+        if (c.act) onDisableDo[c.label] = c.act;
+        w.loadScene(tree);
+        journal.clear();
+        w.find("A")->setActive(false);
+        EXPECT_EQ(journal, c.expected);
+        // Shown again: the hidden child still sleeps; the rest wakes as before.
+        onDisableDo.clear();
+        journal.clear();
+        at(*w.engine, "A/A2")->setActive(true);
+        at(*w.engine, "A/A2/A21")->setActive(true);
+        at(*w.engine, "A/Shut")->setActive(false);
+        at(*w.engine, "A")->setActive(true);
+        EXPECT_EQ(journal, (std::vector<std::string>{"a.enable", "a1.enable", "a2.enable", "a21.enable"}));
+    }
+}
+
+size_t countUnder(const SceneNode& n) {
+    size_t c = 1;
+    for (auto& k : n.children()) c += countUnder(*k);
+    return c;
+}
+
+// nodeCount is kept as nodes come and go, and must be the nodes under the roots.
+TEST_F(EngineTest, NodeCountIsEveryNodeUnderTheRootsAsTheSceneChanges) {
+    auto walked = [&] {
+        size_t c = 0;
+        for (auto& r : w.engine->roots()) c += countUnder(*r);
+        return c;
+    };
+    std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"loaded", [&] { w.loadScene(kTree); }},
+        {"copied in", [&] { w.engine->instantiate(*w.find("A"), w.find("B")); }},
+        {"copied as a root", [&] { w.engine->instantiate(*w.find("A")); }},
+        {"detached copy", [&] { w.engine->instantiateDetached(*w.find("Root")); }},
+        {"moved to a root", [&] { w.find("A1")->setParent(nullptr); }},
+        {"moved under a detached copy",
+         [&] {
+             SceneNode* d = w.engine->instantiateDetached(*w.find("B"));
+             w.find("A(Clone)")->setParent(d);
+         }},
+        {"a detached node moved in",
+         [&] { w.engine->instantiateDetached(*w.find("B"))->setParent(w.find("B")); }},
+        {"renamed and hidden",
+         [&] {
+             w.find("B")->setName("B2");
+             w.find("A")->setActive(false);
+         }},
+        {"destroyed at the end of the frame",
+         [&] {
+             w.find("B2")->destroy();
+             w.frames(1);
+         }},
+        {"another scene", [&] { w.loadScene(R"({"name": "Other", "children": [{"name": "X"}]})"); }},
+    };
+    for (auto& [what, step] : steps) {
+        SCOPED_TRACE(what);
+        step();
+        EXPECT_EQ(w.engine->nodeCount(), walked());
+    }
+    EXPECT_EQ(w.engine->nodeCount(), 2u);
 }
 
 TEST_F(EngineTest, FindSeesActiveNodesOnlyByNameOrPath) {
@@ -332,7 +520,43 @@ TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
         {R"({"name": "R", "colour": 1})", "unknown node key"},
         {R"({"name": "R", "children": [{"use": "Prefabs/Missing/X"}]})", "template not found"},
         {R"({"name": )", "not valid JSON"},
+        // Each message names the file and the node (or component) it is about.
+        {R"({"name": "R", "children": [{"name": 3}]})", "Scenes/Test: R: name must be text"},
+        {R"({"name": "R", "children": [{"tag": "t"}]})", "Scenes/Test: R: a node needs a name"},
+        {R"({"name": "R", "children": [{"name": "A", "tag": 1}]})", "Scenes/Test: R/A: tag must be text"},
+        {R"({"name": "R", "children": [{"name": "A", "active": 1}]})",
+         "Scenes/Test: R/A: active must be true or false"},
+        {R"({"name": "R", "pos": "up"})", "Scenes/Test: R: pos must be [x, y] or [x, y, z]"},
+        {R"({"name": "R", "scale": [1]})", "Scenes/Test: R: scale must be a number or [x, y, z]"},
+        {R"({"name": "R", "components": {}})", "Scenes/Test: R: components must be a list"},
+        {R"({"name": "R", "components": [{"label": "x"}]})", "Scenes/Test: R: a component needs a \"class\""},
+        {R"({"name": "R", "components": [{"class": 1}]})", "Scenes/Test: R: a component needs a \"class\""},
+        {R"({"name": "R", "components": [{"class": "Probe", "enabled": 0}]})",
+         "Scenes/Test: R: enabled must be true or false"},
+        {R"({"name": "R", "set": []})", "Scenes/Test: R: set must map class names to fields"},
+        {R"({"name": "R", "set": {"Probe": {}}})", "Scenes/Test: R: set: the node has no Probe"},
+        {R"({"name": "R", "children": {}})", "Scenes/Test: R: children must be a list"},
+        {R"({"name": "R", "children": [{"use": 1}]})", "Scenes/Test: R: \"use\" names a template"},
+        {R"({"name": "R", "children": [{"name": "A", "components": [{"class": "Probe", "labl": 1}]}]})",
+         "Scenes/Test: R/A Probe: unknown field \"labl\""},
+        {R"({"name": "R", "children": [{"name": "A", "components": [{"class": "Probe", "label": 1}]}]})",
+         "Scenes/Test: R/A Probe: bad value for \"label\""},
+        {R"({"name": "R", "children": [{"name": "A", "components": [{"class": "Probe"}], "comment": "x", "oops": 1}]})",
+         "Scenes/Test: R: unknown node key \"oops\""},
+        // Included files, read side by side before they are put in place: the first bad
+        // one in the file's order is the one reported.
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Missing.json"},
+            {"$include": "Parts/Broken.json"}]})",
+         "included file not found: Parts/Missing.json"},
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Broken.json"},
+            {"$include": "Parts/Missing.json"}]})",
+         "included file is not JSON: Parts/Broken.json"},
+        {R"({"name": "R", "children": [{"$include": "Parts/Good.json"}, {"$include": "Parts/Loop.json"}]})",
+         "includes nested too deeply"},
     };
+    w.writeFile("Parts/Good.json", R"({"name": "G"})");
+    w.writeFile("Parts/Broken.json", R"({"name": )");
+    w.writeFile("Parts/Loop.json", R"({"name": "L", "children": [{"$include": "Parts/Loop.json"}]})");
     for (auto& c : cases) {
         w.log->lines.clear();
         EXPECT_EQ(w.loadScene(c.json), nullptr) << c.json;
