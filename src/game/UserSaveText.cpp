@@ -44,12 +44,8 @@ const std::string& UserSaveText::text(luma::Engine& engine, const UserVO& head,
 }
 
 void UserSaveText::putHead() {
-    if (before_.size() == arrayStart_) {
-        record_.replace(0, arrayStart_, before_);  // in place
-        return;
-    }
+    record_.replace(0, arrayStart_, before_);  // in place while its length stays
     // Offsets count from the array's start, so only the array's own place moves.
-    record_.replace(0, arrayStart_, before_);
     arrayEnd_ = arrayEnd_ - arrayStart_ + before_.size();
     arrayStart_ = before_.size();
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "platform/Engine.h"
 #include "platform/Parallel.h"
@@ -67,28 +70,23 @@ struct Build {
 
     std::unique_ptr<SceneNode> node(const Json& j, const std::string& where) {
         if (!j.is_object()) fail(where, "a node must be an object");
+        static constexpr std::pair<std::string_view, const Json * NodeKeys::*> kKeys[] = {
+            {"name", &NodeKeys::name},
+            {"tag", &NodeKeys::tag},
+            {"active", &NodeKeys::active},
+            {"pos", &NodeKeys::pos},
+            {"scale", &NodeKeys::scale},
+            {"components", &NodeKeys::components},
+            {"children", &NodeKeys::children},
+            {"use", &NodeKeys::use},
+            {"set", &NodeKeys::set}};
         NodeKeys k;
         for (auto it = j.begin(); it != j.end(); ++it) {
             const std::string& key = it.key();
-            const Json* v = &it.value();
-            if (key == "name")
-                k.name = v;
-            else if (key == "tag")
-                k.tag = v;
-            else if (key == "active")
-                k.active = v;
-            else if (key == "pos")
-                k.pos = v;
-            else if (key == "scale")
-                k.scale = v;
-            else if (key == "components")
-                k.components = v;
-            else if (key == "children")
-                k.children = v;
-            else if (key == "use")
-                k.use = v;
-            else if (key == "set")
-                k.set = v;
+            auto known =
+                std::find_if(std::begin(kKeys), std::end(kKeys), [&](auto& e) { return e.first == key; });
+            if (known != std::end(kKeys))
+                k.*(known->second) = &it.value();
             else if (key != "comment")
                 fail(where, "unknown node key \"" + key + "\"");
         }

@@ -8,6 +8,7 @@
 
 #include "platform/HeadlessRunner.h"
 #include "platform/Widgets.h"
+#include "support/SceneLookup.h"
 #include "support/TestWorld.h"
 
 using namespace luma;
@@ -19,6 +20,15 @@ std::vector<std::string> journal;
 // What a probe does to the tree when it wakes, by its label.
 std::map<std::string, std::function<void(SceneNode&)>> onAwake;
 std::map<std::string, std::function<void(SceneNode&)>> onDisableDo;
+
+// A table row of the callback tests: the Probe labelled `label` runs `act` from its
+// callback, and the journal must then read `expected`.
+struct CallbackCase {
+    const char* what;
+    const char* label;
+    std::function<void(SceneNode&)> act;
+    std::vector<std::string> expected;
+};
 
 // Writes every callback it receives into the journal.
 class Probe : public SceneComponent {
@@ -124,13 +134,7 @@ TEST_F(EngineTest, AWakeVisitsTheChildrenItSawWhateverTheCallbacksChange) {
     };
     const std::vector<std::string> all{"root.awake", "root.enable", "a.awake",  "a.enable", "a1.awake",
                                        "a1.enable",  "b.awake",     "b.enable", "c.awake",  "c.enable"};
-    struct Case {
-        const char* what;
-        const char* label;
-        std::function<void(SceneNode&)> act;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases{
+    const std::vector<CallbackCase> cases{
         {"a later sibling moved first", "a", moveFirst("C"), all},
         {"moved first from a grandchild", "a1", moveFirst("C"), all},
         {"an earlier sibling moved last", "b",
@@ -157,7 +161,7 @@ TEST_F(EngineTest, AWakeVisitsTheChildrenItSawWhateverTheCallbacksChange) {
         {"a later sibling destroyed: still readable, so still woken", "a",
          [](SceneNode& n) { n.engine()->find("B")->destroy(); }, all},
     };
-    for (const Case& c : cases) {
+    for (const CallbackCase& c : cases) {
         SCOPED_TRACE(c.what);
         w.restart();  // a new engine: the last case's scene goes without callbacks
         journal.clear();
@@ -179,26 +183,12 @@ TEST_F(EngineTest, HidingDisablesEverythingEnabledUnderTheNode) {
           {"name": "A2", "components": [{"class": "Probe", "label": "a2"}],
            "children": [{"name": "A21", "components": [{"class": "Probe", "label": "a21"}]}]}]},
         {"name": "B", "components": [{"class": "Probe", "label": "b"}]}]})";
-    // By path under the first root, whether active or not.
-    auto at = [](Engine& e, std::string_view path) {
-        SceneNode* n = e.roots()[0].get();
-        for (size_t from = 0; n && from <= path.size();) {
-            size_t slash = std::min(path.find('/', from), path.size());
-            n = n->findChild(path.substr(from, slash - from));
-            from = slash + 1;
-        }
-        return n;
-    };
+    // By path under the root, whether active or not.
+    auto at = [](Engine& e, std::string_view path) { return luma::test::nodeAt(e, path, "Root"); };
     auto hide = [at](const char* path) {
         return [=](SceneNode& n) { at(*n.engine(), path)->setActive(false); };
     };
-    struct Case {
-        const char* what;
-        const char* label;
-        std::function<void(SceneNode&)> act;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases{
+    const std::vector<CallbackCase> cases{
         {"nothing else changes", "", nullptr, {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
         {"a later child hidden by a callback",
          "a",
@@ -217,7 +207,7 @@ TEST_F(EngineTest, HidingDisablesEverythingEnabledUnderTheNode) {
          [](SceneNode& n) { n.findChild("Shut")->setActive(true); },
          {"a.disable", "a1.disable", "a2.disable", "a21.disable"}},
     };
-    for (const Case& c : cases) {
+    for (const CallbackCase& c : cases) {
         SCOPED_TRACE(c.what);
         w.restart();
         onDisableDo.clear();

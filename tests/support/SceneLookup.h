@@ -1,6 +1,6 @@
 #pragma once
-// A node by its path from the main scene's root ("UserInterface/HouseView"), whether
-// active or not: Engine::find sees active nodes only.
+// A node by its path from a scene root ("UserInterface/HouseView" under "Main", the main
+// scene's root), whether active or not: Engine::find sees active nodes only.
 
 #include <string_view>
 
@@ -8,10 +8,10 @@
 
 namespace luma::test {
 
-inline SceneNode* nodeAt(const Engine& engine, std::string_view path) {
+inline SceneNode* nodeAt(const Engine& engine, std::string_view path, std::string_view root = "Main") {
     SceneNode* n = nullptr;
     for (const auto& r : engine.roots())
-        if (r->name() == "Main") n = r.get();
+        if (r->name() == root) n = r.get();
     while (n && !path.empty()) {
         auto slash = path.find('/');
         n = n->findChild(path.substr(0, slash));
