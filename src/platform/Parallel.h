@@ -1,45 +1,58 @@
 #pragma once
 // Runs work(from, to) over slices of [0, count) on up to one thread per core (the calling
-// one included) and returns when all are done. Each slice runs once, on one thread. Only for work that
-// touches nothing shared but what it only reads: the copies and file parses of a large restore.
+// one included) and returns when all are done. Each slice runs once, on one thread. Only
+// for work that touches nothing shared but what it only reads: the copies and file parses
+// of a large restore.
+//
+// The helper threads are started once, the first time they are wanted, and then wait for
+// the next call. Starting threads at every call cost more than some whole calls, and
+// every dead thread left its memory behind for the allocator to take back later.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
-#include <vector>
 
 namespace luma {
 
-// True on a worker: work started from there runs on that thread alone, so nested
-// slices never multiply the threads.
+// True on a helper thread, and on the calling thread while it runs slices: work started
+// from there runs on that thread alone, so nested slices never multiply the threads.
 inline thread_local bool inParallelSlice = false;
+
+namespace detail {
+// Runs job once on the calling thread and once on each of up to `helpers` helper
+// threads that come free while the caller's own run lasts; returns when every run that
+// began has returned. The job must not throw. A second caller, while the helpers are
+// busy with another job, runs its job alone.
+void runWithHelpers(size_t helpers, void (*job)(void*), void* context);
+// The cores this process may run on (its affinity, which a container or taskset may
+// narrow below the machine's count); at least 1.
+size_t usableCores();
+}  // namespace detail
 
 template <class F>
 void parallelSlices(size_t count, size_t minPerThread, F&& work) {
-    size_t threads = std::min<size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 16, count / std::max<size_t>(minPerThread, 1)});
+    size_t threads = std::min<size_t>({detail::usableCores(), 16, count / std::max<size_t>(minPerThread, 1)});
     if (threads < 2 || inParallelSlice) {
         work(size_t{0}, count);
         return;
     }
     // Small slices handed out as threads come free: a thread the system pauses holds up
     // only the slice it is on, not a fixed share of the work.
-    size_t slice = std::max<size_t>(1, count / (threads * 8));
-    std::atomic<size_t> next{0};
-    auto run = [&] {
-        inParallelSlice = true;
-        for (;;) {
-            size_t from = next.fetch_add(slice, std::memory_order_relaxed);
-            if (from >= count) break;
-            work(from, std::min(from + slice, count));
+    struct Job {
+        F& work;
+        size_t count;
+        size_t slice;
+        std::atomic<size_t> next{0};
+        static void run(void* p) {
+            Job& j = *static_cast<Job*>(p);
+            for (;;) {
+                size_t from = j.next.fetch_add(j.slice, std::memory_order_relaxed);
+                if (from >= j.count) break;
+                j.work(from, std::min(from + j.slice, j.count));
+            }
         }
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(run);
-    run();
-    inParallelSlice = false;
-    for (auto& th : pool) th.join();
+    } job{work, count, std::max<size_t>(1, count / (threads * 8))};
+    detail::runWithHelpers(threads - 1, &Job::run, &job);
 }
 
 }  // namespace luma

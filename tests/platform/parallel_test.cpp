@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -42,4 +43,26 @@ TEST(ParallelSlices, NestedWorkStaysOnItsThread) {
     EXPECT_EQ(total.load(), 64 * 100);
     // Back on the calling thread, work spreads again.
     EXPECT_FALSE(luma::inParallelSlice);
+}
+
+// The helper threads are shared: callers on two threads at once, round after round, each
+// still get every index of their own work run once.
+TEST(ParallelSlices, CallersOnSeveralThreadsShareTheHelpers) {
+    constexpr size_t kCount = 500;
+    auto caller = [](std::atomic<int>& wrong) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<std::atomic<int>> seen(kCount);
+            parallelSlices(kCount, 4, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i) seen[i].fetch_add(1);
+            });
+            for (auto& s : seen)
+                if (s.load() != 1) wrong.fetch_add(1);
+        }
+    };
+    std::atomic<int> wrongA{0}, wrongB{0};
+    std::thread other(caller, std::ref(wrongB));
+    caller(wrongA);
+    other.join();
+    EXPECT_EQ(wrongA.load(), 0);
+    EXPECT_EQ(wrongB.load(), 0);
 }
