@@ -127,22 +127,21 @@ std::vector<Item*> ItemVO::getItems(luma::Engine& engine, const std::vector<Item
     std::vector<std::string> names;
     for (const ItemVO& r : records) names.push_back(itemResource(r.prefabName));
     engine.templates().preload(names);
-    std::vector<const luma::SceneNode*> templates, found;
-    for (const ItemVO& r : records) {
-        templates.push_back(itemTemplate(engine, r.prefabName));
-        if (templates.back()) found.push_back(templates.back());
-    }
-    std::vector<luma::Engine::PreparedCopy> copies = engine.prepareCopies(found);
-    std::vector<Item*> items;
-    size_t next = 0;
+    // A record whose template is missing keeps its place in the list, as nullptr.
+    std::vector<const luma::SceneNode*> found;
+    std::vector<size_t> recordOf;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (!templates[i]) {
-            items.push_back(nullptr);
-            continue;
+        if (const luma::SceneNode* t = itemTemplate(engine, records[i].prefabName)) {
+            found.push_back(t);
+            recordOf.push_back(i);
         }
-        luma::SceneNode* copy = engine.instantiateDetached(std::move(copies[next++]));
-        items.push_back(records[i].restore(copy->getComponent<Item>()));
     }
+    std::vector<Item*> items(records.size(), nullptr);
+    // Each item is restored as soon as its copy is made, in the record's order.
+    engine.copyEach(found, [&](size_t k, luma::Engine::PreparedCopy&& copy) {
+        luma::SceneNode* n = engine.instantiateDetached(std::move(copy));
+        items[recordOf[k]] = records[recordOf[k]].restore(n->getComponent<Item>());
+    });
     return items;
 }
 

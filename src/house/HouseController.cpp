@@ -228,8 +228,8 @@ void HouseController::preencherItens() {
     if (!user) return;
     std::vector<luma::Ref<Item>> placed;
     const std::vector<luma::Ref<Item>> entries = user->getHouseItens();
-    // Every copy is made first, side by side (a large household has thousands), then
-    // each is placed in turn exactly as if it had just been made.
+    // The copies are made side by side (a large household has thousands) and each is
+    // placed in turn, in order, exactly as if it had just been made.
     std::vector<std::pair<Item*, luma::SceneNode*>> matches;
     for (const luma::Ref<Item>& ref : entries) {
         Item* e = ref.get();
@@ -241,14 +241,14 @@ void HouseController::preencherItens() {
     }
     std::vector<const luma::SceneNode*> originals;
     for (auto& [e, room] : matches) originals.push_back(e->node());
-    std::vector<luma::Engine::PreparedCopy> copies = engine().prepareCopies(originals);
-    for (size_t k = 0; k < matches.size(); ++k) {
+    // Placing changes only the copies and the new rooms, never the entries being copied.
+    engine().copyEach(originals, [&](size_t k, luma::Engine::PreparedCopy&& prepared) {
         auto [e, room] = matches[k];
         // A placed item's own place in its room is the truth: its field is only
         // refreshed when it is pressed, so a bought, never touched item would
         // otherwise go to the bottom, behind the floor.
         const int sibling = e->node()->parent() ? e->node()->siblingIndex() : e->getSiblingIndex();
-        luma::SceneNode* copy = engine().instantiate(std::move(copies[k]));
+        luma::SceneNode* copy = engine().instantiate(std::move(prepared));
         Item* c = copy->getComponent<Item>();
         copy->setParent(room, true);
         copy->setSiblingIndex(sibling);
@@ -266,7 +266,7 @@ void HouseController::preencherItens() {
         if (auto* button = copy->getComponent<luma::Button>()) button->setEnabled(true);
         c->setEnabled(true);
         placed.emplace_back(c);
-    }
+    });
     user->houseItems = std::move(placed);
 }
 

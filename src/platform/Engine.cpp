@@ -132,23 +132,21 @@ SceneNode* Engine::instantiateDetached(const SceneNode& original) {
     return instantiateDetached(PreparedCopy{copyTree(original, this), nullptr});
 }
 
-std::vector<Engine::PreparedCopy> Engine::prepareCopies(const std::vector<const SceneNode*>& originals) {
-    std::vector<PreparedCopy> out(originals.size());
-    auto work = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            try {
-                if (!originals[i]) throw NullReference("nothing to copy");
-                // Bound here (the pointer is only stored): the main thread then has one
-                // walk fewer over thousands of nodes it has not touched yet.
-                out[i].node = copyTree(*originals[i], this);
-            } catch (...) {
-                out[i].error = std::current_exception();
-            }
+void Engine::copyEach(const std::vector<const SceneNode*>& originals,
+                      const std::function<void(size_t, PreparedCopy&&)>& use) {
+    std::vector<PreparedCopy> made(originals.size());
+    auto make = [&](size_t i) {
+        try {
+            if (!originals[i]) throw NullReference("nothing to copy");
+            // Bound here (the pointer is only stored): the main thread then has one walk
+            // fewer over thousands of nodes it has not touched yet.
+            made[i].node = copyTree(*originals[i], this);
+        } catch (...) {
+            made[i].error = std::current_exception();
         }
     };
     // Below this many copies a thread costs more than it saves.
-    parallelSlices(originals.size(), 64, work);
-    return out;
+    parallelInOrder(originals.size(), 64, make, [&](size_t i) { use(i, std::move(made[i])); });
 }
 
 SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {

@@ -25,16 +25,16 @@ public:
         for (auto& t : threads_) t.join();
     }
 
-    void run(size_t helpers, void (*job)(void*), void* context) {
+    void run(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context) {
         std::unique_lock<std::mutex> busy(busy_, std::try_to_lock);
         if (!busy.owns_lock()) {  // another thread's job has the helpers
-            runInline(job, context);
+            runInline(callerJob, context);
             return;
         }
         {
             std::lock_guard<std::mutex> hold(lock_);
             while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
-            job_ = job;
+            job_ = helperJob;
             context_ = context;
             wanted_ = helpers;
             begun_ = 0;
@@ -42,7 +42,7 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        runInline(job, context);
+        runInline(callerJob, context);
         std::unique_lock<std::mutex> hold(lock_);
         wanted_ = begun_;  // closed: a helper waking from now on leaves this job alone
         done_.wait(hold, [this] { return ended_ == begun_; });
@@ -100,9 +100,9 @@ size_t usableCores() {
     return cores;
 }
 
-void runWithHelpers(size_t helpers, void (*job)(void*), void* context) {
+void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context) {
     static Helpers pool;
-    pool.run(helpers, job, context);
+    pool.run(helpers, callerJob, helperJob, context);
 }
 
 }  // namespace luma::detail

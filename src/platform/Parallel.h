@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace luma {
 
@@ -19,19 +22,22 @@ namespace luma {
 inline thread_local bool inParallelSlice = false;
 
 namespace detail {
-// Runs job once on the calling thread and once on each of up to `helpers` helper
-// threads that come free while the caller's own run lasts; returns when every run that
-// began has returned. The job must not throw. A second caller, while the helpers are
-// busy with another job, runs its job alone.
-void runWithHelpers(size_t helpers, void (*job)(void*), void* context);
+// Runs callerJob once on the calling thread and helperJob once on each of up to
+// `helpers` helper threads that come free while the caller's own run lasts; returns when
+// every run that began has returned. The jobs must not throw. A second caller, while the
+// helpers are busy with another job, runs its callerJob alone.
+void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context);
 // The cores this process may run on (its affinity, which a container or taskset may
 // narrow below the machine's count); at least 1.
 size_t usableCores();
+inline size_t threadsFor(size_t count, size_t minPerThread) {
+    return std::min<size_t>({usableCores(), 16, count / std::max<size_t>(minPerThread, 1)});
+}
 }  // namespace detail
 
 template <class F>
 void parallelSlices(size_t count, size_t minPerThread, F&& work) {
-    size_t threads = std::min<size_t>({detail::usableCores(), 16, count / std::max<size_t>(minPerThread, 1)});
+    const size_t threads = detail::threadsFor(count, minPerThread);
     if (threads < 2 || inParallelSlice) {
         work(size_t{0}, count);
         return;
@@ -52,7 +58,68 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
             }
         }
     } job{work, count, std::max<size_t>(1, count / (threads * 8))};
-    detail::runWithHelpers(threads - 1, &Job::run, &job);
+    detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
+}
+
+// make(i) for every i in [0, count), on the helper threads and the calling thread, and
+// use(i) on the calling thread alone, in order of i, each as soon as its make(i) has
+// returned: the caller works through the first results while later ones are still being
+// made, and makes some itself whenever the next one is not ready. The rules of
+// parallelSlices hold for make, which must not throw; use(i) may touch anything except
+// what the makes read. An exception from use(i) stops the rest (makes already begun
+// finish first) and is thrown from here.
+template <class Make, class Use>
+void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) {
+    const size_t threads = detail::threadsFor(count, minPerThread);
+    if (threads < 2 || inParallelSlice) {
+        for (size_t i = 0; i < count; ++i) {
+            make(i);
+            use(i);
+        }
+        return;
+    }
+    struct Job {
+        Make& make;
+        Use& use;
+        size_t count;
+        size_t slice;
+        std::unique_ptr<std::atomic<bool>[]> ready;
+        std::atomic<size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::exception_ptr error;
+        // Claims the next slice and makes it; false when none is left.
+        bool makeSlice() {
+            if (stop.load(std::memory_order_relaxed)) return false;
+            size_t from = next.fetch_add(slice, std::memory_order_relaxed);
+            if (from >= count) return false;
+            for (size_t i = from, to = std::min(from + slice, count); i < to; ++i) {
+                make(i);
+                ready[i].store(true, std::memory_order_release);
+            }
+            return true;
+        }
+        static void helper(void* p) {
+            while (static_cast<Job*>(p)->makeSlice()) {
+            }
+        }
+        static void caller(void* p) {
+            Job& j = *static_cast<Job*>(p);
+            try {
+                for (size_t i = 0; i < j.count; ++i) {
+                    // Not ready: a helper is on it, or nobody is yet and this thread helps.
+                    while (!j.ready[i].load(std::memory_order_acquire))
+                        if (!j.makeSlice()) std::this_thread::yield();
+                    j.use(i);
+                }
+            } catch (...) {
+                j.error = std::current_exception();
+                j.stop.store(true, std::memory_order_relaxed);
+            }
+        }
+    } job{make, use, count, std::max<size_t>(1, count / (threads * 8)),
+          std::make_unique<std::atomic<bool>[]>(count)};
+    detail::runWithHelpers(threads - 1, &Job::caller, &Job::helper, &job);
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 }  // namespace luma

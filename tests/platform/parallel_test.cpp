@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -65,4 +66,44 @@ TEST(ParallelSlices, CallersOnSeveralThreadsShareTheHelpers) {
     other.join();
     EXPECT_EQ(wrongA.load(), 0);
     EXPECT_EQ(wrongB.load(), 0);
+}
+
+// Results are used on the calling thread, in order, each after it was made; the makes
+// spread over threads meanwhile.
+TEST(ParallelInOrder, UsesEachResultInOrderAfterItIsMade) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{63}, size_t{3000}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> made(count);
+        std::vector<size_t> used;
+        bool madeBeforeUse = true;
+        const auto caller = std::this_thread::get_id();
+        bool usedElsewhere = false;
+        luma::parallelInOrder(
+            count, 4, [&](size_t i) { made[i].fetch_add(1); },
+            [&](size_t i) {
+                if (made[i].load() != 1) madeBeforeUse = false;
+                if (std::this_thread::get_id() != caller) usedElsewhere = true;
+                used.push_back(i);
+            });
+        EXPECT_TRUE(madeBeforeUse);
+        EXPECT_FALSE(usedElsewhere);
+        ASSERT_EQ(used.size(), count);
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(used[i], i);
+    }
+}
+
+TEST(ParallelInOrder, AFailedUseStopsTheRestAndIsThrown) {
+    std::vector<size_t> used;
+    EXPECT_THROW(luma::parallelInOrder(
+                     5000, 4, [](size_t) {},
+                     [&](size_t i) {
+                         if (i == 10) throw std::runtime_error("use failed");
+                         used.push_back(i);
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(used.size(), 10u);
+    // The helpers are free again for the next caller.
+    std::atomic<int> total{0};
+    parallelSlices(1000, 4, [&](size_t a, size_t b) { total.fetch_add(static_cast<int>(b - a)); });
+    EXPECT_EQ(total.load(), 1000);
 }
