@@ -16,6 +16,8 @@
 #include "characters/Character.h"
 #include "game/GameController.h"
 #include "game/User.h"
+#include "house/House.h"
+#include "house/HouseController.h"
 #include "items/Item.h"
 #include "platform/PreferenceStore.h"
 #include "proof/Household.h"
@@ -296,5 +298,34 @@ void BM_SqliteReadSameBytes(benchmark::State& state) {
     state.counters["record_bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_SqliteReadSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// ---- Changing house ----
+
+// The house upgrade with everything in it: the items copied into the new rooms, and the
+// frame at whose end the old rooms, with the old copies, are deleted.
+void BM_HouseChangeWithItsFrame(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const std::string saved = proof::householdText(4, items);  // house2, five rooms
+    proof::MainGame g({{UserVO::KEY, saved}}, "en", /*selfChecks=*/false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.engine.reset();
+        luma::PreferenceStore(g.dir / "lumavila.db").setString(UserVO::KEY, saved);
+        g.restart();
+        User* user = g.component<User>("Game/User");
+        auto* view = g.engine->findComponent<HouseController>("HouseController");
+        House* next = g.engine->templates().loadComponent<House>("Prefabs/House/house3");
+        if (!user || !view || !next) {
+            state.SkipWithError("no house view to change");
+            break;
+        }
+        state.ResumeTiming();
+        user->house = next;
+        view->mudarHouse();
+        g.frames(1);
+        benchmark::DoNotOptimize(g.engine->nodeCount());
+    }
+}
+BENCHMARK(BM_HouseChangeWithItsFrame)->Arg(60)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

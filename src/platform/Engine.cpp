@@ -116,8 +116,8 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
         slash == std::string_view::npos ? std::string_view() : nameOrPath.substr(slash + 1);
     auto it = byName_.find(first);
     if (it == byName_.end()) return nullptr;
-    for (SceneNode* n : it->second) {
-        if (!n->activeInHierarchy()) continue;
+    for (SceneNode* n : it->second.nodes) {
+        if (!n || !n->activeInHierarchy()) continue;
         SceneNode* m = n;
         if (descend(m, rest)) return m;
     }
@@ -184,17 +184,34 @@ void Engine::nodeAttached(SceneNode* node) {
         if (n->inScene_) return;
         n->inScene_ = true;
         ++sceneNodes_;
-        byName_[n->name_].push_back(n);
+        indexName(n);
     });
 }
 
-static void eraseFrom(std::unordered_map<std::string, std::vector<SceneNode*>>& index,
-                      const std::string& name, SceneNode* n) {
-    auto it = index.find(name);
-    if (it == index.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), n), v.end());
-    if (v.empty()) index.erase(it);
+void Engine::indexName(SceneNode* n) {
+    NameList& list = byName_[n->name_];
+    n->nameSlot_ = static_cast<uint32_t>(list.nodes.size());
+    list.nodes.push_back(n);
+}
+
+void Engine::unindexName(SceneNode* n, const std::string& name) {
+    auto it = byName_.find(name);
+    if (it == byName_.end()) return;
+    NameList& list = it->second;
+    if (n->nameSlot_ >= list.nodes.size() || list.nodes[n->nameSlot_] != n) return;
+    list.nodes[n->nameSlot_] = nullptr;
+    if (++list.holes == list.nodes.size()) {
+        byName_.erase(it);
+    } else if (list.holes * 2 > list.nodes.size()) {
+        size_t kept = 0;
+        for (SceneNode* m : list.nodes) {
+            if (!m) continue;
+            m->nameSlot_ = static_cast<uint32_t>(kept);
+            list.nodes[kept++] = m;
+        }
+        list.nodes.resize(kept);
+        list.holes = 0;
+    }
 }
 
 void Engine::nodeDetached(SceneNode* node) {
@@ -202,13 +219,13 @@ void Engine::nodeDetached(SceneNode* node) {
         if (!n->inScene_) return;
         n->inScene_ = false;
         --sceneNodes_;
-        eraseFrom(byName_, n->name_, n);
+        unindexName(n, n->name_);
     });
 }
 
 void Engine::nodeRenamed(SceneNode* node, const std::string& oldName) {
-    eraseFrom(byName_, oldName, node);
-    byName_[node->name_].push_back(node);
+    unindexName(node, oldName);
+    indexName(node);
 }
 
 void Engine::activate(SceneNode* node) {

@@ -216,7 +216,16 @@ private:
     std::unique_ptr<TemplateStore> templates_;
     std::vector<std::unique_ptr<SceneNode>> roots_;
     std::vector<std::unique_ptr<SceneNode>> detached_;
-    std::unordered_map<std::string, std::vector<SceneNode*>> byName_;
+    // Scene nodes by name, in the order they joined the scene. A node leaving leaves a hole
+    // at its slot (SceneNode::nameSlot_), closed up once holes are half a list: thousands
+    // of nodes share a name ("BG" in every item), and a room full of items leaves at once.
+    struct NameList {
+        std::vector<SceneNode*> nodes;  // nullptr: a hole
+        size_t holes = 0;
+    };
+    std::unordered_map<std::string, NameList> byName_;
+    void indexName(SceneNode* n);
+    void unindexName(SceneNode* n, const std::string& name);
     size_t sceneNodes_ = 0;  // nodes marked in the scene: every node under roots_
     std::vector<Ref<SceneComponent>> startQueue_;
     std::vector<Pending> pending_;

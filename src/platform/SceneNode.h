@@ -24,6 +24,7 @@
 // Destroying is always deferred: a destroyed node stays readable until the end of the
 // frame. Exceptions thrown by a callback are caught and logged by the engine.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -190,7 +191,8 @@ private:
     bool watchQueued_ = false;  // in the engine's list of watched changes
     SceneNode* parent_ = nullptr;
     Engine* engine_ = nullptr;
-    bool inScene_ = false;  // part of the live scene (not a template or detached copy)
+    bool inScene_ = false;   // part of the live scene (not a template or detached copy)
+    uint32_t nameSlot_ = 0;  // its place in the engine's list of nodes of its name, in the scene
     std::vector<std::unique_ptr<SceneNode>> children_;
     std::vector<std::unique_ptr<SceneComponent>> components_;
     Vec3 localPos_{};

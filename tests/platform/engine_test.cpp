@@ -717,3 +717,37 @@ TEST_F(EngineTest, ADeletedWatchedNodeLeavesTheListAndIsCounted) {
     EXPECT_TRUE(e.takeWatchedChanges().empty());
     EXPECT_EQ(e.watchedGoneCount(), gone + 2);
 }
+
+// Many scene nodes share a name (every item has a "BG"); finding by name gives the first
+// active one in the order they joined the scene, however many left or were renamed.
+TEST_F(EngineTest, FindByNameKeepsJoinOrderThroughDeletionsAndRenames) {
+    w.loadScene(kTree);
+    SceneNode* root = w.find("Root");
+    std::vector<SceneNode*> same;
+    for (int i = 0; i < 100; ++i) same.push_back(w.engine->createNode("Same", root));
+    EXPECT_EQ(w.find("Same"), same[0]);
+
+    for (int i = 0; i < 60; ++i) same[i]->destroy();  // more than half: the list closes up
+    w.frames(1);
+    EXPECT_EQ(w.find("Same"), same[60]);
+    same[60]->setActive(false);
+    EXPECT_EQ(w.find("Same"), same[61]);
+
+    same[61]->setName("Other");
+    EXPECT_EQ(w.find("Same"), same[62]);
+    EXPECT_EQ(w.find("Other"), same[61]);
+    same[61]->setName("Same");  // joins again, at the end
+    EXPECT_EQ(w.find("Same"), same[62]);
+    EXPECT_EQ(w.find("Other"), nullptr);
+
+    for (int i = 62; i < 100; ++i) same[i]->destroy();
+    w.frames(1);
+    EXPECT_EQ(w.find("Same"), same[61]);
+    same[61]->destroy();
+    same[60]->destroy();
+    w.frames(1);
+    EXPECT_EQ(w.find("Same"), nullptr);
+    SceneNode* fresh = w.engine->createNode("Same", root);
+    EXPECT_EQ(w.find("Same"), fresh);
+    EXPECT_EQ(w.engine->nodeCount(), 6u);  // Root, A, A1, B, Hidden and the new one
+}
