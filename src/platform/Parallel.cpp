@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -42,20 +43,29 @@ public:
             ++generation_;
         }
         wake_.notify_all();
-        runInline(callerJob, context);
+        // The helpers work on the caller's data: they must be done before it unwinds.
+        std::exception_ptr failed;
+        try {
+            runInline(callerJob, context);
+        } catch (...) {
+            failed = std::current_exception();
+        }
         std::unique_lock<std::mutex> hold(lock_);
         wanted_ = begun_;  // closed: a helper waking from now on leaves this job alone
         done_.wait(hold, [this] { return ended_ == begun_; });
         job_ = nullptr;
         context_ = nullptr;
+        if (failed) std::rethrow_exception(failed);
     }
 
 private:
     static void runInline(void (*job)(void*), void* context) {
-        bool was = inParallelSlice;
-        inParallelSlice = true;
+        struct Mark {
+            bool was = inParallelSlice;
+            Mark() { inParallelSlice = true; }
+            ~Mark() { inParallelSlice = was; }
+        } mark;
         job(context);
-        inParallelSlice = was;
     }
 
     void serve() {

@@ -1,8 +1,8 @@
 #pragma once
 // Runs work(from, to) over slices of [0, count) on up to one thread per core (the calling
 // one included) and returns when all are done. Each slice runs once, on one thread. Only
-// for work that touches nothing shared but what it only reads: the copies and file parses
-// of a large restore.
+// for work that touches nothing shared but what it only reads, and does not throw: the
+// copies and file parses of a large restore.
 //
 // The helper threads are started once, the first time they are wanted, and then wait for
 // the next call. Starting threads at every call cost more than some whole calls, and
@@ -24,8 +24,9 @@ inline thread_local bool inParallelSlice = false;
 namespace detail {
 // Runs callerJob once on the calling thread and helperJob once on each of up to
 // `helpers` helper threads that come free while the caller's own run lasts; returns when
-// every run that began has returned. The jobs must not throw. A second caller, while the
-// helpers are busy with another job, runs its callerJob alone.
+// every run that began has returned. A helperJob must not throw; what callerJob throws is
+// thrown from here once the helpers are done. A second caller, while the helpers are busy
+// with another job, runs its callerJob alone.
 void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context);
 // The cores this process may run on (its affinity, which a container or taskset may
 // narrow below the machine's count); at least 1.
