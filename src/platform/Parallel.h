@@ -34,6 +34,11 @@ size_t usableCores();
 inline size_t threadsFor(size_t count, size_t minPerThread) {
     return std::min<size_t>({usableCores(), 16, count / std::max<size_t>(minPerThread, 1)});
 }
+// Small slices handed out as threads come free: a thread the system pauses holds up only
+// the slice it is on, not a fixed share of the work.
+inline size_t sliceFor(size_t count, size_t threads) {
+    return std::max<size_t>(1, count / (threads * 8));
+}
 }  // namespace detail
 
 template <class F>
@@ -43,8 +48,6 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
         work(size_t{0}, count);
         return;
     }
-    // Small slices handed out as threads come free: a thread the system pauses holds up
-    // only the slice it is on, not a fixed share of the work.
     struct Job {
         F& work;
         size_t count;
@@ -58,7 +61,7 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
                 j.work(from, std::min(from + j.slice, j.count));
             }
         }
-    } job{work, count, std::max<size_t>(1, count / (threads * 8))};
+    } job{work, count, detail::sliceFor(count, threads)};
     detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
 }
 
@@ -117,8 +120,7 @@ void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) 
                 j.stop.store(true, std::memory_order_relaxed);
             }
         }
-    } job{make, use, count, std::max<size_t>(1, count / (threads * 8)),
-          std::make_unique<std::atomic<bool>[]>(count)};
+    } job{make, use, count, detail::sliceFor(count, threads), std::make_unique<std::atomic<bool>[]>(count)};
     detail::runWithHelpers(threads - 1, &Job::caller, &Job::helper, &job);
     if (job.error) std::rethrow_exception(job.error);
 }
