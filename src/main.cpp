@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/HeadlessRunner.h"
+#include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
 #endif
@@ -13,10 +14,22 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
-           "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
-           "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main),\n"
-           "         --self-checks (slow consistency checks, for tests)\n";
+    out << "Lumavila " << luma::gameVersion()
+        << ", a life-simulation game\n"
+           "usage: lumavila [OPTION]...            play in a window\n"
+           "       lumavila --headless [OPTION]... play without a window, commands from --script\n"
+           "options:\n"
+           "  --data-dir DIR      where the save and screenshots are kept (default ~/.local/share/lumavila)\n"
+           "  --lang en|pt-BR     the game's language (default: the desktop's)\n"
+           "  --fullscreen        open the window fullscreen (F11 toggles it)\n"
+           "  --script FILE|-     run headless-runner commands from FILE or standard input\n"
+           "  --headless          run without a window\n"
+           "  --dt SECONDS        the headless frame time, above 0 and at most 1 (default 1/60)\n"
+           "  --assets DIR        the game's data files (default: found beside the binary)\n"
+           "  --scene NAME        the first scene (default Scenes/Main)\n"
+           "  --self-checks       slow consistency checks, for tests\n"
+           "  --version           print the version and exit\n"
+           "  -h, --help          print this help and exit\n";
 }
 
 }  // namespace
@@ -64,6 +77,9 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--help" || a == "-h") {
             usage(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "lumavila " << luma::gameVersion() << "\n";
             return 0;
         } else {
             std::cerr << "lumavila: unknown option " << a << "\n";

@@ -193,8 +193,8 @@ Renderer::~Renderer() {
 
 std::filesystem::path Renderer::findFontDir(const Assets& assets) {
     std::vector<std::filesystem::path> candidates{assets.root() / "Fonts"};
-#ifdef LUMA_SOURCE_ASSETS
-    candidates.push_back(std::filesystem::path(LUMA_SOURCE_ASSETS) / "Fonts");
+#ifdef LUMA_DEV_ASSETS
+    candidates.push_back(std::filesystem::path(LUMA_DEV_ASSETS) / "Fonts");
 #endif
     candidates.push_back("/usr/share/fonts/truetype/dejavu");
     std::error_code ec;
