@@ -1,5 +1,5 @@
 // The CPU compositor on plain pixel buffers, and SVG rasterising in strips: no window needed.
-#include "platform/sdl/Compositor.h"
+#include "platform/Compositor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

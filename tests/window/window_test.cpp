@@ -353,7 +353,7 @@ TEST(WindowInput, WindowPointsMapToCanvasUnits) {
         Vec2 p = v.toCanvas(c.px, c.py);
         EXPECT_NEAR(p.x, c.want.x, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
         EXPECT_NEAR(p.y, c.want.y, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
-        SDL_FRect r = v.toPixels(p.x, p.y, 0, 0);
+        FloatRect r = v.toPixels(p.x, p.y, 0, 0);
         EXPECT_NEAR(r.x, c.px, 0.01);
         EXPECT_NEAR(r.y, c.py, 0.01);
     }

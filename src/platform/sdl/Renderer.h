@@ -1,12 +1,8 @@
 #pragma once
-// Draws one frame of the engine's scene into an SDL_Renderer.
+// Draws one frame of the engine's scene into an SDL_Renderer, from the shared draw list.
 //
-// The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output and
-// letterboxed. Nodes are drawn in tree order: roots in order, a parent before its
-// children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
 // Pictures and texts are rasterised at the pixel size they are drawn at and kept until
-// they go unused for a while, so a still frame rasterises nothing. A frame is first a
-// list of draw commands (a walk of the tree), then drawn from that list.
+// they go unused for a while, so a still frame rasterises nothing.
 
 #ifndef SDL_MAIN_HANDLED
 #define SDL_MAIN_HANDLED
@@ -19,26 +15,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Compositor.h"
+#include "platform/DrawList.h"
 #include "platform/Engine.h"
-#include "platform/Widgets.h"
-#include "platform/sdl/Compositor.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace luma {
-
-inline constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
-
-// Where the canvas lands in the output, in output pixels.
-struct Viewport {
-    int outputW = 1280, outputH = 720;
-    float scale = 1, offsetX = 0, offsetY = 0;
-
-    static Viewport fit(int outputW, int outputH);
-    // A rectangle of w x h canvas units centred on a canvas point, in output pixels.
-    SDL_FRect toPixels(float cx, float cy, float w, float h) const;
-    Vec2 toCanvas(float px, float py) const;
-};
 
 // One picture as pixels, and as an SDL texture once the texture path has drawn it.
 struct Picture {
@@ -63,7 +46,7 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
 // textures.
 enum class Drawing { Automatic, Compositor, Textures };
 
-class Renderer {
+class Renderer : private TextMeasure {
 public:
     // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
     Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
@@ -73,14 +56,11 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Clears to the letterbox colour and draws the scene; does not present.
-    void draw(const Engine& engine);
+    void draw(const Engine& engine, const TextEditing& editing = {});
     const Viewport& viewport() const { return view_; }
+    void outputSize(int* w, int* h) const;
     bool composesOnCpu() const { return compose_; }
-
-    // The caret of the focused field blinks from the last time its text changed; the IME
-    // composition is shown after its text until it is committed.
-    void setCaretTime(double now) { caretSince_ = now; }
-    void setComposition(std::string text) { composition_ = std::move(text); }
+    const DrawList& list() const { return list_; }
 
     // Counters for tests and benchmarks: how many pictures and texts were rasterised.
     struct Stats {
@@ -104,7 +84,8 @@ private:
         std::vector<Raster> rasters;
     };
     struct TextRaster {
-        int px = 0, wrap = 0, align = 0;
+        int px = 0, wrap = 0;
+        TextAlign align = TextAlign::Center;
         bool bold = false;
         Uint32 ink = 0;  // the colour (red, green, blue) drawn into it
         std::unique_ptr<Picture> picture;
@@ -125,20 +106,16 @@ private:
         float fill = 1;  // the part of the picture's width shown, from the left
     };
 
-    void walk(const Engine& engine);
-    void drawNode(const SceneNode& node, Vec3 parentWorld, Vec3 parentScale);
-    void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale);
-    void drawText(const std::string& text, float fontSize, Color color, const std::string& align, Vec2 size,
-                  bool bold, Vec3 world, Vec3 scale);
-    void drawInput(const TextInput& input, Vec3 world, Vec3 scale);
-    void drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill);
-    void fillRect(const SDL_FRect& r, Color c);
-    void pushPicture(Picture* picture, float fill, const SDL_FRect& dst, Color tint, bool flipX);
-    void setClip(const SDL_FRect* r);
+    TextSize measure(const TextRun& run, Color color) override;
+    void pushPicture(Picture* picture, float fill, const FloatRect& dst, Color tint, bool flipX,
+                     const PixelRect& clip);
+    void pushShape(const DrawItem& item, float x);
     bool rasterisePending();
     void compose();
     void drawWithTextures();
 
+    // The picture of an asset at this size: made before the frame is drawn when new, null
+    // when it cannot be had.
     Picture* sprite(const std::string& name, int w, int h);
     // A text picture in its colour (its alpha is applied when drawn) and the size to draw
     // it at (a raster made for a nearly equal size is reused, so a gently pulsing label is
@@ -147,7 +124,7 @@ private:
         Picture* picture = nullptr;
         float w = 0, h = 0;
     };
-    TextDraw text(const std::string& text, int px, bool bold, int wrap, int align, Color color);
+    TextDraw text(std::string_view text, int px, bool bold, int wrap, TextAlign align, Color color);
     Picture* roundedRect(int w, int h, int radius);
     TTF_Font* font(int px, bool bold);
     SDL_Texture* textureOf(Picture& p);
@@ -158,10 +135,8 @@ private:
     Log& log_;
     std::filesystem::path fontDir_;
     Viewport view_;
-    PixelRect canvasClip_{};
-    PixelRect clip_{};
+    DrawList list_;
     long frame_ = 0;
-    double now_ = 0;
     Stats stats_;
 
     bool compose_ = false;
@@ -173,13 +148,15 @@ private:
     std::vector<Pending> pending_;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
-    std::unordered_map<std::string, std::vector<TextRaster>> texts_;
+    // Looked up by the text itself, without copying it into a key first.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<TextRaster>, TextHash, std::equal_to<>> texts_;
     std::unordered_map<uint64_t, Raster> shapes_;
     std::unordered_map<int, TTF_Font*> fonts_;  // px * 2 + bold
     bool fontWarned_ = false;
-
-    double caretSince_ = 0;
-    std::string composition_;
 };
 
 }  // namespace luma

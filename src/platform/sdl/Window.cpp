@@ -219,7 +219,7 @@ void Window::frame(double dt) {
 
     input_->beginFrame();
     engine_.tick(step);
-    renderer_->draw(engine_);
+    renderer_->draw(engine_, input_->editing());
     capture_->flush(sdl_);
     SDL_RenderPresent(sdl_);
     engine_.endFrame();

@@ -18,12 +18,9 @@
 #include <thread>
 #include <vector>
 
-namespace luma {
+#include "platform/DrawList.h"
 
-// Whole output pixels: x, y of the top left corner, width and height.
-struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
+namespace luma {
 
 // Premultiplied ARGB pixels somebody else owns; stride is in pixels.
 struct ImageView {
