@@ -2,20 +2,15 @@
 // Draws a frame's list of pictures and rectangles into a plain pixel buffer on the CPU.
 //
 // SDL's own software renderer blends one pixel at a time on one core; without a GPU that
-// alone took most of a frame. This does the same work in horizontal bands on a few
-// threads: each band clips every command to its rows, so no two threads ever touch the
-// same pixel and the bands need no locking.
+// alone took most of a frame. This does the same work in horizontal bands of rows on the
+// worker pool (Parallel.h): each band clips every command to its rows, so no two threads
+// ever touch the same pixel and the bands need no locking. Only the parts of the frame
+// that changed are drawn again; a small part runs on the calling thread alone.
 //
 // Pixels are 32-bit ARGB (alpha in the top byte) with premultiplied colour, the layout
 // cairo rasterises into. The frame itself ends up opaque.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/DrawList.h"
@@ -51,39 +46,15 @@ void unpremultiplyPixels(uint32_t* px, size_t n);
 
 class Compositor {
 public:
-    // threads: how many threads draw, counting the caller; 0 picks from the machine.
-    explicit Compositor(int threads = 0);
-    ~Compositor();
-    Compositor(const Compositor&) = delete;
-    Compositor& operator=(const Compositor&) = delete;
-
-    // Draws the commands in order, later ones on top.
-    void draw(const std::vector<DrawCommand>& commands, const Framebuffer& out);
-    // The same, for rows [y0, y1) only: what one band does.
-    static void drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1);
-
-    // Runs job(0) ... job(count - 1) on the pool and the calling thread; returns when all
-    // are done (rethrowing the first exception a job threw). Jobs must not touch each
-    // other's data.
-    void parallel(int count, const std::function<void(int)>& job);
-    int threads() const { return static_cast<int>(workers_.size()) + 1; }
-    // Rows per band for a frame of this height.
-    int bandHeight(int height) const;
-
-private:
-    void work();
-    void runJobs();
-
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(int)>* job_ = nullptr;
-    int count_ = 0;
-    std::atomic<int> next_{0};
-    int busy_ = 0;
-    unsigned long generation_ = 0;
-    bool stop_ = false;
-    std::exception_ptr error_;
+    // Draws the commands in order, later ones on top, into the parts of the frame given
+    // (all of it when none are); what lies outside them is left as it was.
+    static void draw(const std::vector<DrawCommand>& commands, const Framebuffer& out,
+                     const std::vector<PixelRect>& parts = {});
+    // The same, for rows [y0, y1) of one part only: what one band does.
+    static void drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1,
+                         const PixelRect* part = nullptr);
+    // Rows drawn by one thread at least: fewer are not worth waking another.
+    static constexpr int kMinBandRows = 16;
 };
 
 }  // namespace luma

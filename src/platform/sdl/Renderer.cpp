@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Parallel.h"
+
 namespace luma {
 
 namespace {
@@ -117,13 +119,10 @@ Picture::~Picture() {
     if (texture) SDL_DestroyTexture(texture);
 }
 
-Renderer::Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
-                   Drawing drawing)
-    : sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)) {
+Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
+                   std::filesystem::path fontDir)
+    : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
     TTF_Init();  // counted: balanced by the TTF_Quit below
-    SDL_RendererInfo info{};
-    bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    compose_ = drawing == Drawing::Compositor || (drawing == Drawing::Automatic && software);
 }
 
 Renderer::~Renderer() {
@@ -131,7 +130,6 @@ Renderer::~Renderer() {
     sprites_.clear();
     texts_.clear();
     shapes_.clear();
-    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     for (auto& [k, f] : fonts_)
         if (f) TTF_CloseFont(f);
     TTF_Quit();
@@ -150,7 +148,25 @@ std::filesystem::path Renderer::findFontDir(const Assets& assets) {
 }
 
 void Renderer::outputSize(int* w, int* h) const {
-    SDL_GetRendererOutputSize(sdl_, w, h);
+    if (sdl_) {
+        SDL_GetRendererOutputSize(sdl_, w, h);
+        return;
+    }
+    // The window surface has the window's size in pixels.
+    *w = *h = 0;
+    SDL_GetWindowSizeInPixels(window_, w, h);
+}
+
+SDL_Surface* Renderer::windowSurface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) {
+        log_.error(std::string("cannot draw in the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    // A new surface (the window was resized) holds nothing of what was drawn.
+    if (s != surface_) list_.forget();
+    surface_ = s;
+    return s;
 }
 
 TextSize Renderer::measure(const TextRun& run, Color color) {
@@ -159,12 +175,24 @@ TextSize Renderer::measure(const TextRun& run, Color color) {
     return TextSize{t.w, t.h, t.picture};
 }
 
-void Renderer::draw(const Engine& engine, const TextEditing& editing) {
+void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole) {
     int w = 0, h = 0;
-    outputSize(&w, &h);
+    if (compose_) {
+        SDL_Surface* s = windowSurface();
+        if (!s) return;
+        w = s->w;
+        h = s->h;
+    } else {
+        outputSize(&w, &h);
+    }
     view_ = Viewport::fit(w, h);
-    ++frame_;
+    ++frameNumber_;
+    // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
+    if (exposed_ && !compose_) whole = true, exposed_ = false;
+    if (whole) list_.forget();
     list_.build(engine, view_, *this, editing);
+    if (frameNumber_ % kEvictEvery == 0) evictUnused();
+    if (list_.damage().empty()) return;
     const std::vector<DrawItem>& items = list_.items();
 
     // Pictures seen for the first time are rasterised together before anything is drawn;
@@ -205,12 +233,53 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing) {
         c.srcH = static_cast<float>(src.picture->h);
     }
 
-    if (compose_) compose();
-    if (!compose_) drawWithTextures();
+    if (compose_)
+        compose();
+    else
+        drawWithTextures();
 
     commands_.clear();
     sources_.clear();
-    if (frame_ % kEvictEvery == 0) evictUnused();
+}
+
+void Renderer::present() {
+    if (sdl_) {
+        if (drewAll_) {
+            SDL_RenderPresent(sdl_);
+            ++stats_.presents;
+            stats_.presentedPixels += static_cast<long long>(view_.outputW) * view_.outputH;
+        }
+        drewAll_ = false;
+        return;
+    }
+    if (exposed_ && surface_) {
+        shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
+        exposed_ = false;
+    }
+    if (shown_.empty()) return;
+    if (SDL_UpdateWindowSurfaceRects(window_, shown_.data(), static_cast<int>(shown_.size())) == 0) {
+        ++stats_.presents;
+        for (const SDL_Rect& r : shown_) stats_.presentedPixels += static_cast<long long>(r.w) * r.h;
+    }
+    shown_.clear();
+}
+
+SDL_Surface* Renderer::snapshot() {
+    SDL_Surface* shot = nullptr;
+    if (compose_) {
+        if (surface_) shot = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGB24, 0);
+    } else {
+        int w = 0, h = 0;
+        outputSize(&w, &h);
+        shot = w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24) : nullptr;
+        if (shot &&
+            SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
+            SDL_FreeSurface(shot);
+            shot = nullptr;
+        }
+    }
+    if (!shot) log_.error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
+    return shot;
 }
 
 void Renderer::pushPicture(Picture* picture, float fill, const FloatRect& dst, Color tint, bool flipX,
@@ -262,7 +331,7 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
     Raster* near = nullptr;
     for (auto& r : e.rasters) {
         if (!e.svg || (r.w == w && r.h == h)) {
-            r.lastUsed = frame_;
+            r.lastUsed = frameNumber_;
             return r.picture.get();
         }
         // A drawing made for nearly this size is scaled rather than rasterised again, so
@@ -273,13 +342,13 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
             near = &r;
     }
     if (near) {
-        near->lastUsed = frame_;
+        near->lastUsed = frameNumber_;
         return near->picture.get();
     }
     // Made before the frame is drawn, together with every other new picture of the frame.
     auto pic = std::make_unique<Picture>();
     pending_.push_back(Pending{name, &e, pic.get(), e.svg ? w : 0, e.svg ? h : 0, false});
-    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frame_});
+    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frameNumber_});
     return e.rasters.back().picture.get();
 }
 
@@ -304,11 +373,14 @@ bool Renderer::rasterisePending() {
         int rows = std::max(kStripRows, kStripPixels / p.w);
         for (int y = 0; y < p.h; y += rows) tasks.push_back(Task{i, y, std::min(p.h, y + rows)});
     }
-    pool_.parallel(static_cast<int>(tasks.size()), [&](int i) {
-        Task& t = tasks[static_cast<size_t>(i)];
-        Pending& p = pending_[t.pending];
-        t.ok = p.entry->svg ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
-                            : loadPng(p.entry->file, *p.picture);
+    parallelSlices(tasks.size(), 1, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            Task& t = tasks[i];
+            Pending& p = pending_[t.pending];
+            t.ok = p.entry->svg
+                       ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
+                       : loadPng(p.entry->file, *p.picture);
+        }
     });
     for (Pending& p : pending_) p.ok = true;
     for (const Task& t : tasks) pending_[t.pending].ok &= t.ok;
@@ -362,7 +434,7 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
     for (auto& t : list) {
         if (t.ink != ink) continue;
         if (t.wrap == wrap && t.align == align && t.bold == bold && t.px == px) {
-            t.lastUsed = frame_;
+            t.lastUsed = frameNumber_;
             return drawn(t);
         }
         // Close enough to scale: within a tenth in size, wrapped at the same place.
@@ -373,10 +445,10 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
             near = &t;
     }
     if (near) {
-        near->lastUsed = frame_;
+        near->lastUsed = frameNumber_;
         return drawn(*near);
     }
-    TextRaster t{px, wrap, align, bold, ink, nullptr, frame_};
+    TextRaster t{px, wrap, align, bold, ink, nullptr, frameNumber_};
     if (TTF_Font* f = font(px, bold)) {
         TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -399,7 +471,7 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     uint64_t key = (static_cast<uint64_t>(w) << 40) | (static_cast<uint64_t>(h) << 20) | radius;
     auto it = shapes_.find(key);
     if (it != shapes_.end()) {
-        it->second.lastUsed = frame_;
+        it->second.lastUsed = frameNumber_;
         return it->second.picture.get();
     }
     // White with anti-aliased corners, tinted when drawn.
@@ -419,39 +491,39 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     }
     ++stats_.shapes;
     Picture* out = pic.get();
-    shapes_[key] = Raster{w, h, std::move(pic), frame_};
+    shapes_[key] = Raster{w, h, std::move(pic), frameNumber_};
     return out;
 }
 
 void Renderer::compose() {
-    int w = view_.outputW, h = view_.outputH;
-    if (!frameTexture_ || frameW_ != w || frameH_ != h) {
-        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-        // In the window's own layout when that is ours with the alpha byte unused, so the
-        // copy to the window is a plain copy rather than a conversion pixel by pixel.
-        SDL_Window* window = SDL_RenderGetWindow(sdl_);
-        Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
-        if (format != SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_ARGB8888;
-        frameTexture_ = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-        frameW_ = w;
-        frameH_ = h;
-        if (frameTexture_) SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    SDL_Surface* s = surface_;
+    const int w = s->w, h = s->h;
+    // Straight into the window's pixels when they are laid out as the frame is (the alpha
+    // byte unused); otherwise into a frame of our own, converted part by part.
+    Uint32 format = s->format->format;
+    bool direct =
+        (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && s->pitch % 4 == 0;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    Framebuffer fb{static_cast<uint32_t*>(s->pixels), w, h, s->pitch / 4};
+    if (!direct) {
+        frame_.resize(static_cast<size_t>(w) * h);
+        fb = Framebuffer{frame_.data(), w, h, w};
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!frameTexture_ || SDL_LockTexture(frameTexture_, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) {
-        // No frame to draw into: SDL's own drawing still works.
-        log_.error(std::string("drawing on the CPU is not possible, SDL draws instead: ") + SDL_GetError());
-        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-        frameTexture_ = nullptr;
-        compose_ = false;
-        return;
+    const std::vector<PixelRect>& parts = list_.damage();
+    Compositor::draw(commands_, fb, parts);
+    for (const PixelRect& p : parts) {
+        PixelRect r = intersect(p, PixelRect{0, 0, w, h});
+        if (r.empty()) continue;
+        if (!direct)
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
+                              frame_.data() + static_cast<size_t>(r.y) * w + r.x, w * 4, format,
+                              static_cast<char*>(s->pixels) + static_cast<size_t>(r.y) * s->pitch +
+                                  static_cast<size_t>(r.x) * s->format->BytesPerPixel,
+                              s->pitch);
+        shown_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        stats_.composedPixels += static_cast<long long>(r.w) * r.h;
     }
-    // Written straight into the texture's memory; one copy takes it to the window.
-    pool_.draw(commands_, Framebuffer{static_cast<uint32_t*>(pixels), w, h, pitch / 4});
-    SDL_UnlockTexture(frameTexture_);
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_RenderCopy(sdl_, frameTexture_, nullptr, nullptr);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
 
 SDL_Texture* Renderer::textureOf(Picture& p) {
@@ -502,10 +574,12 @@ void Renderer::drawWithTextures() {
             SDL_RenderCopyF(sdl_, tex, &src, &dst);
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
+    drewAll_ = true;
+    stats_.composedPixels += static_cast<long long>(view_.outputW) * view_.outputH;
 }
 
 void Renderer::evictUnused() {
-    long cutoff = frame_ - kKeepFrames;
+    long cutoff = frameNumber_ - kKeepFrames;
     auto old = [&](auto& r) { return r.lastUsed < cutoff; };
     for (auto& [name, e] : sprites_) std::erase_if(e.rasters, old);
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -1,6 +1,12 @@
 #pragma once
 // Draws one frame of the engine's scene into an SDL_Renderer, from the shared draw list.
 //
+// Without a GPU renderer the frame is composed on the CPU straight into the window's own
+// surface (no SDL_Renderer, no GL), and only the parts that changed are composed and shown
+// again; a still frame costs nothing but the walk of the scene. With an SDL_Renderer (a
+// GPU asked for) the same list is drawn with SDL textures, the whole frame whenever
+// anything changed.
+//
 // Pictures and texts are rasterised at the pixel size they are drawn at and kept until
 // they go unused for a while, so a still frame rasterises nothing.
 
@@ -41,30 +47,36 @@ struct Picture {
 // premultiplied ARGB, zeroed). Safe on several threads at once, a strip each.
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels);
 
-// How a frame reaches the window. SDL's software renderer gets a frame composed on the
-// CPU by the Compositor and copied in once; a GPU renderer draws the same list with SDL
-// textures.
-enum class Drawing { Automatic, Compositor, Textures };
-
 class Renderer : private TextMeasure {
 public:
-    // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
-    Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
-             Drawing drawing = Drawing::Automatic);
+    // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf. Without an SDL renderer the
+    // frame is composed into the window's surface.
+    Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
+             std::filesystem::path fontDir);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears to the letterbox colour and draws the scene; does not present.
-    void draw(const Engine& engine, const TextEditing& editing = {});
+    // Draws what changed in the scene since the last frame (everything when `whole`);
+    // does not present.
+    void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
+    // Shows what the last draw changed; nothing when it changed nothing.
+    void present();
+    // The window was uncovered: the next present shows all of it again.
+    void exposed() { exposed_ = true; }
+    // The frame as it is now, in RGB24 (the caller frees it); null with the reason logged.
+    SDL_Surface* snapshot();
     const Viewport& viewport() const { return view_; }
     void outputSize(int* w, int* h) const;
     bool composesOnCpu() const { return compose_; }
     const DrawList& list() const { return list_; }
 
-    // Counters for tests and benchmarks: how many pictures and texts were rasterised.
+    // Counters for tests and benchmarks: how many pictures and texts were rasterised, how
+    // many pixels were composed and how many frames shown.
     struct Stats {
         long sprites = 0, texts = 0, shapes = 0;
+        long long composedPixels = 0, presentedPixels = 0;
+        long presents = 0;
     };
     const Stats& stats() const { return stats_; }
 
@@ -113,6 +125,7 @@ private:
     bool rasterisePending();
     void compose();
     void drawWithTextures();
+    SDL_Surface* windowSurface();
 
     // The picture of an asset at this size: made before the frame is drawn when new, null
     // when it cannot be had.
@@ -130,19 +143,22 @@ private:
     SDL_Texture* textureOf(Picture& p);
     void evictUnused();
 
+    SDL_Window* window_;
     SDL_Renderer* sdl_;
     const Assets& assets_;
     Log& log_;
     std::filesystem::path fontDir_;
     Viewport view_;
     DrawList list_;
-    long frame_ = 0;
+    long frameNumber_ = 0;
     Stats stats_;
 
     bool compose_ = false;
-    Compositor pool_;
-    SDL_Texture* frameTexture_ = nullptr;  // the composed frame, streamed to the renderer
-    int frameW_ = 0, frameH_ = 0;
+    SDL_Surface* surface_ = nullptr;  // the window's, as last composed into
+    std::vector<uint32_t> frame_;     // the frame, when the window's pixels are laid out otherwise
+    std::vector<SDL_Rect> shown_;     // what the last draw changed, to present
+    bool drewAll_ = false;            // the renderer path drew a whole frame to present
+    bool exposed_ = false;
     std::vector<DrawCommand> commands_;
     std::vector<Source> sources_;
     std::vector<Pending> pending_;
