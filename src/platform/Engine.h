@@ -33,6 +33,8 @@ struct EngineConfig {
     bool selfChecks = false;
 };
 
+class BoxCollider2D;
+
 class Engine {
 public:
     explicit Engine(EngineConfig config);
@@ -232,6 +234,9 @@ private:
     std::vector<Running> routines_;
     std::vector<Ref<SceneNode>> toDestroy_;
     std::vector<SceneComponent*> scratch_;
+    // The collision shapes enabled in the scene, in the order they were enabled: the
+    // contact pass reads these rather than every component of the tree.
+    std::vector<Ref<BoxCollider2D>> colliders_;
     std::vector<SceneNode*> watchedChanges_;
     uint64_t watchedGone_ = 0;
     Ref<SceneNode> pressed_;

@@ -118,7 +118,8 @@ bool Window::open(const WindowOptions& options) {
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     capture_ = std::make_shared<WindowCapture>(std::filesystem::path(dataDir) / "screenshots", engine_.log());
     engine_.services().screen = capture_;
-    engine_.services().system = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    system_ = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    engine_.services().system = system_;
 
     // No sound device is no reason not to play: the engine's silent audio stays.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -153,6 +154,7 @@ void Window::close() {
         Mix_Quit();
     }
     capture_.reset();
+    system_.reset();
     input_.reset();
     renderer_.reset();  // its textures belong to the SDL renderer
     if (sdl_) SDL_DestroyRenderer(sdl_);
@@ -179,6 +181,9 @@ void Window::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine_.requestQuit();
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->exposed();
+            return;
+        case SDL_LOCALECHANGED:
+            system_->localesChanged();
             return;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {

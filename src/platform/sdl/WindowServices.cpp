@@ -197,13 +197,13 @@ std::string WindowSystem::deviceId() {
 
 std::string WindowSystem::language() {
     if (!language_.empty()) return language_;
+    if (!desktop_.empty()) return desktop_;
     if (SDL_Locale* list = SDL_GetPreferredLocales()) {
-        std::string tag;
-        if (list[0].language) tag = localeTag(list[0].language, list[0].country);
+        if (list[0].language) desktop_ = localeTag(list[0].language, list[0].country);
         SDL_free(list);
-        if (!tag.empty()) return tag;
     }
-    return base_ ? base_->language() : std::string("en");
+    if (desktop_.empty()) desktop_ = base_ ? base_->language() : std::string("en");
+    return desktop_;
 }
 
 }  // namespace luma

@@ -70,7 +70,8 @@ private:
 };
 
 // Web addresses open through SDL; the language comes from the desktop's preferred locales
-// unless the player chose one. Quitting and the device id are the engine's own.
+// unless the player chose one, read once (texts ask for it on every lookup) and again
+// when the desktop's locales change. Quitting and the device id are the engine's own.
 class WindowSystem : public System {
 public:
     WindowSystem(std::shared_ptr<System> base, Engine& engine, std::string languageOverride)
@@ -80,11 +81,13 @@ public:
     void quit() override;
     std::string deviceId() override;
     std::string language() override;
+    void localesChanged() { desktop_.clear(); }
 
 private:
     std::shared_ptr<System> base_;
     Engine& engine_;
     std::string language_;
+    std::string desktop_;  // the desktop's answer, once read
 };
 
 // Only http and https addresses without spaces or control characters are handed on.
