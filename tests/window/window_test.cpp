@@ -308,6 +308,35 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     EXPECT_EQ(ww.win.renderer().stats().sprites, 3);
 }
 
+TEST(WindowDraw, PicturesStayWhileShownAndGoAfterAWhileOffScreen) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    auto sprites = [&] { return ww.win.renderer().stats().sprites; };
+    ASSERT_EQ(sprites(), 2);
+    // Ten minutes of a still screen: nothing on it is dropped, nothing made again.
+    for (int i = 0; i < 600; ++i) ww.win.frame(1.0);
+    ww.w.find("Label")->getComponent<TextLabel>()->setText("Olá");
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(sprites(), 2);
+    EXPECT_EQ(ww.win.renderer().stats().texts, 2);
+
+    // A picture off the screen for a while is still there when it comes back...
+    SceneNode* tinted = ww.w.find("Tinted");
+    tinted->setActive(false);
+    for (int i = 0; i < 30; ++i) ww.win.frame(1.0);
+    tinted->setActive(true);
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(sprites(), 2);
+    // ...but not after minutes away.
+    tinted->setActive(false);
+    for (int i = 0; i < 300; ++i) ww.win.frame(1.0);
+    tinted->setActive(true);
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(sprites(), 3);
+}
+
 TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {
     WindowWorld ww;
     ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/Parallel.h"
 
@@ -17,8 +18,11 @@ namespace {
 
 constexpr int kMaxFontPx = 512;
 // A picture or text unused for this many frames gives its pixels back.
-constexpr long kKeepFrames = 300;
-constexpr long kEvictEvery = 120;
+// A picture or text off the screen this long (in the game's seconds) gives its pixels
+// back: long enough that going back to a room or a shop tab seen a while ago finds its
+// pictures still there, short enough that a long session does not keep every screen.
+constexpr double kKeepSeconds = 90;
+constexpr double kEvictEvery = 5;
 // A drawing is rasterised in strips of about this many pixels (and at least these rows).
 constexpr int kStripPixels = 128 * 1024;
 constexpr int kStripRows = 16;
@@ -187,11 +191,15 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     }
     view_ = Viewport::fit(w, h);
     ++frameNumber_;
+    now_ = engine.time();
     // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
     if (exposed_ && !compose_) whole = true, exposed_ = false;
     if (whole) list_.forget();
     list_.build(engine, view_, *this, editing);
-    if (frameNumber_ % kEvictEvery == 0) evictUnused();
+    if (now_ - lastEvicted_ >= kEvictEvery || now_ < lastEvicted_) {
+        lastEvicted_ = now_;
+        evictUnused();
+    }
     if (list_.damage().empty()) return;
     const std::vector<DrawItem>& items = list_.items();
 
@@ -239,6 +247,7 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
         drawWithTextures();
 
     commands_.clear();
+    sources_.swap(onScreen_);
     sources_.clear();
 }
 
@@ -331,7 +340,7 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
     Raster* near = nullptr;
     for (auto& r : e.rasters) {
         if (!e.svg || (r.w == w && r.h == h)) {
-            r.lastUsed = frameNumber_;
+            r.lastUsed = now_;
             return r.picture.get();
         }
         // A drawing made for nearly this size is scaled rather than rasterised again, so
@@ -342,13 +351,13 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
             near = &r;
     }
     if (near) {
-        near->lastUsed = frameNumber_;
+        near->lastUsed = now_;
         return near->picture.get();
     }
     // Made before the frame is drawn, together with every other new picture of the frame.
     auto pic = std::make_unique<Picture>();
     pending_.push_back(Pending{name, &e, pic.get(), e.svg ? w : 0, e.svg ? h : 0, false});
-    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frameNumber_});
+    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), now_});
     return e.rasters.back().picture.get();
 }
 
@@ -434,7 +443,7 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
     for (auto& t : list) {
         if (t.ink != ink) continue;
         if (t.wrap == wrap && t.align == align && t.bold == bold && t.px == px) {
-            t.lastUsed = frameNumber_;
+            t.lastUsed = now_;
             return drawn(t);
         }
         // Close enough to scale: within a tenth in size, wrapped at the same place.
@@ -445,10 +454,10 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
             near = &t;
     }
     if (near) {
-        near->lastUsed = frameNumber_;
+        near->lastUsed = now_;
         return drawn(*near);
     }
-    TextRaster t{px, wrap, align, bold, ink, nullptr, frameNumber_};
+    TextRaster t{px, wrap, align, bold, ink, nullptr, now_};
     if (TTF_Font* f = font(px, bold)) {
         TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -471,7 +480,7 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     uint64_t key = (static_cast<uint64_t>(w) << 40) | (static_cast<uint64_t>(h) << 20) | radius;
     auto it = shapes_.find(key);
     if (it != shapes_.end()) {
-        it->second.lastUsed = frameNumber_;
+        it->second.lastUsed = now_;
         return it->second.picture.get();
     }
     // White with anti-aliased corners, tinted when drawn.
@@ -491,7 +500,7 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     }
     ++stats_.shapes;
     Picture* out = pic.get();
-    shapes_[key] = Raster{w, h, std::move(pic), frameNumber_};
+    shapes_[key] = Raster{w, h, std::move(pic), now_};
     return out;
 }
 
@@ -579,8 +588,12 @@ void Renderer::drawWithTextures() {
 }
 
 void Renderer::evictUnused() {
-    long cutoff = frameNumber_ - kKeepFrames;
-    auto old = [&](auto& r) { return r.lastUsed < cutoff; };
+    // What is on the screen stays, however long it has been since it was drawn: a still
+    // frame draws nothing, so it touches nothing.
+    std::unordered_set<const Picture*> shown;
+    for (const Source& s : onScreen_) shown.insert(s.picture);
+    double cutoff = now_ - kKeepSeconds;
+    auto old = [&](auto& r) { return r.lastUsed < cutoff && !shown.count(r.picture.get()); };
     for (auto& [name, e] : sprites_) std::erase_if(e.rasters, old);
     for (auto it = texts_.begin(); it != texts_.end();) {
         std::erase_if(it->second, old);

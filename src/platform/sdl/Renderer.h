@@ -87,7 +87,7 @@ private:
     struct Raster {
         int w = 0, h = 0;  // 0 x 0: any size (PNG, scaled when drawn)
         std::unique_ptr<Picture> picture;
-        long lastUsed = 0;
+        double lastUsed = 0;  // the game time it was last drawn
     };
     struct SpriteEntry {
         bool missing = false;
@@ -101,7 +101,7 @@ private:
         bool bold = false;
         Uint32 ink = 0;  // the colour (red, green, blue) drawn into it
         std::unique_ptr<Picture> picture;
-        long lastUsed = 0;
+        double lastUsed = 0;  // the game time it was last drawn
     };
     // A picture asked for by this frame and not rasterised yet: all of them are made at
     // once, in parallel, before the frame is drawn.
@@ -151,6 +151,7 @@ private:
     Viewport view_;
     DrawList list_;
     long frameNumber_ = 0;
+    double now_ = 0, lastEvicted_ = 0;
     Stats stats_;
 
     bool compose_ = false;
@@ -161,6 +162,7 @@ private:
     bool exposed_ = false;
     std::vector<DrawCommand> commands_;
     std::vector<Source> sources_;
+    std::vector<Source> onScreen_;  // what the last frame drawn shows
     std::vector<Pending> pending_;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
