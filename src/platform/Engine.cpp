@@ -298,6 +298,7 @@ void Engine::componentEnabled(SceneComponent& c) {
     }
     if (c.enableNotified_) return;
     c.enableNotified_ = true;
+    if (auto* b = dynamic_cast<BoxCollider2D*>(&c)) colliders_.emplace_back(b);
     guarded([&] { return c.className() + ".onEnable"; }, [&] { c.onEnable(); });
     if (!c.started_) startQueue_.emplace_back(&c);
 }
@@ -305,6 +306,8 @@ void Engine::componentEnabled(SceneComponent& c) {
 void Engine::componentDisabled(SceneComponent& c) {
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
+    if (auto* b = dynamic_cast<BoxCollider2D*>(&c))
+        std::erase_if(colliders_, [b](const Ref<BoxCollider2D>& r) { return r.rawUnchecked() == b; });
     guarded([&] { return c.className() + ".onDisable"; }, [&] { c.onDisable(); });
 }
 
@@ -415,13 +418,20 @@ void Engine::runFixedStep() {
 }
 
 void Engine::runContacts() {
+    // Only shapes that report contacts need the pass; the game's scenes have none.
+    std::erase_if(colliders_, [](const Ref<BoxCollider2D>& r) { return !r; });
+    if (std::none_of(colliders_.begin(), colliders_.end(), [](auto& r) { return r->contacts; })) return;
     std::vector<BoxCollider2D*> all, reporters;
-    collectComponents(scratch_);
-    for (SceneComponent* c : scratch_)
-        if (auto* b = dynamic_cast<BoxCollider2D*>(c); b && b->isActiveAndEnabled()) {
-            all.push_back(b);
-            if (b->contacts) reporters.push_back(b);
-        }
+    for (const Ref<BoxCollider2D>& r : colliders_) {
+        BoxCollider2D* b = r.get();
+        if (!b->isActiveAndEnabled()) continue;
+        // Under a node destroyed this frame: gone already, as for every other pass.
+        bool gone = false;
+        for (const SceneNode* n = b->node(); n && !gone; n = n->parent()) gone = n->destroyPending();
+        if (gone) continue;
+        all.push_back(b);
+        if (b->contacts) reporters.push_back(b);
+    }
     for (BoxCollider2D* r : reporters) {
         auto& t = r->touching;
         t.erase(std::remove_if(t.begin(), t.end(),

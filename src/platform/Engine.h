@@ -31,6 +31,8 @@ struct EngineConfig {
     double fixedStep = 0.02;
 };
 
+class BoxCollider2D;
+
 class Engine {
 public:
     explicit Engine(EngineConfig config);
@@ -220,6 +222,9 @@ private:
     std::vector<Running> routines_;
     std::vector<Ref<SceneNode>> toDestroy_;
     std::vector<SceneComponent*> scratch_;
+    // The collision shapes enabled in the scene, in the order they were enabled: the
+    // contact pass reads these rather than every component of the tree.
+    std::vector<Ref<BoxCollider2D>> colliders_;
     Ref<SceneNode> pressed_;
     std::string sceneName_;
     std::string pendingScene_;

@@ -677,3 +677,49 @@ TEST_F(EngineTest, FindByNameKeepsJoinOrderThroughDeletionsAndRenames) {
     EXPECT_EQ(w.find("Same"), fresh);
     EXPECT_EQ(w.engine->nodeCount(), 6u);  // Root, A, A1, B, Hidden and the new one
 }
+
+namespace {
+
+// Writes each contact its node's shape reports.
+class ContactLog : public SceneComponent {
+    LUMA_COMPONENT(ContactLog)
+public:
+    void onContact2D(SceneNode& other) override { journal.push_back(node()->name() + "+" + other.name()); }
+};
+LUMA_REGISTER(ContactLog) {}
+
+TEST(EngineContacts, ReportedWhenShapesStartToOverlapOnly) {
+    TestWorld w;
+    SceneNode* root = w.engine->createNode("Root");
+    auto shape = [&](const std::string& name, float x, bool reports) {
+        SceneNode* n = w.engine->createNode(name, root);
+        n->setLocalPosition({x, 0, 0});
+        auto* b = n->addComponent<BoxCollider2D>();
+        b->size = {100, 100};
+        b->contacts = reports;
+        if (reports) n->addComponent<ContactLog>();
+        return n;
+    };
+    SceneNode* menu = shape("Menu", 0, true);
+    SceneNode* wall = shape("Wall", 50, false);
+    SceneNode* far = shape("Far", 500, false);
+    journal.clear();
+    w.engine->runFrame(0.05);  // two fixed steps: reported once
+    EXPECT_EQ(journal, (std::vector<std::string>{"Menu+Wall"}));
+
+    // Leaving and coming back is a new contact; a hidden or deleted shape is none.
+    wall->setLocalPosition({300, 0, 0});
+    w.engine->runFrame(0.02);
+    far->setLocalPosition({0, 0, 0});
+    far->setActive(false);
+    wall->setLocalPosition({50, 0, 0});
+    w.engine->runFrame(0.02);
+    w.engine->destroyLater(wall);
+    w.engine->runFrame(0.02);
+    far->setActive(true);
+    w.engine->runFrame(0.02);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Menu+Wall", "Menu+Wall", "Menu+Far"}));
+    EXPECT_EQ(menu->getComponent<BoxCollider2D>()->touching.size(), 1u);
+}
+
+}  // namespace

@@ -38,6 +38,7 @@ class Renderer;
 class InputMapper;
 class WindowCapture;
 class WindowAudio;
+class WindowSystem;
 
 // The window itself, one frame at a time, so tests can step it and push events between
 // frames. runWindow is open() then frame() until the engine asks to quit.
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<InputMapper> input_;
     std::shared_ptr<WindowCapture> capture_;
     std::shared_ptr<WindowAudio> audio_;
+    std::shared_ptr<WindowSystem> system_;
     Services saved_;  // the engine's services before the window swapped its own in
     bool vsync_ = false;
     bool sdlStarted_ = false;
