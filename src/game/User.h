@@ -61,7 +61,13 @@ public:
     void venderItem(Item* item);
     void setSalary();
     void addExp(int exp);
+    // The level star's animation controller (the parent of the level label), if any.
+    luma::AnimatorRef* estrela() const;
     void buscarValoresMenu();
+    // Ends the level star's pulse of a level-up.
+    void acalmarEstrela();
+    static inline const std::string LEVEL_UP_PULSE = "levelUp";
+    static constexpr double STAR_PULSE_SECONDS = 2.0;
     int getExpAtual() const { return expAtual; }
     int getExpMaximo() const { return expMaximo; }
 

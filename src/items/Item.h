@@ -152,6 +152,8 @@ public:
     void closeSellOptions();
     void closeItemMenu();
     void venderItem();
+    // Every character using this item ends that activity (before a sale or a move).
+    void liberarUsuarios();
     void guardarItem();
     void enviarProximoComodo();
     void enviarComodoAnterior();
