@@ -82,19 +82,32 @@ bool InputMapper::handle(const SDL_Event& e) {
             composing_ = e.edit.text[0] != '\0';
             renderer_.setComposition(e.edit.text);
             return true;
-        case SDL_KEYDOWN:
-            if (!focusedInput()) return false;
-            if (e.key.keysym.sym == SDLK_BACKSPACE) {
-                // While the IME composes, backspace edits the composition, not the field.
-                if (!composing_) backspace();
+        case SDL_KEYDOWN: {
+            const SDL_Keycode k = e.key.keysym.sym;
+            // While the IME composes, these keys edit or end the composition, not the game.
+            if (composing_ && focusedInput() &&
+                (k == SDLK_BACKSPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE))
+                return true;
+            if (k == SDLK_ESCAPE) {
+                focus(nullptr);
+                if (!e.key.repeat) engine_.clickCancel();
                 return true;
             }
-            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
-                e.key.keysym.sym == SDLK_ESCAPE) {
-                if (!composing_) focus(nullptr);
+            TextInput* in = focusedInput();
+            if (!in) return false;
+            if (k == SDLK_BACKSPACE) {
+                backspace();
+                return true;
+            }
+            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                // Enter confirms the name as its button would.
+                SceneNode* submit = in->submit.get();
+                focus(nullptr);
+                if (submit && submit->activeInHierarchy() && !e.key.repeat) engine_.click(submit);
                 return true;
             }
             return false;
+        }
         default:
             return false;
     }

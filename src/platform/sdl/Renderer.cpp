@@ -24,6 +24,9 @@ constexpr int kStripPixels = 128 * 1024;
 constexpr int kStripRows = 16;
 
 const Color kLetterbox{0, 0, 0, 1};
+// How a held button is drawn: this many canvas units lower, its pictures this much darker.
+constexpr float kPressDepth = 3;
+constexpr float kPressShade = 0.82f;
 const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
 
 Uint8 channel(float v) {
@@ -259,6 +262,9 @@ void Renderer::walk(const Engine& engine) {
     clip_ = canvasClip_;
     fill(c.x, c.y, c.w, c.h, kCanvasBackground);
 
+    drawn_.clear();
+    Button* held = engine.heldButton();
+    held_ = held ? held->node() : nullptr;
     for (auto& root : engine.roots()) drawNode(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
 }
 
@@ -269,12 +275,22 @@ void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
     Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
     Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
     if (scale.x == 0 || scale.y == 0) return;
+    // A button held down sinks a little and darkens, and comes back when the pointer
+    // leaves it (a release there would not click).
+    float shade = 1;
+    if (&node == held_) {
+        world.y -= kPressDepth * std::fabs(scale.y);
+        shade = kPressShade;
+    }
 
     for (auto& c : node.components()) {
         if (!c->enabled()) continue;
         SceneComponent* comp = c.get();
         if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
-            drawImage(*img, world, scale);
+            drawImage(*img, world, scale, shade);
+            if (recordDrawn_ && img->fill > 0 && img->color.a > 0)
+                drawn_.push_back(Drawn{&node, img, world.x, world.y, img->size.x * std::fabs(scale.x),
+                                       img->size.y * std::fabs(scale.y)});
         } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
             drawText(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
                      world, scale);
@@ -308,9 +324,10 @@ void Renderer::fillRect(const SDL_FRect& r, Color c) {
     pushPicture(nullptr, 1, r, c, false);
 }
 
-void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
+void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale, float shade) {
     float fill = std::clamp(img.fill, 0.f, 1.f);
     if (fill <= 0 || img.color.a <= 0) return;
+    const Color color{img.color.r * shade, img.color.g * shade, img.color.b * shade, img.color.a};
     SDL_FRect r = snap(
         view_.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x), img.size.y * std::fabs(scale.y)));
     if (r.w <= 0 || r.h <= 0) return;
@@ -319,13 +336,13 @@ void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
     if (!pic) {
         // No picture (or one that could not be read): a plain block of the colour.
         float corner = img.corner * std::fabs(scale.y) * view_.scale;
-        drawRect(r, img.color, corner, fill);
+        drawRect(r, color, corner, fill);
         return;
     }
     SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
     // Mirrored: the kept part is still the picture's left, now on the right.
     if (scale.x < 0) dst.x = r.x + r.w - dst.w;
-    pushPicture(pic, fill, dst, img.color, scale.x < 0);
+    pushPicture(pic, fill, dst, color, scale.x < 0);
 }
 
 void Renderer::drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill) {

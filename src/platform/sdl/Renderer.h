@@ -82,6 +82,20 @@ public:
     void setCaretTime(double now) { caretSince_ = now; }
     void setComposition(std::string text) { composition_ = std::move(text); }
 
+    // For tests that tap what is drawn: the images of the last frame in drawing order,
+    // each with its node and its rectangle in canvas units (centre and size). Kept only
+    // while recording is on; the pointers are good until the scene next changes.
+    struct Drawn {
+        const SceneNode* node = nullptr;
+        const ImageWidget* image = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    void recordDrawn(bool on) {
+        recordDrawn_ = on;
+        drawn_.clear();
+    }
+    const std::vector<Drawn>& drawn() const { return drawn_; }
+
     // Counters for tests and benchmarks: how many pictures and texts were rasterised.
     struct Stats {
         long sprites = 0, texts = 0, shapes = 0;
@@ -127,7 +141,7 @@ private:
 
     void walk(const Engine& engine);
     void drawNode(const SceneNode& node, Vec3 parentWorld, Vec3 parentScale);
-    void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale);
+    void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale, float shade = 1);
     void drawText(const std::string& text, float fontSize, Color color, const std::string& align, Vec2 size,
                   bool bold, Vec3 world, Vec3 scale);
     void drawInput(const TextInput& input, Vec3 world, Vec3 scale);
@@ -158,6 +172,9 @@ private:
     Log& log_;
     std::filesystem::path fontDir_;
     Viewport view_;
+    bool recordDrawn_ = false;
+    std::vector<Drawn> drawn_;
+    const SceneNode* held_ = nullptr;  // the button held down under the pointer: drawn pressed
     PixelRect canvasClip_{};
     PixelRect clip_{};
     long frame_ = 0;
