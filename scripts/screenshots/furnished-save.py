@@ -18,7 +18,7 @@ add("GuardaRoupa", "Quarto-1", 300.0, -30.0, 2)
 add("CriadoMudo", "Quarto-1", 40.0, -90.0, 3)
 rec = {"characters": [
     {"prefabName": "ana(Clone)", "dormindo": False, "tomandoBanho": False, "brincando": False, "energiaAtual": 80, "fomeAtual": 70, "felicidadeAtual": 90, "nome": "Ana", "comodoAtual": 0, "genero": 1},
-    {"prefabName": "davi(Clone)", "dormindo": False, "tomandoBanho": False, "brincando": False, "energiaAtual": 35, "fomeAtual": 75, "felicidadeAtual": 60, "nome": "Davi", "comodoAtual": 0, "genero": 0}],
+    {"prefabName": "davi(Clone)", "dormindo": False, "tomandoBanho": False, "brincando": False, "energiaAtual": 35, "fomeAtual": 75, "felicidadeAtual": 60, "nome": "Davi", "comodoAtual": 1, "genero": 0}],
     "houseItems": items, "housePrefabName": "house1", "money": 248250.0, "expAtual": 30, "houseLvl": 1, "level": 2,
     "itemControlId": len(items), "houseName": "Casa da Ana"}
 db = sqlite3.connect(os.path.join(d, "lumavila.db"))

@@ -40,6 +40,7 @@ LUMA_REGISTER(Character) {
     b.state("selected", &Character::selected);
     b.data("nome", &Character::nome);
     b.data("profileMenu", &Character::profileMenu);
+    b.data("selectionRing", &Character::selectionRing);
     b.data("comodoAtual", &Character::comodoAtual);
     b.state("selectedItem", &Character::selectedItem);
     b.data("nameTX", &Character::nameTX);
@@ -120,6 +121,26 @@ void Character::update() {
     atualizarFome();
     atualizarFelicidade();
     atualizarDados();
+    ajustarPainel();
+}
+
+void Character::ajustarPainel() {
+    luma::SceneNode* panel = profileMenu.get();
+    if (!panel || !panel->activeSelf()) return;
+    const float s = node()->localScale().y;
+    if (s <= 0) return;  // hidden (scale 0): nothing is drawn anyway
+    // As high above the character's name as at full size; the name shrinks with the
+    // character. The panel's place at full size is the scene data's.
+    const float nameY = nameTX ? nameTX->node()->localPosition().y : 0;
+    if (!panelRestY_) {
+        // Undo the panel's own scale: a copy may come from a character shown at another size.
+        const float k = panel->localScale().y > 0 ? 1 / panel->localScale().y : 1;
+        panelRestY_ = nameY + (panel->localPosition().y - nameY) * k;
+    }
+    const luma::Vec3 want{panel->localPosition().x, nameY + (*panelRestY_ - nameY) / s, 0};
+    const luma::Vec3 scale{1 / s, 1 / s, 1};
+    if (panel->localPosition() != want) panel->setLocalPosition(want);
+    if (panel->localScale() != scale) panel->setLocalScale(scale);
 }
 
 void Character::atualizarEnergia() {
@@ -372,5 +393,7 @@ void Character::ativarButton() {
 void Character::selecionar() {
     bool s = selected;
     if (profileMenu) profileMenu->setActive(!s);
+    if (selectionRing) selectionRing->setActive(!s);
     selected = !s;
+    ajustarPainel();
 }

@@ -2,6 +2,7 @@
 // One character of the household: three needs shown on bars every frame and changed by a
 // tick every 3 seconds of the character's own time, and the activities that raise them.
 
+#include <optional>
 #include <string>
 
 #include "characters/Genero.h"
@@ -51,6 +52,7 @@ public:
     bool selected = false;
     std::string nome;
     luma::Ref<luma::SceneNode> profileMenu;
+    luma::Ref<luma::SceneNode> selectionRing;  // shown with the need panel: who is selected
     int comodoAtual = 0;
     luma::Ref<Item> selectedItem;
     luma::Ref<luma::TextLabel> nameTX;
@@ -106,6 +108,10 @@ public:
     float getProximoTime() const { return proximoTime; }
 
 private:
+    // The need panel stays at its own size and above the head, whatever the character's
+    // scale (half size while sleeping or bathing).
+    void ajustarPainel();
+    std::optional<float> panelRestY_;  // the need panel's height at full size
     void atualizarEnergia();
     void atualizarFome();
     void atualizarFelicidade();

@@ -18,6 +18,7 @@ LUMA_REGISTER(CharacterSelectController) {
     b.data("user", &CharacterSelectController::user);
     b.data("tradutor", &CharacterSelectController::tradutor);
     b.data("nameChoice", &CharacterSelectController::nameChoice);
+    b.data("marcas", &CharacterSelectController::marcas);
     b.op("selectCharacter", &CharacterSelectController::selectCharacter);
     b.op("setNewCharacter", &CharacterSelectController::setNewCharacter);
     b.op("instantiateCharacter", &CharacterSelectController::instantiateCharacter);
@@ -26,12 +27,27 @@ LUMA_REGISTER(CharacterSelectController) {
 
 void CharacterSelectController::selectCharacter(Character* character) {
     if (!nameChoice) return;
-    if (nameChoice->activeSelf()) {
+    // The chosen card closes the name panel again; another card switches to its kind.
+    if (nameChoice->activeSelf() && character == selectedCharacter.get()) {
         selectedCharacter = nullptr;
         nameChoice->setActive(false);
     } else {
         nameChoice->setActive(true);
         selectedCharacter = character;
+    }
+    marcarEscolha();
+}
+
+void CharacterSelectController::marcarEscolha() {
+    Character* chosen = selectedCharacter.get();
+    for (auto& m : marcas) {
+        luma::SceneNode* mark = m.get();
+        if (!mark) continue;
+        bool on = false;
+        if (luma::SceneNode* card = mark->parent(); card && chosen)
+            for (auto& c : card->children())
+                if (c->getComponent<Character>() == chosen) on = true;
+        mark->setActive(on);
     }
 }
 

@@ -2,6 +2,7 @@
 // The character creation window: tap a kind, type a name, confirm.
 
 #include <string>
+#include <vector>
 
 #include "ui/EventCaller.h"
 #include "ui/TypedText.h"
@@ -18,6 +19,8 @@ public:
     luma::Ref<User> user;
     luma::Ref<Tradutor> tradutor;
     luma::Ref<luma::SceneNode> nameChoice;
+    // The highlight of each kind's card, a child of the card that holds the kind.
+    std::vector<luma::Ref<luma::SceneNode>> marcas;
 
     static constexpr size_t MAX_NAME_UNITS = 40;
 
@@ -25,4 +28,7 @@ public:
     void setNewCharacter();
     void instantiateCharacter(Character* character);
     void callError(const std::string& message);
+
+private:
+    void marcarEscolha();
 };

@@ -1,9 +1,11 @@
 #include "house/HouseSelectController.h"
 
 #include <cstdint>
+#include <functional>
 
 #include "game/User.h"
 #include "house/House.h"
+#include "house/HouseSelector.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 #include "ui/SoundEffects.h"
@@ -37,8 +39,24 @@ void HouseSelectController::awake() {
 }
 
 void HouseSelectController::selectHouse(House* house) {
-    if (nameChoice) nameChoice->setActive(!nameChoice->activeSelf());
+    if (nameChoice) {
+        // The picked card opens and closes the name panel; another card, while it is
+        // open, takes the panel over instead of closing it.
+        const bool switching = nameChoice->activeSelf() && house != selectedHouse.get();
+        if (!switching) nameChoice->setActive(!nameChoice->activeSelf());
+    }
     selectedHouse = house;
+    marcarEscolha();
+}
+
+void HouseSelectController::marcarEscolha() {
+    const bool open = nameChoice && nameChoice->activeSelf();
+    std::function<void(luma::SceneNode*)> visit = [&](luma::SceneNode* n) {
+        if (auto* card = n->getComponent<HouseSelector>(); card && card->marca)
+            card->marca->setActive(open && card->house.get() == selectedHouse.get());
+        for (auto& c : n->children()) visit(c.get());
+    };
+    visit(node());
 }
 
 void HouseSelectController::setNewHouse() {

@@ -22,4 +22,8 @@ public:
     void awake() override;
     void selectHouse(House* house);
     void setNewHouse();
+
+private:
+    // Marks the card whose house the open name panel is for.
+    void marcarEscolha();
 };

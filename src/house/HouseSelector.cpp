@@ -6,6 +6,7 @@
 LUMA_REGISTER(HouseSelector) {
     b.data("priceTMP", &HouseSelector::priceTMP);
     b.data("house", &HouseSelector::house);
+    b.data("marca", &HouseSelector::marca);
 }
 
 void HouseSelector::awake() {

@@ -10,6 +10,7 @@ class HouseSelector : public luma::SceneComponent {
 public:
     luma::Ref<luma::TextLabel> priceTMP;
     luma::Ref<House> house;
+    luma::Ref<luma::SceneNode> marca;  // shown while this card's house is the one being named
 
     void awake() override;
 };

@@ -26,6 +26,7 @@ public:
     luma::Ref<luma::SceneNode> actionButton;
     luma::Ref<luma::SceneNode> counterActionButton;
     luma::Ref<luma::SceneNode> sellButton;
+    luma::Ref<luma::SceneNode> backButton;  // the close button, kept at the panel's corner
 
 private:
     luma::Ref<Tradutor> tradutor;
@@ -42,13 +43,20 @@ public:
     void setItem(Item* i);
 
     void awake() override;
+    void update() override;
     void atualizarComodosTX();
     void setAction(const std::string& action, const std::string& counterAction);
     static void disableAll();
     void fechar();
     void desabilitarInteracao();
 
+    // Stacks the shown buttons from the top with no gaps, fits the panel round them and
+    // puts the menu beside its item, inside the screen and below the top band.
+    void arrumar();
+
 private:
     // The wording of a key, or nothing when the row (or the table) is missing.
     std::string texto(const std::string& key);
+    // The spacing of the buttons as the scene data lays them out, read once.
+    float pitch_ = 0, margin_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "game/User.h"
 #include "platform/Engine.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 
 luma::Ref<User> JobController::user;
@@ -17,6 +18,8 @@ LUMA_REGISTER(JobController) {
     b.state("expAtual", &JobController::expAtual);
     b.state("lvlAtual", &JobController::lvlAtual);
     b.data("jobImageEXP", &JobController::jobImageEXP);
+    b.data("pagaTX", &JobController::pagaTX);
+    b.data("prontoGO", &JobController::prontoGO);
     b.data("jobID", &JobController::jobID);
     b.state("updateTime", &JobController::updateTime);
     b.state("podeTrabalhar", &JobController::podeTrabalhar);
@@ -84,6 +87,9 @@ void JobController::saveJobVO() {
 void JobController::updateUI() {
     if (luma::TextLabel* l = lvlTX.get()) l->setText(std::to_string(lvlAtual));
     if (luma::ImageWidget* bar = jobImageEXP.get()) bar->fill = expAtual >= 1 ? expAtual / 100.0f : 0.0f;
+    if (luma::TextLabel* l = pagaTX.get()) l->setText(MaskUtil::getRealMask(pay(lvlAtual)));
+    if (luma::SceneNode* ready = prontoGO.get(); ready && ready->activeSelf() != podeTrabalhar)
+        ready->setActive(podeTrabalhar);
 }
 
 void JobController::addExp(int exp) {
@@ -104,6 +110,7 @@ void JobController::fixedUpdate() {
         podeTrabalhar = true;
         if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", true);
         if (luma::TextLabel* l = tempoTX.get()) l->setText("");
+        updateUI();
     }
 }
 
@@ -111,6 +118,11 @@ void JobController::reset() {
     podeTrabalhar = false;
     updateTime = 180;
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
+    updateUI();
+}
+
+double JobController::pay(long long level) {
+    return static_cast<double>(level) * 20000.0;
 }
 
 bool JobController::click() {
@@ -122,9 +134,9 @@ bool JobController::click() {
     long long level = lvlAtual;
     podeTrabalhar = false;
     updateTime = 180;
-    MessagePop::showEmptyText("+ $" + std::to_string(level * 200) + ", +10 Exp", 0, 0);
+    MessagePop::showEmptyText("+ " + MaskUtil::getRealMask(pay(level)) + ", +10 Exp", 0, 0);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
-    payee->money += static_cast<double>(level) * 20000.0;
+    payee->money += pay(level);
     addExp(10);
     payee->addExp(5);
     return true;

@@ -21,6 +21,8 @@ public:
     int expAtual = 0;
     int lvlAtual = 0;
     luma::Ref<luma::ImageWidget> jobImageEXP;
+    luma::Ref<luma::TextLabel> pagaTX;    // what a turn of work pays at the present level
+    luma::Ref<luma::SceneNode> prontoGO;  // shown while the job can be worked
     int jobID = 0;
 
     static luma::Ref<User> user;
@@ -36,6 +38,8 @@ public:
     void reset();
     // Works the job when it is available and the player can be found; true if worked.
     bool click();
+    // What a turn of work pays at a level, in money units.
+    static double pay(long long level);
 
     // Read by tests and the runner's dump.
     float getUpdateTime() const { return updateTime; }

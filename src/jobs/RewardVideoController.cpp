@@ -4,6 +4,7 @@
 #include "game/User.h"
 #include "jobs/JobController.h"
 #include "platform/Engine.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 
 LUMA_REGISTER(RewardVideoController) {
@@ -16,6 +17,13 @@ LUMA_REGISTER(RewardVideoController) {
     b.op("getRecompensa", &RewardVideoController::getRecompensa);
 }
 
+namespace {
+// The reward in the same form as every other amount.
+std::string rewardText() {
+    return "+ " + MaskUtil::getRealMask(RewardVideoController::REWARD);
+}
+}  // namespace
+
 void RewardVideoController::update() {
     if (updateTime > 0) {
         if (luma::TextLabel* m = moneyTX.get()) m->setText("");
@@ -24,7 +32,7 @@ void RewardVideoController::update() {
     } else if (!podeAssistir) {
         podeAssistir = true;
         if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", true);
-        if (luma::TextLabel* m = moneyTX.get()) m->setText("+ $500");
+        if (luma::TextLabel* m = moneyTX.get()) m->setText(rewardText());
         if (luma::TextLabel* t = tempoTX.get()) t->setText("");
     }
 }
@@ -37,7 +45,7 @@ void RewardVideoController::assistir() {
 void RewardVideoController::getRecompensa() {
     podeAssistir = false;
     updateTime = 120;
-    MessagePop::showEmptyText("+ $500", -290, 79);
+    MessagePop::showEmptyText(rewardText(), -290, 79);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
-    if (auto* user = engine().findComponent<User>("User")) user->money += 50000;
+    if (auto* user = engine().findComponent<User>("User")) user->money += REWARD;
 }

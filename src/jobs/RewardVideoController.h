@@ -1,5 +1,5 @@
 #pragma once
-// The "+ $500" button: offers a rewarded video every two minutes and pays when the
+// The "+ $ 500,00" button: offers a rewarded video every two minutes and pays when the
 // video service reports it watched to the end.
 
 #include "platform/Widgets.h"
@@ -7,6 +7,9 @@
 class RewardVideoController : public luma::SceneComponent {
     LUMA_COMPONENT(RewardVideoController)
 public:
+    // What a watched video pays, in money units.
+    static constexpr double REWARD = 50000;
+
     float updateTime = 0;
     luma::Ref<luma::TextLabel> tempoTX;
     luma::Ref<luma::TextLabel> moneyTX;

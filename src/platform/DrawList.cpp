@@ -111,6 +111,7 @@ struct DrawList::Walk {
     PixelRect canvas;
     PixelRect clip;
     size_t count = 0;
+    const SceneNode* held = nullptr;  // the button held down under the pointer: drawn pressed
 
     DrawItem& next(DrawKind kind) {
         if (count == list.items_.size()) list.items_.emplace_back();
@@ -143,12 +144,22 @@ struct DrawList::Walk {
         Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
         Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
         if (scale.x == 0 || scale.y == 0) return;
+        // A button held down sinks a little and darkens, and comes back when the pointer
+        // leaves it (a release there would not click).
+        float shade = 1;
+        if (&n == held) {
+            world.y -= kPressDepth * std::fabs(scale.y);
+            shade = kPressShade;
+        }
 
         for (auto& c : n.components()) {
             if (!c->enabled()) continue;
             SceneComponent* comp = c.get();
             if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
-                image(*img, world, scale);
+                image(*img, world, scale, shade);
+                if (list.recordDrawn_ && img->fill > 0 && img->color.a > 0)
+                    list.drawn_.push_back(Drawn{&n, img, world.x, world.y, img->size.x * std::fabs(scale.x),
+                                                img->size.y * std::fabs(scale.y)});
             } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
                 text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
                      world, scale);
@@ -162,9 +173,10 @@ struct DrawList::Walk {
         for (auto& child : n.children()) node(*child, world, scale);
     }
 
-    void image(const ImageWidget& img, Vec3 world, Vec3 scale) {
+    void image(const ImageWidget& img, Vec3 world, Vec3 scale, float shade) {
         float fill = std::clamp(img.fill, 0.f, 1.f);
         if (fill <= 0 || img.color.a <= 0) return;
+        const Color color{img.color.r * shade, img.color.g * shade, img.color.b * shade, img.color.a};
         FloatRect r = snap(view.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x),
                                          img.size.y * std::fabs(scale.y)));
         if (r.w <= 0 || r.h <= 0) return;
@@ -175,7 +187,7 @@ struct DrawList::Walk {
             // A plain block of the colour.
             DrawItem& d = next(DrawKind::Rect);
             d.dst = dst;
-            d.color = img.color;
+            d.color = color;
             if (radius >= 1) {
                 d.corner = radius;
                 d.fill = fill;
@@ -188,7 +200,7 @@ struct DrawList::Walk {
         if (scale.x < 0) dst.x = r.x + r.w - dst.w;
         DrawItem& d = next(DrawKind::Picture);
         d.dst = dst;
-        d.color = img.color;
+        d.color = color;
         d.fill = fill;
         d.flipX = scale.x < 0;
         d.rasterW = clampSide(r.w);
@@ -294,6 +306,9 @@ void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& me
 
     Walk w{*this, view_, measure, editing};
     w.now = engine.time();
+    Button* held = engine.heldButton();
+    w.held = held ? held->node() : nullptr;
+    drawn_.clear();
     PixelRect output{0, 0, view_.outputW, view_.outputH};
     w.canvas = view_.canvasPixels();
     const PixelRect& c = w.canvas;

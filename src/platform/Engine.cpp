@@ -688,6 +688,31 @@ void Engine::click(SceneNode* node) {
     release(node);
 }
 
+Button* Engine::heldButton() const {
+    SceneNode* held = pressed_.get();
+    if (!held) return nullptr;
+    Button* b = buttonFrom(held);
+    if (!b || !b->interactable || !b->isActiveAndEnabled() || b->onClick.calls.empty()) return nullptr;
+    return buttonFrom(hitTest(pointer_)) == b ? b : nullptr;
+}
+
+static void lastCancel(SceneNode* n, Button*& found) {
+    if (!n->activeSelf() || n->destroyPending()) return;
+    Vec3 s = n->localScale();
+    if (s.x == 0 || s.y == 0) return;
+    if (auto* b = n->getComponent<Button>(); b && b->cancel && b->interactable && b->enabled()) found = b;
+    for (auto& c : n->children()) lastCancel(c.get(), found);
+}
+
+bool Engine::clickCancel() {
+    // The one drawn last is on top: the window opened over the others.
+    Button* found = nullptr;
+    for (auto& r : roots_) lastCancel(r.get(), found);
+    if (!found) return false;
+    click(found->node());
+    return true;
+}
+
 void Engine::typeText(SceneNode* node, std::string text) {
     if (!node) return;
     if (auto* in = node->getComponent<TextInput>()) in->text = std::move(text);

@@ -23,6 +23,7 @@
 namespace luma {
 
 class TemplateStore;
+class Button;
 
 struct EngineConfig {
     std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
@@ -124,6 +125,14 @@ public:
     void release(SceneNode* node);
     void click(SceneNode* node);
     void typeText(SceneNode* node, std::string text);
+    // The node the pointer went down on and is still held, or none.
+    SceneNode* pressedNode() const { return pressed_.get(); }
+    // The button whose click a release at the pointer would give now: the held button
+    // while the pointer is still over it (it is drawn pressed), or none.
+    Button* heldButton() const;
+    // Presses the topmost shown close button (Button.cancel), as Escape does; false when
+    // none is shown.
+    bool clickCancel();
 
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.

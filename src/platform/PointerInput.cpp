@@ -106,17 +106,25 @@ void PointerInput::compose(const std::string& text) {
     composition_ = focusedInput() ? text : std::string();
 }
 
-bool PointerInput::key(EditKey key) {
+bool PointerInput::key(EditKey key, bool repeat) {
     TextInput* in = focusedInput();
+    // While the IME composes, its keys edit or end the composition, not the game.
+    if (in && !composition_.empty()) return true;
+    if (key == EditKey::Escape) {
+        // Escape leaves the field, and closes the window, dialog or menu on top.
+        focus(nullptr);
+        return (!repeat && engine_.clickCancel()) || in;
+    }
     if (!in) return false;
-    // While the IME composes, its keys edit the composition, not the field.
-    if (!composition_.empty()) return true;
     if (key == EditKey::Backspace) {
         popLastCharacter(in->text);
         caretSince_ = engine_.time();
-    } else {
-        focus(nullptr);
+        return true;
     }
+    // Enter confirms the name as its button would.
+    SceneNode* submit = in->submit.get();
+    focus(nullptr);
+    if (submit && submit->activeInHierarchy() && !repeat) engine_.click(submit);
     return true;
 }
 

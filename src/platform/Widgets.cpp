@@ -130,6 +130,7 @@ LUMA_REGISTER(TextInput) {
     b.data("color", &TextInput::color);
     b.data("size", &TextInput::size);
     b.state("focused", &TextInput::focused);
+    b.data("submit", &TextInput::submit);
 }
 
 void Button::click() {
@@ -141,15 +142,18 @@ LUMA_REGISTER(Button) {
     b.data("onClick", &Button::onClick);
     b.data("interactable", &Button::interactable);
     b.data("size", &Button::size);
+    b.data("cancel", &Button::cancel);
     b.op("click", &Button::click);
 }
 
 void AnimatorRef::setBool(const std::string& name, bool value) {
     bools[name] = value;
-    if (value) {
-        for (auto& p : poses)
-            if (p.trigger == name) setTrigger(name);
-    }
+    const std::string pose = value ? name : "!" + name;
+    for (auto& p : poses)
+        if (p.trigger == pose) {
+            setTrigger(pose);
+            break;
+        }
 }
 
 bool AnimatorRef::getBool(const std::string& name) const {

@@ -90,6 +90,7 @@ public:
     Color color{0.16f, 0.16f, 0.2f, 1};
     Vec2 size{300, 56};
     bool focused = false;
+    Ref<SceneNode> submit;  // the button that Enter presses while the field is typed into
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }
@@ -100,14 +101,16 @@ class Button : public SceneComponent {
 public:
     WiredEvent onClick;
     bool interactable = true;
-    Vec2 size{0, 0};  // hit area when the node has no image
+    Vec2 size{0, 0};      // hit area when the node has no image
+    bool cancel = false;  // a close button: Escape presses the topmost one shown
 
     void click();
 };
 
 // A node's animation controller: bool parameters and triggers by name. Poses map a
 // trigger (or a bool turning true) to a picture for the node's image, which is how the
-// simple state machines of the scene data are written.
+// simple state machines of the scene data are written. A pose "!name" is entered when
+// the bool turns false again, so a look can also be left.
 struct AnimPose {
     std::string trigger;  // the trigger that enters this pose
     std::string sprite;   // picture shown in it

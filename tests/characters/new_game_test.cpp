@@ -1,7 +1,10 @@
 // A new game in the real main scene: house choice, character creation, the live
 // character in the house view, and the character coming back after a save.
+#include "characters/CharacterSelectController.h"
 #include "fixture.h"
 #include "game/UserVO.h"
+#include "house/House.h"
+#include "house/HouseSelectController.h"
 #include "platform/RecordJson.h"
 
 using namespace chartest;
@@ -79,4 +82,82 @@ TEST(NewGame, TheCreatedCharacterLivesInTheHouseAndComesBackAfterASave) {
     EXPECT_EQ(back->node()->getComponent<luma::ImageWidget>()->sprite, "Texture/Characters/davi/idle");
     EXPECT_EQ(back->nameTX->text, " Léo ");
     EXPECT_FALSE(back->selected);  // the selection is not stored
+}
+
+TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(2);
+    auto marked = [&](const std::string& card) { return w.find(card)->findChild("Marca")->activeSelf(); };
+    w.engine->click(w.find("Jogar"));
+    w.frames(1);
+    auto* choice = w.find("HouseChoice")->getComponent<HouseSelectController>();
+    SceneNode* houseName = choice->nameChoice.get();
+
+    // Cases: the card tapped, then whether the name panel is open and which card is marked.
+    struct Step {
+        const char* card;
+        bool open;
+        const char* markedCard;  // null: none
+    };
+    auto play = [&](SceneNode* panel, const std::vector<std::string>& cards, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            w.engine->click(w.find(s.card));
+            EXPECT_EQ(panel->activeSelf(), s.open) << s.card;
+            for (const std::string& c : cards)
+                EXPECT_EQ(marked(c), s.markedCard && c == s.markedCard) << s.card << " then " << c;
+        }
+    };
+    play(houseName, {"casa-a", "casa-b"},
+         {{"casa-a", true, "casa-a"},
+          {"casa-b", true, "casa-b"},
+          {"casa-b", false, nullptr},
+          {"casa-a", true, "casa-a"}});
+    EXPECT_EQ(choice->selectedHouse->node()->name(), "casa-a");
+
+    w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
+    w.engine->click(w.find("Comprar"));
+    w.frames(1);
+    auto* creation = w.find("CharacterWindow")->getComponent<CharacterSelectController>();
+    SceneNode* characterName = creation->nameChoice.get();
+    play(characterName, {"Slot-ana", "Slot-bia", "Slot-caio", "Slot-davi"},
+         {{"Slot-bia", true, "Slot-bia"},
+          {"Slot-davi", true, "Slot-davi"},
+          {"Slot-davi", false, nullptr},
+          {"Slot-ana", true, "Slot-ana"}});
+    ASSERT_TRUE(creation->selectedCharacter);
+    EXPECT_EQ(creation->selectedCharacter->node()->name(), "ana");
+}
+
+TEST(NewGame, ASelectedCharacterIsRingedAndItsNeedPanelKeepsItsSizeAtHalfScale) {
+    TestWorld w(/*gameAssets=*/true);
+    newGame(w, "bia", "Bia");
+    Character* live = User::INSTANCE->getSceneCharacters()[0].get();
+    ASSERT_TRUE(live->selectionRing);
+    EXPECT_FALSE(live->selectionRing->activeSelf());
+    w.engine->click(live->node());
+    w.frames(1);
+    EXPECT_TRUE(live->selectionRing->activeSelf());
+    SceneNode* panel = live->profileMenu.get();
+    const luma::Vec3 fullPos = panel->position();
+    const float nameY = live->nameTX->node()->position().y;
+
+    // In bed or in the bath a character is drawn at half size; its panel is not, and it
+    // stays as far above the (smaller) name as before.
+    live->node()->setLocalScale(0.5f);
+    w.frames(1);
+    EXPECT_FLOAT_EQ(panel->lossyScale().x, 1);
+    EXPECT_FLOAT_EQ(panel->lossyScale().y, 1);
+    const float halfNameY = live->nameTX->node()->position().y;
+    EXPECT_NEAR(panel->position().y - halfNameY, fullPos.y - nameY, 0.01);
+
+    live->node()->setLocalScale(1.0f);
+    w.frames(1);
+    EXPECT_FLOAT_EQ(panel->lossyScale().y, 1);
+    EXPECT_NEAR(panel->position().y, fullPos.y, 0.01);
+
+    // A second tap deselects: ring and panel go together.
+    w.engine->click(live->node());
+    EXPECT_FALSE(live->selectionRing->activeSelf());
+    EXPECT_FALSE(panel->activeSelf());
 }

@@ -351,7 +351,7 @@ dump Game/MessagePop
     EXPECT_EQ(money(run.at("after")), money(run.at("before")) + 20000.0);
     EXPECT_EQ(userOf(run.at("after"))["expAtual"].get<int>(),
               userOf(run.at("before"))["expAtual"].get<int>() + 5);
-    EXPECT_EQ(floatingText(run.at("popups")), "+ $200, +10 Exp");
+    EXPECT_EQ(floatingText(run.at("popups")), "+ $ 200,00, +10 Exp");
     Json jobs = run.at("jobs");
     const Json* musico = component(nodeAt(jobs, "Musico"), "JobController");
     ASSERT_TRUE(musico);

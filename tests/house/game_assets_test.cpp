@@ -106,10 +106,22 @@ TEST_F(GameInterface, NewGameChoosesAHouseAndPlaysInIt) {
     EXPECT_EQ(user()->getHouseItens()[0]->node()->parent(), hc->comodos[1].get());
     EXPECT_FALSE(shop->activeSelf());  // closed after a purchase
 
-    // The back yard waits for level 3.
+    // The back yard waits for level 3. The open tab is marked, whatever opened its page;
+    // a refused tab leaves the mark where it was.
+    auto openTabs = [&] {
+        w.frames(1);
+        std::string open;
+        for (auto& tab : at("HouseSHOP/Abas")->children())
+            if (tab->findChild("Aberta")->activeSelf()) open += (open.empty() ? "" : " ") + tab->name();
+        return open;
+    };
     w.engine->click(w.find("HouseMenu(Clone)/Loja"));
+    EXPECT_EQ(openTabs(), "AbaQuarto");
     w.engine->click(at("HouseSHOP/Abas/AbaQuintal"));
     EXPECT_FALSE(at("HouseSHOP/Paginas/Quintal")->activeSelf());
+    EXPECT_EQ(openTabs(), "AbaQuarto");
+    w.engine->click(at("HouseSHOP/Abas/AbaCozinha"));
+    EXPECT_EQ(openTabs(), "AbaCozinha");
 
     // Two upgrades reach level 3 and bring the back yard.
     user()->money = 1000000;
@@ -134,6 +146,7 @@ TEST_F(GameInterface, NewGameChoosesAHouseAndPlaysInIt) {
     EXPECT_EQ(user()->getHouseItens()[0]->node()->parent(), hc->comodos[1].get());
     w.engine->click(at("HouseSHOP/Abas/AbaQuintal"));
     EXPECT_TRUE(at("HouseSHOP/Paginas/Quintal")->activeSelf());
+    EXPECT_EQ(openTabs(), "AbaQuintal");
     EXPECT_FALSE(w.log->contains("rror")) << "an error was logged";
 }
 

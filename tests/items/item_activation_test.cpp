@@ -196,12 +196,15 @@ TEST(ItemActivation, OpeningAMenuClosesTheOneBeforeAndRaisesItAboveTheHouse) {
     EXPECT_FALSE(b->getItemMenu()->activeSelf());
     EXPECT_EQ(b->getItemMenu()->parent(), world.ui());
     EXPECT_EQ(world.menu(), b->getItemMenu()->getComponent<ItemMenuController>());
-    // The menu's texts: translated action, counter-action, sell and back.
+    // The menu's texts: translated action, counter-action and sell; the way back is a
+    // close button (Escape presses it), not a text like the buttons that move the item.
     ItemMenuController* m = world.menu();
     EXPECT_EQ(m->actionTX->text, "Sleep");
     EXPECT_EQ(m->counterActionTX->text, "Wake up");
     EXPECT_EQ(m->sellTX->text, "Sell");
-    EXPECT_EQ(m->backTX->text, "<< Back");
+    EXPECT_FALSE(m->backTX);
+    ASSERT_TRUE(m->backButton);
+    EXPECT_TRUE(m->backButton->getComponent<luma::Button>()->cancel);
 }
 
 TEST(ItemActivation, OpeningAMenuClosesTheWallColourPicker) {

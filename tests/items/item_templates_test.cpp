@@ -83,7 +83,7 @@ TEST(ItemTemplates, EveryKindIsOnSaleWithAPlacedFormInTheGamesLayout) {
             EXPECT_TRUE(menu->actionButton && menu->counterActionButton && menu->sellButton &&
                         menu->comodoAnteriorButton && menu->proximoComodoButton && menu->actionTX &&
                         menu->counterActionTX && menu->sellTX && menu->comodoAnteriorTX &&
-                        menu->proximoComodoTX && menu->backTX)
+                        menu->proximoComodoTX && menu->backButton)
                 << resource;
             auto* sell = tpl->child(5)->getComponent<SellOptionsMenuController>();
             EXPECT_TRUE(sell->backButtonTX && sell->confirmTX && sell->confirmDialogTX) << resource;

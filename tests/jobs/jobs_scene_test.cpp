@@ -71,6 +71,35 @@ TEST_F(JobsScene, JobsWindowOpensAndItsButtonsWork) {
               std::optional<std::string>(R"({"jobEXP":10,"jobLvl":1})"));
 }
 
+TEST_F(JobsScene, ACardShowsItsPayAndLooksReadyOnlyWhileItCanBeWorked) {
+    load();
+    auto& menu = *w.find("JobsWindow")->getComponent<JobsMenu>();
+    JobController& job = *menu.chef;
+    auto sprite = [&] { return job.node()->getComponent<luma::ImageWidget>()->sprite; };
+    ASSERT_TRUE(job.pagaTX && job.prontoGO);
+    EXPECT_EQ(job.pagaTX->text, "$ 200,00");
+    EXPECT_FALSE(job.prontoGO->activeSelf());
+    EXPECT_EQ(sprite(), "Texture/UI/job-card");
+
+    w.seconds(181);
+    EXPECT_TRUE(job.getPodeTrabalhar());
+    EXPECT_TRUE(job.prontoGO->activeSelf());
+    EXPECT_EQ(sprite(), "Texture/UI/job-card-ready");
+
+    // Worked: the countdown starts again and the card is plain again.
+    w.engine->click(w.find("Jobs/JobsOpen"));
+    w.engine->click(w.find("JobsWindow/Chef"));
+    w.frames(1);
+    EXPECT_FALSE(job.prontoGO->activeSelf());
+    EXPECT_EQ(sprite(), "Texture/UI/job-card");
+    EXPECT_EQ(job.tempoTX->text, "02:59");
+
+    // A level up raises the pay shown.
+    job.addExp(100);
+    EXPECT_EQ(job.lvlAtual, 2);
+    EXPECT_EQ(job.pagaTX->text, "$ 400,00");
+}
+
 TEST_F(JobsScene, RewardButtonPlaysTheVideoAndPays) {
     load();
     // The manager moved itself out of the fragment, to stay across scene loads.
@@ -82,7 +111,7 @@ TEST_F(JobsScene, RewardButtonPlaysTheVideoAndPays) {
 
     luma::SceneNode* button = w.find("Jobs/RewardVideo");
     w.seconds(31);
-    EXPECT_EQ(w.find("Jobs/RewardVideo/Money")->getComponent<luma::TextLabel>()->text, "+ $500");
+    EXPECT_EQ(w.find("Jobs/RewardVideo/Money")->getComponent<luma::TextLabel>()->text, "+ $ 500,00");
     double before = balance();
     w.engine->click(button);
     ASSERT_NE(w.find("AdOverlay"), nullptr);

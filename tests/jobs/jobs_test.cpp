@@ -106,10 +106,10 @@ TEST_F(Jobs, PayIsThatOfTheLevelBeforeTheWork) {
         int lvl, exp;
         float bar;
     } cases[] = {
-        {nullptr, 20000, "+ $200, +10 Exp", 1, 10, 0.1f},
-        {R"({"jobEXP":0,"jobLvl":3})", 60000, "+ $600, +10 Exp", 3, 10, 0.1f},
-        {R"({"jobEXP":95,"jobLvl":3})", 60000, "Wow, lvl +1", 4, 5, 0.05f},       // rises to 4, paid as 3
-        {R"({"jobEXP":90,"jobLvl":2})", 40000, "+ $400, +10 Exp", 2, 100, 1.0f},  // 100 is not above 100
+        {nullptr, 20000, "+ $ 200,00, +10 Exp", 1, 10, 0.1f},
+        {R"({"jobEXP":0,"jobLvl":3})", 60000, "+ $ 600,00, +10 Exp", 3, 10, 0.1f},
+        {R"({"jobEXP":95,"jobLvl":3})", 60000, "Wow, lvl +1", 4, 5, 0.05f},           // rises to 4, paid as 3
+        {R"({"jobEXP":90,"jobLvl":2})", 40000, "+ $ 400,00, +10 Exp", 2, 100, 1.0f},  // 100 is not above 100
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "no record");

@@ -1,4 +1,4 @@
-// The "+ $500" button: its countdown, the offer and the pay for each finished video.
+// The reward button: its countdown, the offer and the pay for each finished video.
 #include <gtest/gtest.h>
 
 #include "game/User.h"
@@ -42,7 +42,7 @@ TEST_F(RewardVideo, AvailableOnTheFirstFrameWithoutAWait) {
     load(0);
     EXPECT_TRUE(button->getPodeAssistir());
     EXPECT_TRUE(liberado());
-    EXPECT_EQ(money().text, "+ $500");
+    EXPECT_EQ(money().text, "+ $ 500,00");
     EXPECT_EQ(tempo(), "");
 }
 
@@ -67,7 +67,7 @@ TEST_F(RewardVideo, RewardLocksForTwoMinutes) {
     EXPECT_FALSE(button->getPodeAssistir());
     w.seconds(1);
     EXPECT_TRUE(button->getPodeAssistir());
-    EXPECT_EQ(money().text, "+ $500");
+    EXPECT_EQ(money().text, "+ $ 500,00");
     EXPECT_EQ(tempo(), "");
 }
 

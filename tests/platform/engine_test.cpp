@@ -500,6 +500,60 @@ TEST_F(EngineTest, ButtonsCallWiredOperationsWithArguments) {
     EXPECT_EQ(w.engine->hitTest({80, 10}), nullptr);
 }
 
+TEST_F(EngineTest, CancelPressesTheTopmostShownCloseButton) {
+    // Three windows, each closed by its own cancel button; the last drawn is on top.
+    // "Shut" is scaled to 0 (closed but running), "Off" is switched off.
+    w.loadScene(R"({"name": "Root", "children": [
+        {"name": "A", "children": [{"name": "X", "components": [{"class": "ImageWidget", "size": [10, 10]},
+          {"class": "Button", "cancel": true, "onClick": [{"target": "A", "call": "SceneNode.setActive", "args": [false]}]}]}]},
+        {"name": "B", "children": [
+          {"name": "NotACancel", "components": [{"class": "ImageWidget", "size": [10, 10]},
+            {"class": "Button", "onClick": [{"target": "B", "call": "SceneNode.setActive", "args": [false]}]}]},
+          {"name": "X", "components": [{"class": "ImageWidget", "size": [10, 10]},
+            {"class": "Button", "cancel": true, "onClick": [{"target": "B", "call": "SceneNode.setActive", "args": [false]}]}]}]},
+        {"name": "Shut", "scale": 0, "children": [{"name": "X", "components": [{"class": "ImageWidget", "size": [10, 10]},
+          {"class": "Button", "cancel": true, "onClick": [{"target": "Shut", "call": "SceneNode.setActive", "args": [false]}]}]}]},
+        {"name": "Off", "active": false, "children": [{"name": "X", "components": [{"class": "ImageWidget", "size": [10, 10]},
+          {"class": "Button", "cancel": true, "onClick": [{"target": "Off", "call": "SceneNode.setLocalScale", "args": [0]}]}]}]}]})");
+    SceneNode* root = w.engine->roots()[0].get();
+    auto shown = [&](const char* n) { return root->findChild(n)->activeSelf(); };
+    EXPECT_TRUE(w.engine->clickCancel());
+    EXPECT_FALSE(shown("B"));
+    EXPECT_TRUE(shown("A"));
+    EXPECT_TRUE(w.engine->clickCancel());
+    EXPECT_FALSE(shown("A"));
+    EXPECT_FALSE(w.engine->clickCancel());  // only hidden windows are left
+    EXPECT_TRUE(shown("Shut"));
+    EXPECT_EQ(root->findChild("Off")->localScale().x, 1);
+}
+
+TEST_F(EngineTest, AHeldButtonIsTheOneAReleaseWouldClick) {
+    w.loadScene(R"({"name": "Root", "children": [
+        {"name": "T", "components": [{"class": "Probe", "label": "t"}]},
+        {"name": "Btn", "children": [{"name": "Label", "components": [{"class": "TextLabel", "text": "ok"}]}],
+         "components": [{"class": "ImageWidget", "size": [100, 40]},
+          {"class": "Button", "onClick": [{"target": "T", "call": "Probe.ping"}]}]},
+        {"name": "Mute", "pos": [300, 0], "components": [{"class": "ImageWidget", "size": [100, 40]}, {"class": "Button"}]}]})");
+    SceneNode* btn = w.find("Btn");
+    EXPECT_EQ(w.engine->heldButton(), nullptr);
+    w.engine->setPointer({10, 5});
+    w.engine->press(w.engine->hitTest({10, 5}));
+    ASSERT_NE(w.engine->heldButton(), nullptr);
+    EXPECT_EQ(w.engine->heldButton()->node(), btn);
+    w.engine->setPointer({200, 5});  // dragged off: a release would not click
+    EXPECT_EQ(w.engine->heldButton(), nullptr);
+    w.engine->setPointer({-40, -15});  // back over it
+    EXPECT_NE(w.engine->heldButton(), nullptr);
+    w.engine->release(w.engine->hitTest(w.engine->pointer()));
+    EXPECT_EQ(w.engine->heldButton(), nullptr);
+    // A button with nothing wired does not look pressed.
+    w.engine->setPointer({300, 0});
+    w.engine->press(w.engine->hitTest({300, 0}));
+    EXPECT_EQ(w.engine->pressedNode(), w.find("Mute"));
+    EXPECT_EQ(w.engine->heldButton(), nullptr);
+    w.engine->release(nullptr);
+}
+
 TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
     struct Case {
         const char* json;
