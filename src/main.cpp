@@ -17,14 +17,15 @@ constexpr double kMinDt = 0.0001;
 
 void usage(std::ostream& out) {
     out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
-           "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
+           "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-] "
+           "[--no-save]\n"
            "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
+        else if (a == "--no-save")
+            noSave = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
         else if (a == "--lang") {
@@ -89,11 +92,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     // By its absolute path: a folder named like "file:x?mode=memory" is only a name.
     dataDir = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+    // A folder that cannot be made is told by the store, which then cannot open either.
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "lumavila: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-        return 1;
-    }
     // One game per data folder, or two would overwrite each other's saves.
     // A folder where the lock file cannot be made cannot hold the store either: that is
     // told when the store is opened.
@@ -125,6 +125,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     enginePtr = engine.get();
+    // The window opens anyway and says so; a script without a window stops here unless
+    // asked to play on without saving.
+    if (!engine->storeError().empty() && headless && !noSave) {
+        std::cerr << "lumavila: " << engine->storeError() << "; run with --no-save to play without saving\n";
+        return 1;
+    }
     if (!engine->loadScene(scene)) {
         std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root()
                   << "\n";

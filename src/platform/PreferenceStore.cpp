@@ -259,6 +259,9 @@ void PreferenceStore::open() {
             throw std::runtime_error("the preference store " + file_ +
                                      ": cannot create its folder: " + ec.message());
     }
+    std::error_code ec;
+    if (!file_.empty() && fs::is_directory(path_, ec))
+        throw std::runtime_error("the preference store " + file_ + " is a folder, not a file");
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     try {
         if (rc != SQLITE_OK) fail(db_, file_, "cannot open");
