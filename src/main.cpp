@@ -27,7 +27,8 @@ void usage(std::ostream& out) {
            "  --fullscreen        open the window fullscreen (F11 toggles it)\n"
            "  --script FILE|-     run headless-runner commands from FILE or standard input\n"
            "  --headless          run without a window\n"
-           "  --dt SECONDS        the headless frame time, above 0 and at most 1 (default 1/60)\n"
+           "  --no-save           play without a store (when it cannot be opened)\n"
+           "  --dt SECONDS        the headless frame time, from 0.0001 to 1 (default 1/60)\n"
            "  --assets DIR        the game's data files (default: found beside the binary)\n"
            "  --scene NAME        the first scene (default Scenes/Main)\n"
            "  --version           print the version and exit\n"
@@ -37,7 +38,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
+        else if (a == "--no-save")
+            noSave = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
         else if (a == "--lang") {
@@ -105,11 +108,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     // By its absolute path: a folder named like "file:x?mode=memory" is only a name.
     dataDir = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
+    // A folder that cannot be made is told by the store, which then cannot open either.
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        std::cerr << "lumavila: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
-        return 1;
-    }
     // One game per data folder, or two would overwrite each other's saves.
     // A folder where the lock file cannot be made cannot hold the store either: that is
     // told when the store is opened.
@@ -141,6 +141,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     enginePtr = engine.get();
+    // The window opens anyway and says so; a script without a window stops here unless
+    // asked to play on without saving.
+    if (!engine->storeError().empty() && headless && !noSave) {
+        std::cerr << "lumavila: " << engine->storeError() << "; run with --no-save to play without saving\n";
+        return 1;
+    }
     if (!engine->loadScene(scene)) {
         std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root()
                   << "\n";

@@ -1,8 +1,22 @@
 #include "game/DataManager.h"
 
+#include <filesystem>
+#include <optional>
+
 #include "game/User.h"
 #include "jobs/JobsMenu.h"
 #include "platform/Engine.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+namespace {
+
+std::optional<std::string> texto(const char* key) {
+    Tradutor* t = Tradutor::INSTANCE.get();
+    return t ? t->getText(key) : std::nullopt;
+}
+
+}  // namespace
 
 LUMA_REGISTER(DataManager) {
     b.data("user", &DataManager::user);
@@ -12,6 +26,16 @@ LUMA_REGISTER(DataManager) {
 }
 
 void DataManager::start() {
+    luma::Engine& e = engine();
+    // What the store found on opening is told before the game goes on.
+    if (!e.storeError().empty()) {
+        std::string folder = std::filesystem::path(e.storeFile()).parent_path().string();
+        MessagePop::showFail(texto("SEM_GRAVACAO").value_or("") + ": " + folder);
+    } else if (const auto& r = e.prefs().recovered()) {
+        e.log().error("the save file was damaged (" + r->why + "); it was moved to " + r->damaged +
+                      " and the " + std::to_string(r->salvaged) + " records still readable were kept");
+        MessagePop::showFail(texto("ARQUIVO_DANIFICADO"));
+    }
     loadGame();
 }
 
@@ -26,7 +50,17 @@ bool DataManager::saveUser() {
     luma::SceneComponent* any = u ? static_cast<luma::SceneComponent*>(u) : jobs;
     if (!any) return true;
     luma::Engine& e = any->engine();
+    // A store in memory keeps nothing: saving there would be reported as done.
+    if (!e.storeError().empty()) {
+        lastError = e.storeError();
+        return false;
+    }
     try {
+        if (e.prefs().reopenIfReplaced()) {
+            e.log().error("the save file " + e.storeFile() +
+                          " was deleted while the game ran; it was made again");
+            MessagePop::showFail(texto("ARQUIVO_RECRIADO"));
+        }
         // Every record of one save commits together: a crash leaves all old or all new.
         e.prefs().transaction([&] {
             if (u) u->saveUser();

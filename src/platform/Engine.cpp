@@ -24,7 +24,15 @@ Engine::Engine(EngineConfig config)
     if (!services_.screen) services_.screen = std::make_shared<RecordingCapture>();
     if (!services_.system) services_.system = std::make_shared<FakeSystem>();
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
-    prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
+    try {
+        prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
+    } catch (const std::exception& e) {
+        // The game still starts, on a store in memory, and says it cannot save.
+        storeError_ = e.what();
+        services_.log->error(storeError_ + "; nothing will be saved");
+        prefs_ = std::make_unique<PreferenceStore>("");
+    }
+    storeFile_ = config.storeFile;
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();

@@ -88,6 +88,10 @@ public:
     const Assets& assets() const { return assets_; }
     TemplateStore& templates() { return *templates_; }
     PreferenceStore& prefs() { return *prefs_; }
+    // Why the store file could not be opened (then prefs() is a store in memory and
+    // nothing survives the run); empty when it was.
+    const std::string& storeError() const { return storeError_; }
+    const std::string& storeFile() const { return storeFile_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
 
@@ -236,6 +240,7 @@ private:
     std::vector<Ref<BoxCollider2D>> colliders_;
     Ref<SceneNode> pressed_;
     std::string sceneName_;
+    std::string storeError_, storeFile_;
     std::string pendingScene_;
     double fixedStep_;
     double fixedAcc_ = 0;

@@ -22,7 +22,10 @@ inline const char* kScene = R"({"name": "Root", "children": [
   {"name": "DataManager", "components": [{"class": "DataManager", "user": "User"}]},
   {"name": "Tradutor", "components": [{"class": "Tradutor", "textos": [
      {"_filter": "JOGO_GRAVADO", "_eng": "Game saved", "_ptBR": "Jogo gravado"},
-     {"_filter": "JOGO_NAO_GRAVADO", "_eng": "Could not save", "_ptBR": "Não foi possível salvar"}]}]},
+     {"_filter": "JOGO_NAO_GRAVADO", "_eng": "Could not save", "_ptBR": "Não foi possível salvar"},
+     {"_filter": "SEM_GRAVACAO", "_eng": "Progress cannot be saved in this folder", "_ptBR": "-"},
+     {"_filter": "ARQUIVO_DANIFICADO", "_eng": "The save file was damaged", "_ptBR": "-"},
+     {"_filter": "ARQUIVO_RECRIADO", "_eng": "The save file was made again", "_ptBR": "-"}]}]},
   {"name": "UserInterface", "components": [
      {"class": "UserInterfaceController", "user": "User", "houseMenuPrefab": "HouseMenu"}]},
   {"name": "HouseMenu", "active": false, "children": [

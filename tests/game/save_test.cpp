@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "GameFixture.h"
@@ -214,6 +216,79 @@ TEST(Save, AFailedWriteSaysCouldNotSaveKeepsThePreviousSaveAndTheNextSaveTriesAg
     }
 }
 
+// The text of the failure pop-up, "" while it is hidden.
+std::string failShown(GameWorld& g) {
+    luma::SceneNode* f = g.w.find("Pops")->findChild("F");
+    return f->activeSelf() ? f->findChild("L")->getComponent<luma::TextLabel>()->text : "";
+}
+
+TEST(StoreProblems, AStoreThatCannotOpenIsToldAtTheStartAndNoSaveIsCalledDone) {
+    GameWorld g;
+    const std::filesystem::path folder = std::filesystem::path(g.w.storeFile).parent_path() / "data";
+    std::filesystem::create_directories(folder / "lumavila.db");  // a folder where the file should be
+    g.w.storeFile = (folder / "lumavila.db").string();
+    g.w.restart();
+    EXPECT_NE(g.w.engine->storeError().find("is a folder, not a file"), std::string::npos)
+        << g.w.engine->storeError();
+    g.start();
+    EXPECT_EQ(failShown(g), "Progress cannot be saved in this folder: " + folder.string());
+
+    // The game plays on; a save on the store in memory is not a save.
+    g.user().house = g.w.engine->templates().loadComponent<House>("Prefabs/House/casa");
+    g.w.find("Save")->getComponent<GameController>()->saveGame();
+    EXPECT_EQ(failShown(g), "Could not save");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "lumavila.db"));
+}
+
+TEST(StoreProblems, ADamagedStoreIsToldAndWhatItHeldIsPlayedOn) {
+    GameWorld g;
+    const std::string golden = readGolden("household.json");
+    g.w.engine->prefs().setString("user", golden);
+    g.w.engine.reset();  // closed: everything in the file itself
+    // Random bytes over the page of the table's index: the records are all still there.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(g.w.storeFile.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_prefs_1'", -1,
+                       &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const long page = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    {
+        std::fstream f(g.w.storeFile, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((page - 1) * 4096);
+        for (int i = 0; i < 4096; ++i) f.put(static_cast<char>(i * 7 + 3));
+    }
+
+    g.w.restart();
+    g.start();
+    EXPECT_EQ(failShown(g), "The save file was damaged");
+    EXPECT_TRUE(g.w.log->contains("the save file was damaged")) << "the log says where it went";
+    EXPECT_EQ(g.user().money, 123456.5);
+    ASSERT_TRUE(g.w.engine->prefs().recovered());
+    EXPECT_TRUE(std::filesystem::exists(g.w.engine->prefs().recovered()->damaged));
+    g.w.find("Save")->getComponent<GameController>()->saveGame();
+    EXPECT_EQ(g.stored(), golden);
+}
+
+TEST(StoreProblems, AStoreFileDeletedWhileTheGameRunsIsMadeAgainAtTheNextSave) {
+    GameWorld g;
+    const std::string golden = readGolden("household.json");
+    g.startWith(golden);
+    g.w.engine->prefs().setString("Quarto-1-1", "a painted wall");
+    std::filesystem::remove(g.w.storeFile);
+    std::filesystem::remove(g.w.storeFile + "-wal");
+
+    g.w.find("Save")->getComponent<GameController>()->saveGame();
+    EXPECT_EQ(failShown(g), "The save file was made again");
+    luma::SceneNode* banner = g.w.find("Pops")->findChild("BG");
+    EXPECT_EQ(banner->findChild("T")->getComponent<luma::TextLabel>()->text, "Game saved");
+    luma::PreferenceStore file(g.w.storeFile);
+    EXPECT_EQ(file.getString("user"), std::optional<std::string>(golden));
+    EXPECT_EQ(file.getString("Quarto-1-1"), std::optional<std::string>("a painted wall"));
+}
+
 TEST(Save, HouseLevelComesFromTheUpgradePanelAndTheHouseByItsTemplateName) {
     GameWorld g;
     g.startWith(readGolden("empty.json"));
@@ -304,6 +379,14 @@ std::string withHouse(const std::string& name) {
     return t;
 }
 
+// The household with the value of its first `member` replaced.
+std::string withFirst(const std::string& member, const std::string& value) {
+    std::string t = readGolden("household.json");
+    const size_t at = t.find(member) + member.size();
+    t.replace(at, t.find_first_of(",}", at) - at, value);
+    return t;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableRecord,
     ::testing::Values(BadRecord{"NotJson", "{\"characters\": ["}, BadRecord{"NotAnObject", "[1, 2]"},
@@ -311,6 +394,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"WrongKind",
                                 withHouse("casa").replace(withHouse("casa").find("7500.0"), 6, "\"x\"")},
                       BadRecord{"MissingHouse", withHouse("nada")},
+                      // It would read as infinity and be written back as null.
+                      BadRecord{"PositionBeyondAFloat", withFirst("\"posX\":", "1e39")},
+                      BadRecord{"MoneyBeyondADouble", withFirst("\"money\":", "1e400")},
                       BadRecord{"HouseOutsideAssets", withHouse("../../x")},
                       BadRecord{"HouseNotAHouse", withHouse("../Character/ana")}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -80,3 +80,44 @@ TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
+    const fs::path base = proof::freshDir("no-store");
+    struct Case {
+        const char* name;
+        fs::path data;
+        const char* said;
+    };
+    fs::create_directories(base / "folder" / "lumavila.db");
+    const std::vector<Case> cases = {
+        {"a folder where the file should be", base / "folder", "is a folder, not a file"},
+        {"a name too long for the file system", base / std::string(300, 'x'), "File name too long"},
+    };
+    for (const Case& c : cases) {
+        for (bool noSave : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (noSave ? ", --no-save" : ""));
+            // The later --data-dir counts; standard error still goes to the base folder.
+            std::vector<std::string> args = {"--data-dir", c.data.string()};
+            if (noSave) args.push_back("--no-save");
+            fs::remove(base / "stderr.txt");
+            proof::GameProcess game(base, "echo ran\n", args);
+            while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
+            }
+            const int status = game.wait();
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), noSave ? 0 : 1);
+            EXPECT_EQ(game.lines(), noSave ? std::vector<std::string>{"ran"} : std::vector<std::string>{});
+            const std::string err = game.errors();
+            EXPECT_NE(err.find(c.said), std::string::npos) << err;
+            if (!noSave) {
+                EXPECT_NE(err.find("run with --no-save to play without saving"), std::string::npos) << err;
+            }
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(base / "folder" / "lumavila.db"));
+    fs::remove_all(base);
+}
+
+}  // namespace
