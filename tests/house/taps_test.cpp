@@ -101,7 +101,7 @@ struct RealGame : ::testing::Test {
         w.engine->click(w.find("HouseSHOP/Abas/AbaQuarto"));
         SceneNode* entry = w.find("HouseSHOP/Paginas/Quarto/Cama");
         if (!entry) return nullptr;
-        house()->passarComodo();  // into the bedroom
+        if (house()->comodoAtual == 0) house()->passarComodo();  // into the bedroom
         w.engine->click(entry);
         w.engine->click(w.find("HouseSHOP/Fechar"));
         w.frames(1);
@@ -168,6 +168,40 @@ TEST_F(RealGame, EveryWindowTakesTheTapsOnIt) {
 
     w.find("Jobs/JobsWindow")->setLocalScale(1);
     expectTakesItsTaps(w.find("Jobs/JobsWindow"), "the jobs");
+}
+
+TEST_F(RealGame, OpeningAnotherWindowClosesEveryOpenSellDialog) {
+    Item* bed = buyBed();
+    ASSERT_NE(bed, nullptr);
+    Item* second = buyBed();
+    ASSERT_NE(second, nullptr);
+    SceneNode* wall = nullptr;
+    for (auto& c : house()->getComodoAtualGO()->child(0)->child(0)->children())
+        if (c->getComponent<Paintable>()) wall = c.get();
+    ASSERT_NE(wall, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"another item's menu", [&] { second->mostrarItemMenu(); }, [&] { second->voltar(); }},
+        {"the colour picker", [&] { w.engine->click(wall); }, [&] { w.engine->click(wall); }},
+        {"the shop", [&] { w.engine->click(w.find("Loja")); },
+         [&] { w.engine->click(w.find("HouseSHOP/Fechar")); }},
+    };
+    for (const Case& c : cases) {
+        bed->showSellOptions();
+        second->showSellOptions();
+        bed->showSellOptions();  // two dialogs open, the one created last is not on top
+        ASSERT_TRUE(bed->getSellOptionsMenu()->activeSelf() && second->getSellOptionsMenu()->activeSelf());
+        c.open();
+        w.frames(1);
+        EXPECT_FALSE(bed->getSellOptionsMenu()->activeSelf()) << c.what;
+        EXPECT_FALSE(second->getSellOptionsMenu()->activeSelf()) << c.what;
+        c.close();
+        w.frames(1);
+    }
 }
 
 TEST_F(RealGame, TheStatusLineIsNotDrawnAcrossACharacter) {
