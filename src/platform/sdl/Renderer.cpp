@@ -277,7 +277,7 @@ void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
             drawImage(*img, world, scale);
         } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
             drawText(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
-                     world, scale);
+                     world, scale, label->fit);
         } else if (auto* plain = dynamic_cast<PlainTextLabel*>(comp)) {
             drawText(plain->text, plain->fontSize, plain->color, plain->align, plain->size, false, world,
                      scale);
@@ -340,15 +340,20 @@ void Renderer::drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill)
 }
 
 void Renderer::drawText(const std::string& str, float fontSize, Color color, const std::string& align,
-                        Vec2 size, bool bold, Vec3 world, Vec3 scale) {
+                        Vec2 size, bool bold, Vec3 world, Vec3 scale, bool fit) {
     if (str.empty() || color.a <= 0) return;
     float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
     int px = static_cast<int>(std::lround(fontSize * sy * view_.scale));
     if (px < 1) return;
     float boxW = size.x * sx * view_.scale;
-    int wrap = size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0;
+    fit = fit && size.x > 0;
+    int wrap = size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0;
     int code = alignCode(align);
     TextDraw t = text(str, px, bold, wrap, code, color);
+    if (fit && t.picture && t.w > boxW) {
+        int smaller = std::max(1, static_cast<int>(std::floor(px * boxW / t.w)));
+        t = text(str, smaller, bold, 0, code, color);
+    }
     if (!t.picture) return;
 
     SDL_FRect box = view_.toPixels(world.x, world.y, size.x * sx, size.y * sy);

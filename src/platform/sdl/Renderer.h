@@ -129,7 +129,7 @@ private:
     void drawNode(const SceneNode& node, Vec3 parentWorld, Vec3 parentScale);
     void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale);
     void drawText(const std::string& text, float fontSize, Color color, const std::string& align, Vec2 size,
-                  bool bold, Vec3 world, Vec3 scale);
+                  bool bold, Vec3 world, Vec3 scale, bool fit = false);
     void drawInput(const TextInput& input, Vec3 world, Vec3 scale);
     void drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill);
     void fillRect(const SDL_FRect& r, Color c);
