@@ -162,7 +162,7 @@ struct DrawList::Walk {
                                                 img->size.y * std::fabs(scale.y)});
             } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
                 text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
-                     world, scale);
+                     world, scale, label->fit);
             } else if (auto* plain = dynamic_cast<PlainTextLabel*>(comp)) {
                 text(plain->text, plain->fontSize, plain->color, plain->align, plain->size, false, world,
                      scale);
@@ -223,15 +223,21 @@ struct DrawList::Walk {
     }
 
     void text(const std::string& str, float fontSize, Color color, const std::string& align, Vec2 size,
-              bool bold, Vec3 world, Vec3 scale) {
+              bool bold, Vec3 world, Vec3 scale, bool fit = false) {
         if (str.empty() || color.a <= 0) return;
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
         int px = static_cast<int>(std::lround(fontSize * sy * view.scale));
         if (px < 1) return;
         float boxW = size.x * sx * view.scale;
-        TextRun r{str, px, bold, size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
+        // A caption that fits stays on one line, drawn smaller where it would not fit.
+        fit = fit && size.x > 0;
+        TextRun r{str, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
                   alignOf(align)};
         TextSize t = measure.measure(r, color);
+        if (fit && t.w > boxW) {
+            r.px = std::max(1, static_cast<int>(std::floor(px * boxW / t.w)));
+            t = measure.measure(r, color);
+        }
         if (t.w <= 0 || t.h <= 0) return;
 
         FloatRect box = view.toPixels(world.x, world.y, size.x * sx, size.y * sy);

@@ -104,6 +104,7 @@ LUMA_REGISTER(TextLabel) {
     b.data("align", &TextLabel::align);
     b.data("size", &TextLabel::size);
     b.data("bold", &TextLabel::bold);
+    b.data("fit", &TextLabel::fit);
 }
 
 LUMA_REGISTER(PlainTextLabel) {

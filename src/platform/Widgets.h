@@ -45,6 +45,9 @@ public:
     std::string align = "center";  // left, center, right
     Vec2 size{0, 0};               // 0: as wide as the text
     bool bold = false;
+    // With a width: kept on one line and drawn smaller where it would not fit, for a
+    // caption that must stay on its button in every language.
+    bool fit = false;
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }

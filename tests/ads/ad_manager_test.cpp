@@ -270,3 +270,37 @@ TEST_F(Ads, DestroyedManagerLeavesNoListenersBehind) {
 }
 
 }  // namespace
+
+TEST(AdOverlay, SpeaksThePlayersLanguageFromTheTranslationTable) {
+    struct Case {
+        const char* lang;
+        const char* video;
+        const char* ad;
+        const char* skip;
+    };
+    for (const Case& c :
+         {Case{"en", "Rewarded video", "Ad", "Skip"}, Case{"pt-BR", "Vídeo premiado", "Anúncio", "Pular"}}) {
+        SCOPED_TRACE(c.lang);
+        TestWorld w(/*gameAssets=*/true);
+        w.system->lang = c.lang;
+        ASSERT_NE(w.loadScene(R"({"name": "Main", "children": [{"$include": "Scenes/Main/Game.json"},
+          {"name": "AdManager", "components": [{"class": "AdManager", "appID": "app-1", "bannerID": "banner-1",
+           "interstitialID": "inter-1", "rewardVideoID": "video-1"}]}]})"),
+                  nullptr);
+        w.frames(2);
+        AdManager& ads = *w.find("AdManager")->getComponent<AdManager>();
+        auto text = [&](const char* path) {
+            luma::SceneNode* n = w.find(path);
+            return n ? n->getComponent<luma::TextLabel>()->text : std::string("(none)");
+        };
+        ads.ShowServiceRewardVideoAd();
+        EXPECT_EQ(text("AdOverlay/Title"), c.video);
+        EXPECT_EQ(text("AdOverlay/Skip"), c.skip);
+        w.engine->click(w.find("AdOverlay/Skip"));
+        w.frames(2);
+        ads.ShowNetworkInterstitial();
+        EXPECT_EQ(text("AdOverlay/Title"), c.ad);
+        luma::AdServiceHost::of(*w.engine).setBannerVisible(true);
+        EXPECT_EQ(text("AdBanner"), c.ad);
+    }
+}

@@ -7,8 +7,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "ui/Tradutor.h"
 
 namespace fs = std::filesystem;
 
@@ -176,6 +180,57 @@ std::string wording(const std::string& key, const std::string& lang) {
         if (r.value("_filter", std::string()) == key) return r.value(lang == "pt-BR" ? "_ptBR" : "_eng", "");
     ADD_FAILURE() << "no row " << key;
     return {};
+}
+
+namespace {
+
+bool isLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+
+// Whether `word` stands in `text` as a whole word.
+bool hasWord(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool before = at == 0 || !isLetter(static_cast<unsigned char>(text[at - 1]));
+        const size_t end = at + word.size();
+        const bool after = end == text.size() || !isLetter(static_cast<unsigned char>(text[end]));
+        if (before && after) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> untranslatedTexts(const Json& scene, const std::string& lang) {
+    static const Json rows = Json::parse(readAll(fs::path(LUMA_SOURCE_ASSETS) / "Texts/Textos.json"));
+    const std::string own = lang == "pt-BR" ? "_ptBR" : "_eng", other = lang == "pt-BR" ? "_eng" : "_ptBR";
+    // Words that are this language's own somewhere in the table are never wrong.
+    std::set<std::string> ownWords;
+    for (const Json& r : rows) ownWords.insert(r.value(own, ""));
+    std::vector<std::string> bad;
+    std::function<void(const Json&, const std::string&)> walk = [&](const Json& n, const std::string& path) {
+        if (!n.value("active", false)) return;
+        const std::string here = path + "/" + n.value("name", std::string());
+        const std::string text = n.value("text", std::string());
+        if (!text.empty()) {
+            for (const Json& r : rows) {
+                const std::string key = r.value("_filter", ""), mine = r.value(own, ""),
+                                  theirs = r.value(other, "");
+                if (text == mine) continue;
+                if (toLowerAscii(text) == toLowerAscii(key) || (text == theirs && theirs != mine)) {
+                    bad.push_back(here + " shows \"" + text + "\"");
+                } else if (theirs.size() >= 3 && theirs != mine && !ownWords.count(theirs) &&
+                           hasWord(text, theirs)) {
+                    bad.push_back(here + " shows \"" + text + "\" (with \"" + theirs + "\")");
+                }
+            }
+            if (text.find(Tradutor::ITEM_PREFIX) != std::string::npos)
+                bad.push_back(here + " shows \"" + text + "\"");
+        }
+        for (const Json& c : n["children"]) walk(c, here);
+    };
+    for (const Json& r : scene["roots"]) walk(r, "");
+    return bad;
 }
 
 }  // namespace e2e

@@ -43,6 +43,11 @@ const Json* component(const Json* node, const std::string& cls);
 // A node's label text ("" when it has none).
 std::string textOf(const Json* node);
 
+// The texts shown on active nodes of a dump that are not in the player's language
+// ("en" or "pt-BR"): a key of the table (or a name's key), the other language's wording
+// of a key, or a text with the other language's wording of a name or room in it ("<< Quarto").
+std::vector<std::string> untranslatedTexts(const Json& scene, const std::string& lang);
+
 // The wording of a key in the game's translation table ("en" or "pt-BR").
 std::string wording(const std::string& key, const std::string& lang);
 

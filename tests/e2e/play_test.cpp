@@ -18,6 +18,7 @@ using e2e::findNode;
 using e2e::Json;
 using e2e::nodeAt;
 using e2e::textOf;
+using e2e::untranslatedTexts;
 using e2e::wording;
 
 constexpr const char* kBed = "Cama Variant(Clone)";
@@ -48,33 +49,6 @@ std::string floatingText(const Json& popups) {
     const Json* bg = nodeAt(popups, "TextBG");
     if (!bg || !(*bg)["active"].get<bool>()) return {};
     return textOf(nodeAt(popups, "TextBG/Text"));
-}
-
-// The texts shown on active nodes that are a key of the table (with another wording) or
-// the other language's wording of a key.
-std::vector<std::string> untranslatedTexts(const Json& scene, const std::string& lang) {
-    static const Json rows = [] {
-        std::ifstream in(std::string(LUMA_SOURCE_ASSETS) + "/Texts/Textos.json");
-        return Json::parse(in);
-    }();
-    const std::string own = lang == "pt-BR" ? "_ptBR" : "_eng", other = lang == "pt-BR" ? "_eng" : "_ptBR";
-    std::vector<std::string> bad;
-    std::function<void(const Json&, const std::string&)> walk = [&](const Json& n, const std::string& path) {
-        if (!n.value("active", false)) return;
-        const std::string here = path + "/" + n.value("name", std::string());
-        const std::string text = n.value("text", std::string());
-        if (!text.empty())
-            for (const Json& r : rows) {
-                const std::string mine = r.value(own, ""), theirs = r.value(other, "");
-                if (text == mine) continue;
-                if (toLowerAscii(text) == toLowerAscii(r.value("_filter", "")) ||
-                    (text == theirs && theirs != mine))
-                    bad.push_back(here + " shows \"" + text + "\"");
-            }
-        for (const Json& c : n["children"]) walk(c, here);
-    };
-    for (const Json& r : scene["roots"]) walk(r, "");
-    return bad;
 }
 
 void expectCleanRun(const e2e::GameRun& run) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -199,3 +200,178 @@ TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheSceneDataPassesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every screen of a first session, each dumped whole after the line "=<screen>": the
+// title, the house choice with its name panel, the character creation with its name
+// panel, every room, every page of the shop, an item's menu and sell dialog, the colour
+// picker, the jobs, the three kitchen menus, the floating texts of a purchase and the ad
+// stand-in. The names the player types are the player's own, in no language.
+const char* const kEveryScreen = R"S(frames 2
+echo =title
+dump
+click Jogar
+frames 2
+click casa-a
+frames 1
+echo =houseChoice
+dump
+type HouseChoice/NameChoice/Input Vila Ana
+click Comprar
+frames 2
+click Slot-ana
+frames 1
+echo =creation
+dump
+type CharacterWindow/NameChoice/Input Ana
+click Confirm
+frames 5
+echo =livingRoom
+dump
+click Right
+frames 1
+echo =bedroom
+dump
+wait 87
+click Loja
+frames 1
+echo =shopLivingRoom
+dump
+click AbaQuarto
+frames 1
+echo =shopBedroom
+dump
+click Paginas/Quarto/Cama
+frames 1
+echo =purchase
+dump
+click Loja
+frames 1
+click AbaCozinha
+frames 1
+echo =shopKitchen
+dump
+click AbaBanheiro
+frames 1
+echo =shopBathroom
+dump
+click AbaQuintal
+frames 1
+echo =shopBackYard
+dump
+click UserInterface/HouseSHOP/Fechar
+frames 150
+press "Cama Variant(Clone)"
+frames 1
+release "Cama Variant(Clone)"
+frames 1
+echo =itemMenu
+dump
+click UserInterface/ItemMenu/SellButton
+frames 1
+echo =sellDialog
+dump
+click UserInterface/SellOptions/BackButton
+frames 1
+click Parede1
+frames 1
+echo =colourPicker
+dump
+click Parede1
+frames 1
+click JobsOpen
+frames 2
+echo =jobs
+dump
+click Jobs/JobsWindow/Fechar
+frames 1
+call ItemController ItemController.mostrarGeladeira
+frames 1
+echo =fridge
+dump
+call ItemController ItemController.esconderGeladeira
+call ItemController ItemController.abrirArmario
+frames 1
+echo =cupboard
+dump
+click ArmarioMenu/CloseButton
+call ItemController ItemController.abrirFogao
+frames 1
+echo =stove
+dump
+click FogaoMenu/CloseButton
+click Right
+frames 1
+echo =kitchen
+dump
+click Right
+frames 1
+echo =bathroom
+dump
+call AdManager AdManager.ShowServiceRewardVideoAd
+frames 1
+echo =rewardedVideo
+dump
+)S";
+
+const char* const kScreens[] = {
+    "title",    "houseChoice", "creation",     "livingRoom",   "bedroom",  "shopLivingRoom", "shopBedroom",
+    "purchase", "shopKitchen", "shopBathroom", "shopBackYard", "itemMenu", "sellDialog",     "colourPicker",
+    "jobs",     "fridge",      "cupboard",     "stove",        "kitchen",  "bathroom",       "rewardedVideo"};
+
+// The texts shown below the nodes of that name in a dump (only those shown: every shop
+// entry carries a hidden sell dialog of its own).
+std::vector<std::string> textsUnder(const Json& scene, const std::string& name) {
+    std::vector<std::string> out;
+    std::function<void(const Json&, bool)> walk = [&](const Json& n, bool inside) {
+        if (!n.value("active", false)) return;
+        inside = inside || n.value("name", std::string()) == name;
+        if (inside && !n.value("text", std::string()).empty()) out.push_back(n["text"].get<std::string>());
+        for (const Json& c : n["children"]) walk(c, inside);
+    };
+    for (const Json& r : scene["roots"]) walk(r, false);
+    return out;
+}
+
+bool anyHas(const std::vector<std::string>& texts, const std::string& part) {
+    for (const std::string& t : texts)
+        if (t.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(TranslationTable, EveryCaptionOnEveryScreenIsInThePlayersLanguage) {
+    for (const std::string lang : {"en", "pt-BR"}) {
+        SCOPED_TRACE(lang);
+        const std::string other = lang == "en" ? "pt-BR" : "en";
+        auto run = e2e::runGame(e2e::freshDir("every-screen-" + lang), kEveryScreen, lang);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
+        size_t seenAsOther = 0;
+        for (const char* screen : kScreens) {
+            Json scene = run.at(screen);
+            for (const std::string& bad : e2e::untranslatedTexts(scene, lang))
+                ADD_FAILURE() << screen << ": " << bad;
+            seenAsOther += e2e::untranslatedTexts(scene, other).size();
+        }
+        // Judged as the other language the same screens are full of mistakes: the check
+        // does see the texts.
+        EXPECT_GE(seenAsOther, 100u);
+
+        // The names, one by one, where they are shown.
+        const auto shop = textsUnder(run.at("shopBedroom"), "Quarto");
+        EXPECT_TRUE(anyHas(shop, e2e::wording("ITEM_Cama", lang))) << "the bed's card";
+        const auto fridge = textsUnder(run.at("fridge"), "GeladeiraMenu");
+        EXPECT_TRUE(anyHas(fridge, e2e::wording("ITEM_Salada", lang))) << "the salad";
+        EXPECT_TRUE(anyHas(fridge, e2e::wording("ITEM_Suco", lang))) << "the juice";
+        const auto sell = textsUnder(run.at("sellDialog"), "SellOptions");
+        EXPECT_TRUE(anyHas(sell, e2e::wording("VENDA_DIALOGO_ITEM", lang) + " " +
+                                     e2e::wording("ITEM_Cama", lang) + " " + e2e::wording("POR", lang)))
+            << "the sell question names the bed";
+        const auto ad = textsUnder(run.at("rewardedVideo"), "AdOverlay");
+        EXPECT_TRUE(anyHas(ad, e2e::wording("VIDEO_RECOMPENSADO", lang)));
+        EXPECT_TRUE(anyHas(ad, e2e::wording("PULAR", lang)));
+    }
+}

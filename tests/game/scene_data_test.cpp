@@ -1,8 +1,11 @@
 // The game's own scene fragment and translation rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "characters/Character.h"
 #include "game/User.h"
@@ -46,6 +49,45 @@ TEST(GameFragment, HoldsThePlayerTheTableTheDisplayAndThePopups) {
     w.frames(1);
     ASSERT_TRUE(w.find("Game/MessagePop/TextBG/Text"));
     EXPECT_EQ(w.find("Game/MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text, "Jogo gravado");
+    EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+TEST(GameFragment, ALevelUpFromAPurchaseIsSeenBesideItsExperience) {
+    TestWorld w(/*gameAssets=*/true);
+    luma::SceneNode* root = w.loadScene(kGameOnly);
+    ASSERT_TRUE(root);
+    root->findChild("Game")->findChild("PlayerBar")->setActive(true);
+    w.frames(1);
+    User& u = *User::INSTANCE.get();
+    u.buscarValoresMenu();
+    u.addExp(95);
+    auto* star = w.find("LevelStar")->getComponent<luma::AnimatorRef>();
+    ASSERT_NE(star, nullptr);
+    EXPECT_FALSE(star->getBool(User::LEVEL_UP_PULSE)) << "no level gained yet";
+
+    // What a purchase worth 50 experience does: the experience first, then its text.
+    u.addExp(50);
+    MessagePop::showEmptyText(std::string("+50 Exp"), 0, 0);
+    std::vector<std::string> shown;
+    for (auto& c : w.find("Game/MessagePop")->children())
+        if (c->activeSelf() && c->name().rfind("TextBG", 0) == 0)
+            shown.push_back(c->child(0)->getComponent<luma::TextLabel>()->text);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"+50 Exp", "Wow, lvl +1"}));
+    EXPECT_EQ(w.find("lvlValueText")->getComponent<luma::TextLabel>()->text, "2");
+    // The star pulses a moment, then rests at its own size.
+    const luma::Vec3 rest = w.find("LevelStar")->localScale();
+    EXPECT_TRUE(star->getBool(User::LEVEL_UP_PULSE));
+    w.frames(15);
+    EXPECT_NE(w.find("LevelStar")->localScale(), rest);
+    w.seconds(User::STAR_PULSE_SECONDS);
+    EXPECT_FALSE(star->getBool(User::LEVEL_UP_PULSE));
+    w.frames(1);
+    EXPECT_EQ(w.find("LevelStar")->localScale(), rest);
+    // The new level's salary is paid.
+    const double before = u.money;
+    u.setSalary();
+    EXPECT_DOUBLE_EQ(u.money - before, 2000);
     EXPECT_EQ(w.log->errorCount(), 0);
 }
 

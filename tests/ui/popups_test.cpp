@@ -1,6 +1,10 @@
 // The success and failure pop-ups and the floating text, with their 2-second hides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/TestWorld.h"
 #include "ui/MessagePop.h"
 
@@ -71,6 +75,41 @@ TEST_F(Popups, ASecondFloatingTextGetsItsFullTwoSeconds) {
     EXPECT_TRUE(bg->activeSelf());
     w.seconds(0.2);
     EXPECT_FALSE(bg->activeSelf());
+}
+
+TEST_F(Popups, AFloatingTextElsewhereDoesNotWipeTheOneShowing) {
+    // Shown text, then the texts seen afterwards: (text, x, y) of each shown copy.
+    struct Seen {
+        std::string text;
+        float x, y;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [&] {
+        std::vector<Seen> out;
+        for (auto& c : root->children()) {
+            if (!c->activeSelf() || c->name().rfind("TextBG", 0) != 0) continue;
+            luma::Vec3 p = c->localPosition();
+            out.push_back({label(c.get()), p.x, p.y});
+        }
+        std::sort(out.begin(), out.end(), [](const Seen& a, const Seen& b) { return a.text < b.text; });
+        return out;
+    };
+    // A level-up and the experience of the same purchase, in the same frame.
+    MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
+    MessagePop::showEmptyText(std::string("+50 Exp"), 0, 0);
+    EXPECT_EQ(seen(), (std::vector<Seen>{{"+50 Exp", 0, 0}, {"Wow, lvl +1", -227, 121}}));
+    EXPECT_EQ(label(bg), "+50 Exp") << "the newest keeps the one text slot";
+    // At the same place a newer text takes over, as before.
+    w.seconds(1.0);
+    MessagePop::showEmptyText(std::string("+ 20"), 0, 0);
+    EXPECT_EQ(seen(), (std::vector<Seen>{{"+ 20", 0, 0}, {"Wow, lvl +1", -227, 121}}));
+    // Each goes after its own two seconds; the kept copy leaves the scene.
+    w.seconds(1.1);
+    EXPECT_EQ(seen(), (std::vector<Seen>{{"+ 20", 0, 0}}));
+    EXPECT_EQ(MessagePop::INSTANCE->keptTexts(), 0u);
+    w.seconds(1.0);
+    EXPECT_TRUE(seen().empty());
+    EXPECT_EQ(root->childCount(), 3u);
 }
 
 TEST_F(Popups, TheTwoSlotsAreIndependent) {

@@ -204,6 +204,43 @@ TEST(WindowDraw, ScreenshotShowsTintFillOrderAndText) {
     EXPECT_EQ(ww.w.log->errorCount(), 0);
 }
 
+TEST(WindowDraw, AFittedCaptionStaysOnOneLineInsideItsWidth) {
+    // The same long caption: fitted into 200 units, wrapped into 200 units, and free.
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Fitted", "pos": [0, 200], "components": [{"class": "TextLabel", "text": "Tomar banho de chuveiro",
+        "fontSize": 28, "color": "#000000FF", "size": [200, 52], "fit": true}]},
+      {"name": "Wrapped", "pos": [0, 0], "components": [{"class": "TextLabel", "text": "Tomar banho de chuveiro",
+        "fontSize": 28, "color": "#000000FF", "size": [200, 52]}]},
+      {"name": "Free", "pos": [0, -200], "components": [{"class": "TextLabel", "text": "Tomar banho de chuveiro",
+        "fontSize": 28, "color": "#000000FF"}]}]})"),
+              nullptr);
+    ww.open();
+    Shot s = ww.shot();
+    struct Ink {
+        int left = 1280, right = 0, top = 720, bottom = 0;
+    };
+    auto inkAround = [&](float cy) {
+        Ink k;
+        for (int y = static_cast<int>(360 - cy) - 80; y < static_cast<int>(360 - cy) + 80; ++y)
+            for (int x = 0; x < 1280; ++x)
+                if (s.at(x, y).r < 100) {
+                    k.left = std::min(k.left, x);
+                    k.right = std::max(k.right, x);
+                    k.top = std::min(k.top, y);
+                    k.bottom = std::max(k.bottom, y);
+                }
+        return k;
+    };
+    const Ink fitted = inkAround(200), wrapped = inkAround(0), free = inkAround(-200);
+    EXPECT_GT(free.right - free.left, 220) << "the caption is wider than the box unfitted";
+    EXPECT_GE(fitted.left, 640 - 100);
+    EXPECT_LE(fitted.right, 640 + 100);
+    EXPECT_GT(fitted.right - fitted.left, 170) << "made smaller, not cut";
+    EXPECT_LT(fitted.bottom - fitted.top, free.bottom - free.top + 2) << "one line";
+    EXPECT_GT(wrapped.bottom - wrapped.top, free.bottom - free.top + 15) << "without fit it wraps";
+}
+
 TEST(WindowDraw, CompositorAndSdlTexturesDrawTheSameFrame) {
     // Everything the compositor adds: mirrored, stretched and rounded pictures, a clipped
     // text field with its caret, faded texts, on top of the fixture scene.
