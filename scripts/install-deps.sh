@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lumavila needs to build, test and run.
+# Installs the Debian packages Lumavila needs to build, test, package and run.
 # Works as root or through sudo; does nothing for packages already present.
 set -euo pipefail
 
@@ -9,7 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev librsvg2-dev
     fonts-dejavu-core xvfb xauth
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-format-14 ccache
+    librsvg2-bin desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -1,49 +1,130 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
-# virtual display), the same suite under address and undefined-behaviour sanitizers, and
-# each fuzzer for a bounded time. Exits non-zero on the first failure.
+# virtual display), the same suite under address and undefined-behaviour sanitizers, each
+# fuzzer for a bounded time, and the Debian package installed into an empty folder.
+#
+# The independent phases run side by side, each into its own log under build-logs/; a
+# phase's log is printed when it fails. A new phase is a function and one `start` line.
+# Exits non-zero when any phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${LUMA_FUZZ_SECONDS:-60}
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-echo "== formatting"
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp')
-clang-format --dry-run --Werror "${sources[@]}"
+# Compiler cache: kept between runs and shared by every clone on the machine. Paths are
+# hashed relative to the checkout, so a fresh clone elsewhere reuses the same entries.
+launcher=
+if command -v ccache >/dev/null; then
+    export CCACHE_DIR=${CCACHE_DIR:-$HOME/.ccache}
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+    export CCACHE_NOHASHDIR=1  # debug info may name another clone's folder: harmless here
+    if mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ]; then launcher=ccache; fi
+fi
 
-echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_WINDOW=ON -DLUMA_BENCH=ON >/dev/null
-cmake --build build -j"$jobs"
-# Window tests need a display; a virtual one serves on a machine without a screen.
-xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build -j"$jobs" --output-on-failure
+# configure DIR ARGS...: the same cache and warnings for every tree.
+configure() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
+}
+build() { cmake --build "$1" -j"$jobs" "${@:2}"; }
 
-echo "== sanitizers"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMA_SANITIZE=ON -DLUMA_WINDOW=OFF -DLUMA_BENCH=OFF >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan -j"$jobs" --output-on-failure
+# ---- the phases ----
 
-if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
-    echo "== fuzzing (${fuzz_seconds}s each)"
-    CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_FUZZ=ON -DLUMA_WINDOW=OFF \
-        -DLUMA_BENCH=OFF >/dev/null
-    cmake --build build-fuzz -j"$jobs" --target $(for f in fuzz/*.cpp; do basename "$f" .cpp | sed 's/^/fuzz_/'; done)
-    pids=()
+# The formatting gate uses one clang-format version: another formats some lines differently.
+formatting() {
+    local tool=clang-format-14
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/install-deps.sh installs it)"; return 1; }
+    mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'fuzz/*.cpp')
+    "$tool" --dry-run --Werror "${sources[@]}"
+}
+
+# The game as shipped, with the window, the benchmarks and the whole suite.
+release() {
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_WINDOW=ON -DLUMA_BENCH=ON
+    build build
+    # Window tests need a display; a virtual one serves on a machine without a screen.
+    xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build -j"$jobs" --output-on-failure
+}
+
+# One clang tree under address and undefined-behaviour sanitizers: the suite runs in it,
+# and the fuzzers (instrumented the same way) run beside the suite.
+sanitizers_and_fuzzers() {
+    CXX=clang++ configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_SANITIZE=ON -DLUMA_FUZZ=ON \
+        -DLUMA_WINDOW=OFF -DLUMA_BENCH=OFF
+    build build-clang
+    local fuzzers=()
     for f in fuzz/*.cpp; do
+        [ -e "$f" ] || continue
+        local name
         name=$(basename "$f" .cpp)
+        local corpus
         corpus=$(mktemp -d)
         [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-        ./build-fuzz/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" \
-            > "build-fuzz/$name.log" 2>&1 &
-        pids+=("$!:$name")
+        ./build-clang/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" \
+            >"build-clang/fuzz-$name.log" 2>&1 &
+        fuzzers+=("$!:$name")
     done
-    failed=0
-    for entry in "${pids[@]}"; do
+    local failed=0
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-clang -j"$jobs" --output-on-failure || failed=1
+    for entry in "${fuzzers[@]}"; do
         if ! wait "${entry%%:*}"; then
-            echo "fuzzer ${entry#*:} failed:"; tail -40 "build-fuzz/${entry#*:}.log"; failed=1
+            echo "fuzzer ${entry#*:} failed:"
+            tail -40 "build-clang/fuzz-${entry#*:}.log"
+            failed=1
         fi
     done
-    [ "$failed" -eq 0 ] || exit 1
-    echo "fuzzers: no crash"
+    [ "$failed" -eq 0 ] && echo "fuzzers (${fuzz_seconds}s each): no crash"
+}
+
+# The game alone (no tests, so no GTest), packaged, installed into an empty folder and played.
+package() {
+    configure build-package -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF -DLUMA_BENCH=OFF -DLUMA_WINDOW=ON
+    build build-package
+    bash scripts/check-package.sh build-package
+}
+
+# ---- running them ----
+
+declare -A phase_of started
+# start NAME FUNCTION: runs a phase in the background, its output into its log.
+start() {
+    ("$2") >"$logs/$1.log" 2>&1 &
+    phase_of[$!]=$1
+    started[$1]=$SECONDS
+}
+
+echo "== formatting"
+formatting
+
+start release release
+start sanitizers-and-fuzzers sanitizers_and_fuzzers
+start package package
+echo "== side by side: ${phase_of[*]} (logs in $logs/)"
+
+failed=()
+while [ ${#phase_of[@]} -gt 0 ]; do
+    rc=0
+    wait -n -p finished "${!phase_of[@]}" || rc=$?
+    name=${phase_of[$finished]}
+    unset "phase_of[$finished]"
+    if [ "$rc" -eq 0 ]; then
+        echo "== $name: passed in $((SECONDS - started[$name])) s"
+    else
+        failed+=("$name")
+        echo "== $name: FAILED after $((SECONDS - started[$name])) s; its log:"
+        cat "$logs/$name.log"
+        echo "== end of $name's log"
+    fi
+done
+# The suites' closing lines, for whoever reads only the end.
+grep -H "tests passed" "$logs"/*.log | sed "s|^$logs/||; s|\.log:|: |" || true
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]}"
+    exit 1
 fi
 echo "all checks passed"

@@ -5,24 +5,39 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/FolderLock.h"
 #include "platform/HeadlessRunner.h"
+#include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
 #endif
 
 namespace {
 
+constexpr double kMinDt = 0.0001;
+
 void usage(std::ostream& out) {
-    out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
-           "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
-           "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main),\n"
-           "         --self-checks (slow consistency checks, for tests)\n";
+    out << "Lumavila " << luma::gameVersion()
+        << ", a life-simulation game\n"
+           "usage: lumavila [OPTION]...            play in a window\n"
+           "       lumavila --headless [OPTION]... play without a window, commands from --script\n"
+           "options:\n"
+           "  --data-dir DIR      where the save and screenshots are kept (default ~/.local/share/lumavila)\n"
+           "  --lang en|pt-BR     the game's language (default: the desktop's)\n"
+           "  --fullscreen        open the window fullscreen (F11 toggles it)\n"
+           "  --script FILE|-     run headless-runner commands from FILE or standard input\n"
+           "  --headless          run without a window\n"
+           "  --dt SECONDS        the headless frame time, above 0 and at most 1 (default 1/60)\n"
+           "  --assets DIR        the game's data files (default: found beside the binary)\n"
+           "  --scene NAME        the first scene (default Scenes/Main)\n"
+           "  --version           print the version and exit\n"
+           "  -h, --help          print this help and exit\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, selfChecks = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -39,13 +54,12 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
-        else if (a == "--self-checks")
-            selfChecks = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
-        else if (a == "--lang")
+        else if (a == "--lang") {
             lang = value("--lang");
-        else if (a == "--script") {
+            langGiven = true;
+        } else if (a == "--script") {
             script = value("--script");
             scriptGiven = true;
         } else if (a == "--scene")
@@ -53,17 +67,25 @@ int main(int argc, char** argv) {
         else if (a == "--assets")
             assets = value("--assets");
         else if (a == "--dt") {
+            const std::string text = value("--dt");
             try {
-                dt = std::stod(value("--dt"));
+                size_t used = 0;
+                dt = std::stod(text, &used);
+                if (used != text.size()) dt = -1;
             } catch (const std::exception&) {
                 dt = -1;
             }
-            if (!(dt > 0 && dt <= 1)) {
-                std::cerr << "lumavila: --dt takes seconds between 0 and 1\n";
+            // Below a tenth of a millisecond a script's `wait` would run for hours.
+            if (!(dt >= kMinDt && dt <= 1)) {
+                std::cerr << "lumavila: --dt takes seconds between " << kMinDt << " and 1, not \"" << text
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
             usage(std::cout);
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "lumavila " << luma::gameVersion() << "\n";
             return 0;
         } else {
             std::cerr << "lumavila: unknown option " << a << "\n";
@@ -71,15 +93,34 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!lang.empty() && lang != "en" && lang != "pt-BR") {
+    if (langGiven && lang != "en" && lang != "pt-BR") {
         std::cerr << "lumavila: --lang takes en or pt-BR\n";
+        return 2;
+    }
+    if (scriptGiven && script != "-" && std::filesystem::is_directory(script)) {
+        std::cerr << "lumavila: the script " << script << " is a folder, not a file\n";
         return 2;
     }
     if (dataDir.empty()) dataDir = luma::defaultDataDir();
     std::error_code ec;
+    // By its absolute path: a folder named like "file:x?mode=memory" is only a name.
+    dataDir = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
     std::filesystem::create_directories(dataDir, ec);
     if (ec) {
         std::cerr << "lumavila: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    // One game per data folder, or two would overwrite each other's saves.
+    // A folder where the lock file cannot be made cannot hold the store either: that is
+    // told when the store is opened.
+    luma::FolderLock lock(dataDir);
+    if (lock.busy()) {
+        std::cerr << "lumavila: " << lock.error() << "; close it first\n";
+#ifdef LUMA_HAVE_WINDOW
+        // Started from a desktop, nobody reads standard error.
+        if (!headless && !scriptGiven)
+            luma::showStartupMessage("Lumavila", lock.error() + "; close it first.");
+#endif
         return 1;
     }
 
@@ -87,7 +128,6 @@ int main(int argc, char** argv) {
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
     config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
-    config.selfChecks = selfChecks;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {

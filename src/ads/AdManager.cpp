@@ -2,6 +2,7 @@
 
 #include "jobs/RewardVideoController.h"
 #include "platform/Engine.h"
+#include "ui/Tradutor.h"
 
 using luma::AdReward;
 using luma::ShowResult;
@@ -47,6 +48,12 @@ void AdManager::awake() {
     if (!firstTime) return;
     firstTime = false;
     engine().keepAcrossLoads(node());
+    // The stand-in's overlay speaks the player's language, from the game's table.
+    services().caption = [](const std::string& key) {
+        Tradutor* t = Tradutor::INSTANCE.get();
+        std::optional<std::string> text = t ? t->getText(key) : std::nullopt;
+        return text && !text->empty() ? *text : key;
+    };
     services().network().initialize(appID);
     RequestInterstitial();
     admanagerInstance->RequestBanner();

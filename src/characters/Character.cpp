@@ -1,7 +1,10 @@
 #include "characters/Character.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/User.h"
 #include "house/HouseController.h"
@@ -185,17 +188,9 @@ void Character::atualizarDados() {
         if (fomeAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_FOME_ALTA), 0, 0);
     }
 
-    luma::SceneNode* status = house->statusTX ? house->statusTX->node() : nullptr;
-    if (energiaAtual >= 40 && fomeAtual >= 40 && felicidadeAtual >= 40) {
-        if (status && status->activeSelf()) status->setActive(false);
+    if (energiaAtual >= 40 && fomeAtual >= 40 && felicidadeAtual >= 40)
         if (User* u = user.get()) u->setSalary();
-    } else if (status && !status->activeSelf()) {
-        status->setActive(true);
-        std::string key = energiaAtual <= 40 ? Tradutor::_ENERGIA_BAIXA
-                          : fomeAtual <= 40  ? Tradutor::_FOME_ALTA
-                                             : Tradutor::_FELICIDADE_BAIXA;
-        house->statusTX->setText(nome + " " + texto(key).value_or(std::string()));
-    }
+    mostrarStatus(*house);
 
     if (energiaAtual < 0) energiaAtual = 0;
     if (fomeAtual < 0) fomeAtual = 0;
@@ -203,6 +198,40 @@ void Character::atualizarDados() {
 
     contador += 1;
     proximoTime += TICK_SECONDS;
+}
+
+void Character::mostrarStatus(HouseController& house) {
+    luma::SceneNode* status = house.statusTX ? house.statusTX->node() : nullptr;
+    if (!status) return;
+    // The line speaks for the whole household, whoever ticked: the character and need
+    // that are lowest now, below 40; a line left from an earlier need would mislead.
+    std::vector<Character*> household;
+    if (User* u = user.get())
+        for (auto& ref : u->getSceneCharacters())
+            if (Character* c = ref.get(); c && c->node()->activeInHierarchy()) household.push_back(c);
+    if (std::find(household.begin(), household.end(), this) == household.end()) household.push_back(this);
+
+    const Character* neediest = nullptr;
+    const std::string* key = nullptr;
+    int lowest = 40;
+    for (const Character* c : household) {
+        // Energy before hunger before happiness when two are equally low.
+        for (auto [value, needKey] : {std::pair{c->energiaAtual, &Tradutor::_ENERGIA_BAIXA},
+                                      std::pair{c->fomeAtual, &Tradutor::_FOME_ALTA},
+                                      std::pair{c->felicidadeAtual, &Tradutor::_FELICIDADE_BAIXA}}) {
+            if (value < lowest) {
+                lowest = value;
+                neediest = c;
+                key = needKey;
+            }
+        }
+    }
+    if (!neediest) {
+        if (status->activeSelf()) status->setActive(false);
+        return;
+    }
+    if (!status->activeSelf()) status->setActive(true);
+    house.statusTX->setText(neediest->nome + " " + texto(*key).value_or(std::string()));
 }
 
 void Character::changeCharacterAlpha(luma::SceneNode* go, float alpha) {
@@ -300,6 +329,21 @@ void Character::stopAnything() {
     node()->setLocalPosition(HOME_POSITION);
     node()->setLocalScale(1.0f);
     fireTrigger("happy");
+}
+
+void Character::terminarAtividade() {
+    if (dormindo)
+        acordar();
+    else if (tomandoBanho)
+        pararBanho();
+    else if (brincando)
+        pararDeBrincar();
+    else if (assistindo)
+        desligarTV();
+    else if (selectedItem) {
+        selectedItem = nullptr;
+        stopAnything();
+    }
 }
 
 void Character::comer(int st) {

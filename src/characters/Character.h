@@ -94,6 +94,8 @@ public:
     void pararDeBrincar();
     void desligarTV();
     void stopAnything();
+    // Ends whatever activity is going on, as its own counter-action does.
+    void terminarAtividade();
     void comer(int st);
     void sumir();
     void mostrar();
@@ -113,6 +115,7 @@ private:
     void atualizarEnergia();
     void atualizarFome();
     void atualizarFelicidade();
+    void mostrarStatus(HouseController& house);
     void fireTrigger(const char* trigger);
     void moveTo(Item* item);
 };

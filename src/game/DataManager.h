@@ -1,6 +1,8 @@
 #pragma once
 // Starts a game by restoring the player from the store, and saves the player and jobs.
 
+#include <string>
+
 #include "platform/Widgets.h"
 
 class User;
@@ -11,7 +13,15 @@ public:
     luma::Ref<User> user;
 
     void loadGame();
-    static void saveUser();
+    // Writes the player record and the job records in one transaction and says whether
+    // it was kept. On a failure nothing of this save is written, the previous save
+    // stands, the reason is logged (once while it stays the same) and lastSaveError()
+    // holds it; the next save tries again. Shows nothing: the caller tells the player.
+    static bool saveUser();
+    static const std::string& lastSaveError() { return lastError; }
 
     void start() override;
+
+private:
+    static inline std::string lastError;  // empty after a save that was kept
 };

@@ -9,10 +9,16 @@ LUMA_REGISTER(GameController) {
 }
 
 void GameController::saveGame() {
-    // A store that cannot write throws out of here, so the player is never told that a
-    // failed save was done.
-    DataManager::saveUser();
+    showSaveResult(DataManager::saveUser());
+}
+
+void GameController::showSaveResult(bool saved) {
     std::optional<std::string> text;
-    if (Tradutor* t = Tradutor::INSTANCE.get()) text = t->getText("JOGO_GRAVADO");
-    MessagePop::showEmptyText(text, 0, 0);
+    if (Tradutor* t = Tradutor::INSTANCE.get())
+        text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
+    // A failed save is never told as a saved one.
+    if (saved)
+        MessagePop::showEmptyText(text, 0, 0);
+    else
+        MessagePop::showFail(text);
 }

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "characters/Character.h"
-#include "game/UserSaveText.h"
 #include "house/House.h"
 #include "house/HouseController.h"
 #include "house/HouseUpgradeController.h"
@@ -46,6 +45,7 @@ LUMA_REGISTER(User) {
     b.op("setSalary", &User::setSalary);
     b.op("addExp", &User::addExp);
     b.op("buscarValoresMenu", &User::buscarValoresMenu);
+    b.op("acalmarEstrela", &User::acalmarEstrela);
     b.resetStatics([] { User::INSTANCE = nullptr; });
 }
 
@@ -138,24 +138,9 @@ void User::saveUser() {
 
     // Before the panel's first frame it has no current house yet: the house's own level.
     const int lvl = upgrade->atualHouse ? upgrade->atualHouse->lvl : house->lvl;
-    // The items' texts are kept between saves (UserSaveText), so the record is filled
-    // with everything but them.
-    userVO->setUserValues(sceneCharacters, {}, housePrefabName, money, expAtual, level, lvl);
+    userVO->setUserValues(sceneCharacters, houseItems, housePrefabName, money, expAtual, level, lvl);
     userVO->houseName = houseName;
-    if (!saveText) saveText = std::make_unique<UserSaveText>();
-    const std::string* text = &saveText->text(e, *userVO, houseItems);
-    std::string full;
-    if (e.selfChecks()) {
-        UserVO whole = *userVO;
-        whole.houseItems = UserVO::convertItemsToVO(houseItems);
-        full = luma::RecordJson::write(whole);
-        if (full != *text) {
-            e.log().error("User.saveUser: the kept save text differs from the record; the record is saved");
-            saveText->forget();
-            text = &full;
-        }
-    }
-    e.prefs().setString(UserVO::KEY, *text);
+    userVO->saveUser(e);
 }
 
 void User::addCharacter(Character* character) {
@@ -182,6 +167,8 @@ bool User::removeMoney(double amount) {
 void User::venderItem(Item* item) {
     // A second sale of an item already on its way out must not pay twice.
     if (!item || !item->node() || item->node()->destroyPending()) return;
+    // Whoever was using it must not go on sleeping or bathing on an item that is gone.
+    item->liberarUsuarios();
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
     SoundEffects::play(engine(), SoundEffects::SELL);
 
@@ -227,8 +214,24 @@ void User::addExp(int exp) {
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
+        // The star with the new level pulses for a moment, so the level-up is seen.
+        if (luma::AnimatorRef* star = estrela()) {
+            star->setBool(LEVEL_UP_PULSE, true);
+            cancelInvoke("acalmarEstrela");
+            invoke("acalmarEstrela", STAR_PULSE_SECONDS);
+        }
     }
     if (expValueBar) expValueBar->fill = expAtual >= 1 ? barFill(expAtual) : 0.0f;
+}
+
+luma::AnimatorRef* User::estrela() const {
+    luma::SceneNode* label = lvlValueText ? lvlValueText->node() : nullptr;
+    luma::SceneNode* star = label ? label->parent() : nullptr;
+    return star ? star->getComponent<luma::AnimatorRef>() : nullptr;
+}
+
+void User::acalmarEstrela() {
+    if (luma::AnimatorRef* star = estrela()) star->setBool(LEVEL_UP_PULSE, false);
 }
 
 void User::buscarValoresMenu() {

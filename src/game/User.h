@@ -13,7 +13,6 @@
 class Character;
 class Item;
 class House;
-class UserSaveText;
 
 class User : public luma::SceneComponent {
     LUMA_COMPONENT(User)
@@ -40,8 +39,6 @@ private:
     luma::Ref<luma::TextLabel> lvlValueText;
     luma::Ref<luma::ImageWidget> expValueBar;
     std::unique_ptr<UserVO> userVO;  // made at the first save, refilled at every later one
-    // The record's text kept from the last save: only what changed is written again.
-    std::unique_ptr<UserSaveText> saveText;
 
 public:
     int level = 1;
@@ -64,7 +61,13 @@ public:
     void venderItem(Item* item);
     void setSalary();
     void addExp(int exp);
+    // The level star's animation controller (the parent of the level label), if any.
+    luma::AnimatorRef* estrela() const;
     void buscarValoresMenu();
+    // Ends the level star's pulse of a level-up.
+    void acalmarEstrela();
+    static inline const std::string LEVEL_UP_PULSE = "levelUp";
+    static constexpr double STAR_PULSE_SECONDS = 2.0;
     int getExpAtual() const { return expAtual; }
     int getExpMaximo() const { return expMaximo; }
 

@@ -200,6 +200,16 @@ Comodo* HouseController::getComodoAnterior() {
     return n ? n->getComponent<Comodo>() : nullptr;
 }
 
+Comodo* HouseController::comodoVizinho(const luma::SceneNode* node, int step) {
+    int from = comodoAtual;
+    for (size_t k = 0; node && k < comodos.size(); ++k)
+        if (comodos[k] && comodos[k]->isAncestorOf(node)) from = static_cast<int>(k);
+    const long long to = static_cast<long long>(from) + step;
+    if (to < 0 || to >= static_cast<long long>(comodos.size())) return nullptr;
+    luma::SceneNode* n = comodos[static_cast<size_t>(to)].get();
+    return n ? n->getComponent<Comodo>() : nullptr;
+}
+
 void HouseController::passarComodo() {
     comodoAtual += 1;
     desabilitarItemsButton();

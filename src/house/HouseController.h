@@ -45,6 +45,9 @@ public:
     luma::SceneNode* getComodoAtualGO();  // throws std::out_of_range outside comodos
     Comodo* getProximoComodo();
     Comodo* getComodoAnterior();
+    // The room `step` rooms after (or before, when negative) the room that holds `node`,
+    // or none past the ends; a node in no room counts from the shown room.
+    Comodo* comodoVizinho(const luma::SceneNode* node, int step);
     void passarComodo();
     void voltarComodo();
     void mudarHouse();

@@ -4,6 +4,7 @@
 #include "house/House.h"
 #include "house/HouseController.h"
 #include "items/Item.h"
+#include "items/SellOptionsMenuController.h"
 #include "platform/Engine.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
@@ -34,6 +35,11 @@ void HouseShopController::lookUp() {
     lookUpIfGone(engine(), user, "User");
     lookUpIfGone(engine(), houseController, "HouseController");
     lookUpIfGone(engine(), tradutor, "Tradutor");
+}
+
+void HouseShopController::onEnable() {
+    // A sell dialog left open would sit on top of the shop, still selling.
+    SellOptionsMenuController::disableAll();
 }
 
 void HouseShopController::start() {

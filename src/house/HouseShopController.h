@@ -22,6 +22,7 @@ public:
 
     static constexpr int QUINTAL_LVL = 3;
 
+    void onEnable() override;
     void start() override;
     void desabilitarTodos();
     bool comprar(Item* item);

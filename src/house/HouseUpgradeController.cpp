@@ -82,8 +82,9 @@ void HouseUpgradeController::abrirMenu() {
         if (menu) menu->setActive(true);
         return;
     }
-    // The level read at start: an upgrade during play does not change it.
-    if (user && user->houseLvl <= 2) {
+    // The level of the house now, upgrades in this run included: at the top there is
+    // nothing left to afford.
+    if (user && upgradeable()) {
         Tradutor* t = Tradutor::INSTANCE.get();
         MessagePop::showEmptyText(t ? t->getText(Tradutor::_SALDO_INSUFICIENTE) : std::nullopt, MESSAGE_X,
                                   MESSAGE_Y);

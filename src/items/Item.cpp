@@ -14,6 +14,7 @@
 #include "platform/Engine.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
 
 luma::Ref<HouseController> Item::houseController;
 luma::Ref<ItemController> Item::itemController;
@@ -155,7 +156,7 @@ void Item::preencherItem() {
     if (priceTX) priceTX->setText(MaskUtil::getRealMask(buyPrice));
     sellPrice = buyPrice + buyPrice * -0.15;
     if (expValueTX) expValueTX->setText(expText(exp));
-    if (nameTX) nameTX->setText(name);
+    if (nameTX) nameTX->setText(Tradutor::nomeDoItem(engine(), name));
 
     luma::Engine& e = engine();
     findShared(e, houseController, "HouseController");
@@ -254,7 +255,9 @@ void Item::ativarBotoesInteracao(bool temUsando, bool temFora) {
         setShown(menu->actionButton.get(), true);
         setShown(menu->counterActionButton.get(), true);
     } else {
+        // Every selected character is already doing it here: only ending it applies.
         setShown(menu->sellButton.get(), false);
+        setShown(menu->actionButton.get(), false);
         setShown(menu->counterActionButton.get(), true);
     }
 }
@@ -357,12 +360,16 @@ void Item::mostrarItemMenu() {
     raiseToInterface(engine(), menuNode, {-138, -115, 0});
     ItemMenuController::INSTANCE = menuNode->getComponent<ItemMenuController>();
     if (ItemMenuController* menu = ItemMenuController::INSTANCE.get()) {
+        // Known before the arrows are named: they follow the room the item is in now.
+        menu->setItem(this);
         menu->setAction(actionName, counterActionName);
         if (!interactable) menu->desabilitarInteracao();
+        menu->atualizarComodosTX();
         verifyButtons();
-        menu->setItem(this);
     }
     SceneControllersManager::disableColorPicker();
+    // Any other item's sell dialog too: only one window of the house is open at a time.
+    SellOptionsMenuController::disableAll();
     closeSellOptions();
 }
 
@@ -442,7 +449,7 @@ void Item::showSellOptions() {
     dialogNode->setActive(true);
     raiseToInterface(engine(), dialogNode, {0, -300, 0});
     if (auto* dialog = dialogNode->getComponent<SellOptionsMenuController>())
-        dialog->atualizarDialogoVenda(name, MaskUtil::getRealMask(sellPrice));
+        dialog->atualizarDialogoVenda(Tradutor::nomeDoItem(engine(), name), MaskUtil::getRealMask(sellPrice));
 }
 
 void Item::closeSellOptions() {
@@ -459,13 +466,22 @@ void Item::venderItem() {
 
 void Item::guardarItem() {}
 
+void Item::liberarUsuarios() {
+    User* u = user.get();
+    if (!u) return;
+    for (auto& ref : u->getSceneCharacters())
+        if (Character* c = ref.get(); c && c->selectedItem == this) c->terminarAtividade();
+}
+
 void Item::enviarParaComodo(bool proximo) {
     setShown(itemMenu.get(), false);
     setShown(sellOptionsMenu.get(), false);
     HouseController* house = houseController.get();
     if (!house) return;
-    Comodo* comodo = proximo ? house->getProximoComodo() : house->getComodoAnterior();
+    Comodo* comodo = house->comodoVizinho(node(), proximo ? 1 : -1);
     if (!comodo) return;
+    // Nobody stays asleep or bathing in mid-air where the item was.
+    liberarUsuarios();
     setComodoName(comodo->node()->name());
     node()->setParent(comodo->node(), true);
 }

@@ -141,9 +141,11 @@ void ItemMenuController::arrumar() {
 
 void ItemMenuController::atualizarComodosTX() {
     // Without the house view there is nowhere to send the item: keep both arrows away.
+    // The arrows name the neighbours of the room the item stands in now.
     HouseController* house = houseController.get();
-    Comodo* anterior = house ? house->getComodoAnterior() : nullptr;
-    Comodo* proximo = house ? house->getProximoComodo() : nullptr;
+    const luma::SceneNode* from = item ? item->node() : nullptr;
+    Comodo* anterior = house ? house->comodoVizinho(from, -1) : nullptr;
+    Comodo* proximo = house ? house->comodoVizinho(from, 1) : nullptr;
     if (!anterior) {
         setShown(comodoAnteriorButton.get(), false);
     } else {

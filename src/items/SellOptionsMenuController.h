@@ -3,6 +3,7 @@
 // item for its sell price; the confirm button sells (wired in the scene data).
 
 #include <string>
+#include <vector>
 
 #include "platform/Widgets.h"
 
@@ -19,11 +20,15 @@ private:
     luma::Ref<Tradutor> tradutor;
     // The sell dialog created last (not necessarily the one open).
     static luma::Ref<SellOptionsMenuController> INSTANCE;
+    // Every sell dialog that exists, so that none is left open behind another window.
+    static std::vector<luma::Ref<SellOptionsMenuController>> all;
 
 public:
     static SellOptionsMenuController* registered() { return INSTANCE.get(); }
 
     void awake() override;
+    void onDestroy() override;
+    // Closes every open sell dialog.
     static void disableAll();
     void atualizarDialogoVenda(const std::string& itemNome, const std::string& preco);
 

@@ -76,6 +76,6 @@ void Paintable::loadColors() {
         luma::ImageWidget* q = ref.get();
         if (!q) continue;
         q->color = p0->color;
-        if (p0->hasSprite()) q->sprite = p0->sprite;
+        q->sprite = p0->sprite;
     }
 }

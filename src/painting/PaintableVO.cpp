@@ -38,13 +38,16 @@ luma::ImageWidget* PaintableVO::getImageByID(luma::Engine& engine, const std::st
         keepUnreadableRecord(engine, id, *text);
         return nullptr;
     }
-    if (!record->spriteName.empty()) {
-        std::string path = kWallpapers + record->spriteName;
-        // Assets refuses unsafe names, so a stored name cannot reach outside the assets.
-        image.sprite = engine.assets().resolve(path, {".svg", ".png"}) ? path : std::string();
-    }
+    // A record without a wallpaper is a plain colour: painted, the wall showed no picture,
+    // and after a restart it must not show its texture tinted either.
+    std::string path = record->spriteName.empty() ? std::string() : kWallpapers + record->spriteName;
+    // Assets refuses unsafe names, so a stored name cannot reach outside the assets.
+    image.sprite = !path.empty() && engine.assets().resolve(path, {".svg", ".png"}) ? path : std::string();
     luma::Color c;
-    if (!record->colorRGB.empty() && luma::parseHexColor("#" + record->colorRGB, c)) {
+    if (image.hasSprite()) {
+        // A wallpaper was put up in white; the record keeps its swatch's colour.
+        image.color = {1, 1, 1, 1};
+    } else if (!record->colorRGB.empty() && luma::parseHexColor("#" + record->colorRGB, c)) {
         c.a = 1;
         image.color = c;
     }

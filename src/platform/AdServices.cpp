@@ -86,7 +86,7 @@ public:
         if (net_.watchToEnd)
             net_.host().post([closed] { closed(true); });
         else
-            net_.host().showOverlay("Ad", net_.host().overlaySeconds, closed);
+            net_.host().showOverlay(AdServiceHost::AD_KEY, net_.host().overlaySeconds, closed);
     }
     // The game replaces an interstitial right after showing it: the showing goes on, but
     // nothing more is reported for a destroyed one.
@@ -143,7 +143,7 @@ public:
             bool watched = *net_.watchToEnd;
             net_.host().post([end, watched] { end(watched); });
         } else {
-            net_.host().showOverlay("Rewarded video", net_.host().overlaySeconds, end);
+            net_.host().showOverlay(AdServiceHost::REWARDED_VIDEO_KEY, net_.host().overlaySeconds, end);
         }
     }
 
@@ -203,7 +203,8 @@ void LocalVideoAdService::show(const std::string& placement, std::function<void(
         return;
     }
     host_.showOverlay(
-        placement == "rewardedVideo" ? "Rewarded video" : "Ad", host_.overlaySeconds,
+        placement == "rewardedVideo" ? AdServiceHost::REWARDED_VIDEO_KEY : AdServiceHost::AD_KEY,
+        host_.overlaySeconds,
         [report](bool finished) { report(finished ? ShowResult::Finished : ShowResult::Skipped); });
 }
 
@@ -259,11 +260,11 @@ void AdServiceHost::skip() {
     if (overlayEnd_) endOverlay(false);
 }
 
-void AdServiceHost::showOverlay(const std::string& title, float seconds, std::function<void(bool)> onEnd) {
+void AdServiceHost::showOverlay(const std::string& titleKey, float seconds, std::function<void(bool)> onEnd) {
     if (overlayEnd_) endOverlay(false);
     left_ = seconds;
     overlayEnd_ = std::move(onEnd);
-    buildOverlay(title);
+    buildOverlay(titleKey);
     if (TextLabel* c = countdown_.get()) c->setText(std::to_string(static_cast<int>(std::ceil(left_))));
 }
 
@@ -278,7 +279,7 @@ void AdServiceHost::endOverlay(bool finished) {
 
 // A new root each time, so it is drawn above whatever the scene holds now; it blocks
 // input to the game underneath while it shows.
-void AdServiceHost::buildOverlay(const std::string& title) {
+void AdServiceHost::buildOverlay(const std::string& titleKey) {
     Engine& e = engine();
     SceneNode* o = e.createNode("AdOverlay");
     e.keepAcrossLoads(o);
@@ -290,7 +291,7 @@ void AdServiceHost::buildOverlay(const std::string& title) {
     SceneNode* t = e.createNode("Title", o);
     t->setLocalPosition({0, 80, 0});
     auto* tl = t->addComponent<TextLabel>();
-    tl->text = title;
+    tl->text = captionOf(titleKey);
     tl->fontSize = 48;
     tl->bold = true;
     tl->color = {1, 1, 1, 1};
@@ -308,7 +309,7 @@ void AdServiceHost::buildOverlay(const std::string& title) {
     si->size = {180, 60};
     si->corner = 12;
     auto* sl = s->addComponent<TextLabel>();
-    sl->text = "Skip";
+    sl->text = captionOf(SKIP_KEY);
     sl->fontSize = 28;
     auto* sb = s->addComponent<Button>();
     sb->onClick.add(node(), "AdServiceHost.skip");
@@ -331,7 +332,7 @@ void AdServiceHost::setBannerVisible(bool visible) {
     img->color = {0.2f, 0.2f, 0.25f, 0.95f};
     img->size = {640, 100};
     auto* label = b->addComponent<TextLabel>();
-    label->text = "Ad";
+    label->text = captionOf(AD_KEY);
     label->color = {1, 1, 1, 1};
     banner_ = b;
 }

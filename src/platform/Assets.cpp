@@ -104,11 +104,12 @@ fs::path findAssetsDir(const fs::path& executable) {
     }
     if (!exe.empty()) {
         fs::path dir = canonicalOrSelf(exe).parent_path();
-        for (const fs::path& candidate : {dir / "assets", dir / ".." / "share" / "lumavila" / "assets"})
+        // Beside the binary (the build folder links it there), then where an install puts it.
+        for (const fs::path& candidate : {dir / "assets", dir / LUMA_INSTALLED_ASSETS})
             if (isDirectory(candidate)) return canonicalOrSelf(candidate);
     }
-#ifdef LUMA_SOURCE_ASSETS
-    return fs::path(LUMA_SOURCE_ASSETS);
+#ifdef LUMA_DEV_ASSETS
+    return fs::path(LUMA_DEV_ASSETS);
 #else
     return fs::path("assets");
 #endif

@@ -27,7 +27,8 @@ private:
     std::filesystem::path root_;
 };
 
-// Finds the assets folder: $LUMAVILA_ASSETS, next to the executable, or the source tree's.
+// Finds the assets folder: $LUMAVILA_ASSETS, beside the executable, where an install puts
+// it relative to the executable, or (development builds only) the source tree's.
 std::filesystem::path findAssetsDir(const std::filesystem::path& executable);
 
 }  // namespace luma

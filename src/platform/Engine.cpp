@@ -18,10 +18,7 @@ void forSubtree(SceneNode* n, F&& f) {
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : assets_(config.assetsDir),
-      services_(std::move(config.services)),
-      fixedStep_(config.fixedStep),
-      selfChecks_(config.selfChecks) {
+    : assets_(config.assetsDir), services_(std::move(config.services)), fixedStep_(config.fixedStep) {
     if (!services_.log) services_.log = makeStderrLog();
     if (!services_.clock) services_.clock = makeSystemClock();
     if (!services_.screen) services_.screen = std::make_shared<RecordingCapture>();
@@ -301,6 +298,7 @@ void Engine::componentEnabled(SceneComponent& c) {
     }
     if (c.enableNotified_) return;
     c.enableNotified_ = true;
+    if (auto* b = dynamic_cast<BoxCollider2D*>(&c)) colliders_.emplace_back(b);
     guarded([&] { return c.className() + ".onEnable"; }, [&] { c.onEnable(); });
     if (!c.started_) startQueue_.emplace_back(&c);
 }
@@ -308,6 +306,8 @@ void Engine::componentEnabled(SceneComponent& c) {
 void Engine::componentDisabled(SceneComponent& c) {
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
+    if (auto* b = dynamic_cast<BoxCollider2D*>(&c))
+        std::erase_if(colliders_, [b](const Ref<BoxCollider2D>& r) { return r.rawUnchecked() == b; });
     guarded([&] { return c.className() + ".onDisable"; }, [&] { c.onDisable(); });
 }
 
@@ -335,26 +335,6 @@ std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
     if (it == detached_.end()) return nullptr;
     auto out = std::move(*it);
     detached_.erase(it);
-    return out;
-}
-
-// ---- Watched nodes ----
-
-void Engine::queueWatched(SceneNode* node) {
-    node->watchQueued_ = true;
-    watchedChanges_.push_back(node);
-}
-
-void Engine::watchedGone(SceneNode* node) {
-    if (node->watched_) ++watchedGone_;
-    // Also a node no longer watched: it may have changed while it still was.
-    if (node->watchQueued_) std::erase(watchedChanges_, node);
-}
-
-std::vector<SceneNode*> Engine::takeWatchedChanges() {
-    std::vector<SceneNode*> out = std::move(watchedChanges_);
-    watchedChanges_.clear();
-    for (SceneNode* n : out) n->watchQueued_ = false;
     return out;
 }
 
@@ -438,13 +418,20 @@ void Engine::runFixedStep() {
 }
 
 void Engine::runContacts() {
+    // Only shapes that report contacts need the pass; the game's scenes have none.
+    std::erase_if(colliders_, [](const Ref<BoxCollider2D>& r) { return !r; });
+    if (std::none_of(colliders_.begin(), colliders_.end(), [](auto& r) { return r->contacts; })) return;
     std::vector<BoxCollider2D*> all, reporters;
-    collectComponents(scratch_);
-    for (SceneComponent* c : scratch_)
-        if (auto* b = dynamic_cast<BoxCollider2D*>(c); b && b->isActiveAndEnabled()) {
-            all.push_back(b);
-            if (b->contacts) reporters.push_back(b);
-        }
+    for (const Ref<BoxCollider2D>& r : colliders_) {
+        BoxCollider2D* b = r.get();
+        if (!b->isActiveAndEnabled()) continue;
+        // Under a node destroyed this frame: gone already, as for every other pass.
+        bool gone = false;
+        for (const SceneNode* n = b->node(); n && !gone; n = n->parent()) gone = n->destroyPending();
+        if (gone) continue;
+        all.push_back(b);
+        if (b->contacts) reporters.push_back(b);
+    }
     for (BoxCollider2D* r : reporters) {
         auto& t = r->touching;
         t.erase(std::remove_if(t.begin(), t.end(),
@@ -575,10 +562,8 @@ void Engine::destroyNow(SceneNode* node) {
         auto& sib = p->children_;
         auto it = std::find_if(sib.begin(), sib.end(), [&](auto& c) { return c.get() == node; });
         if (it != sib.end()) {
-            const size_t at = static_cast<size_t>(it - sib.begin());
             owned = std::move(*it);
             sib.erase(it);
-            p->noteChildrenFrom(at);
         }
     } else {
         owned = takeRoot(node);

@@ -30,9 +30,9 @@ struct EngineConfig {
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
     Services services;                // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
-    // Costly checks of kept results against a fresh computation (tests turn them on).
-    bool selfChecks = false;
 };
+
+class BoxCollider2D;
 
 class Engine {
 public:
@@ -149,20 +149,10 @@ public:
     }
     std::string pathOf(const SceneNode* node) const;
 
-    bool selfChecks() const { return selfChecks_; }
     bool quitRequested() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
-    // ---- Watched nodes (SceneNode::setWatched) ----
-    // The watched nodes that changed since the last call, each once, in the order of
-    // their first change. A node deleted since is not in the list.
-    std::vector<SceneNode*> takeWatchedChanges();
-    // How many watched nodes were ever deleted: a change tells that some went away.
-    uint64_t watchedGoneCount() const { return watchedGone_; }
-
     // Used by SceneNode.
-    void queueWatched(SceneNode* node);
-    void watchedGone(SceneNode* node);
     void nodeAttached(SceneNode* node);  // entered the scene
     void nodeDetached(SceneNode* node);  // left the scene
     void nodeRenamed(SceneNode* node, const std::string& oldName);
@@ -241,8 +231,9 @@ private:
     std::vector<Running> routines_;
     std::vector<Ref<SceneNode>> toDestroy_;
     std::vector<SceneComponent*> scratch_;
-    std::vector<SceneNode*> watchedChanges_;
-    uint64_t watchedGone_ = 0;
+    // The collision shapes enabled in the scene, in the order they were enabled: the
+    // contact pass reads these rather than every component of the tree.
+    std::vector<Ref<BoxCollider2D>> colliders_;
     Ref<SceneNode> pressed_;
     std::string sceneName_;
     std::string pendingScene_;
@@ -255,7 +246,6 @@ private:
     bool inFixed_ = false;
     bool inFrame_ = false;
     bool quit_ = false;
-    bool selfChecks_ = false;
     Vec2 pointer_{};
 };
 

@@ -168,11 +168,25 @@ void AnimatorRef::setTrigger(const std::string& name) {
     for (auto& p : poses) {
         if (p.trigger != name) continue;
         SceneNode* t = target ? target.get() : node();
-        if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) img->sprite = p.sprite;
+        auto* img = t ? t->getComponent<ImageWidget>() : nullptr;
+        if (!img) continue;
+        if (pose_.empty()) restSprite_ = img->sprite;
+        img->sprite = p.sprite;
+        pose_ = p.trigger;
+        poseLeft_ = p.seconds;
     }
 }
 
 void AnimatorRef::update() {
+    if (!pose_.empty() && poseLeft_ > 0) {
+        poseLeft_ -= engine().deltaTime();
+        if (poseLeft_ <= 0) {
+            poseLeft_ = 0;
+            pose_.clear();
+            SceneNode* t = target ? target.get() : node();
+            if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) img->sprite = restSprite_;
+        }
+    }
     if (pulseBool.empty()) return;
     bool on = getBool(pulseBool);
     if (on && !pulsing_) {

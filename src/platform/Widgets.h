@@ -114,10 +114,14 @@ public:
 struct AnimPose {
     std::string trigger;  // the trigger that enters this pose
     std::string sprite;   // picture shown in it
+    // A moment's pose (a cheer) lasts this long and then gives the picture back to what
+    // was shown before any pose; 0 holds it until the next trigger (asleep, in the water).
+    float seconds = 0;
     template <class V>
     void fields(V& v) {
         v("trigger", trigger);
         v("sprite", sprite);
+        v.optional("seconds", seconds);
     }
 };
 
@@ -139,10 +143,17 @@ public:
 
     void update() override;
 
+    // The pose shown now ("" at rest) and, for a moment's pose, the time it has left.
+    const std::string& pose() const { return pose_; }
+    float poseLeft() const { return poseLeft_; }
+
 private:
     float phase_ = 0;
     Vec3 restScale_{1, 1, 1};
     bool pulsing_ = false;
+    std::string pose_;
+    std::string restSprite_;  // the picture before the first pose
+    float poseLeft_ = 0;
 };
 
 class SoundSource : public SceneComponent {

@@ -76,9 +76,36 @@ void MessagePop::showFail(const std::optional<std::string>& texto) {
     SoundEffects::play(m->engine(), SoundEffects::REFUSE);
 }
 
+void MessagePop::keepShownText(float x, float y) {
+    luma::SceneNode* bg = textBG.get();
+    if (!bg || !bg->activeSelf() || !bg->parent()) return;
+    const luma::Vec3 at = bg->localPosition();
+    // At the same place the newer text simply takes over.
+    if (at.x == x && at.y == y) return;
+    const double until = textShownAt_ + HIDE_AFTER;
+    if (until <= engine().time()) return;
+    luma::SceneNode* copy = engine().instantiate(*bg, bg->parent());
+    copy->setLocalPosition(at);
+    kept_.push_back({copy, until});
+}
+
+void MessagePop::update() {
+    const double now = engine().time();
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (!it->node || it->until <= now) {
+            if (luma::SceneNode* n = it->node.get()) n->destroy();
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void MessagePop::showEmptyText(const std::optional<std::string>& texto, float x, float y) {
     MessagePop* m = INSTANCE.get();
     if (!m) return;
+    m->keepShownText(x, y);
+    m->textShownAt_ = m->engine().time();
     if (m->text) {
         if (auto* label = m->text->getComponent<luma::TextLabel>()) label->setText(texto);
     }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Widgets.h"
 
@@ -34,6 +35,20 @@ public:
     void desativarTextos();
 
     void awake() override;
+    void update() override;
+
+    // Floating texts that a newer one elsewhere on the screen did not take the place
+    // of: each stays up for the rest of its time ("Wow, lvl +1" above "+50 Exp").
+    size_t keptTexts() const { return kept_.size(); }
 
     static constexpr double HIDE_AFTER = 2.0;
+
+private:
+    struct Kept {
+        luma::Ref<luma::SceneNode> node;
+        double until;
+    };
+    std::vector<Kept> kept_;
+    double textShownAt_ = 0;
+    void keepShownText(float x, float y);
 };

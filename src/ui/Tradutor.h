@@ -57,12 +57,21 @@ public:
     static inline const std::string _FELICIDADE_BAIXA = "FELICIDADE_BAIXA";
     static inline const std::string _FOME_ALTA = "FOME_ALTA";
     static inline const std::string _PRECISA_CASA_LVL_3 = "PRECISA_CASA_LVL_3";
+    // The words of the ad stand-in's overlay (the keys it asks for, luma::AdServiceHost).
+    static inline const std::string _ANUNCIO = "ANUNCIO";
+    static inline const std::string _VIDEO_RECOMPENSADO = "VIDEO_RECOMPENSADO";
+    static inline const std::string _PULAR = "PULAR";
 
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
     std::optional<std::string> getText(const std::string& filter);
 
     void awake() override;
+
+    // The shown name of an item or a food, whose `name` field is its key in the saves
+    // and the templates: the row "ITEM_" + name, or the name itself when there is none.
+    static inline const std::string ITEM_PREFIX = "ITEM_";
+    static std::string nomeDoItem(luma::Engine& engine, const std::string& name);
 
     // Whether a device language tag ("pt-BR", "en", "es-ES") is Portuguese.
     static bool isPortuguese(const std::string& languageTag);

@@ -174,15 +174,16 @@ TEST(CharacterNeeds, BarsAboveFortyHaveTheirOwnColours) {
     EXPECT_EQ(number(c, "FomeValue"), "100");
 }
 
-TEST(CharacterNeeds, StatusLineNamesTheFirstNeedAtOrBelowForty) {
+TEST(CharacterNeeds, StatusLineNamesTheLowestNeedBelowForty) {
     struct Case {
         Needs start;  // before the first tick, which lowers all three
         std::string key;
     };
-    for (const Case& k : std::vector<Case>{{{41, 40, 81}, Tradutor::_ENERGIA_BAIXA},  // 40, 39, 80
-                                           {{80, 40, 41}, Tradutor::_FOME_ALTA},      // 79, 39, 40
+    for (const Case& k : std::vector<Case>{{{41, 40, 81}, Tradutor::_FOME_ALTA},  // 40, 39, 80
+                                           {{80, 40, 41}, Tradutor::_FOME_ALTA},  // 79, 39, 40
                                            {{80, 80, 40}, Tradutor::_FELICIDADE_BAIXA},
-                                           {{0, 0, 0}, Tradutor::_ENERGIA_BAIXA}}) {
+                                           {{30, 12, 35}, Tradutor::_FOME_ALTA},
+                                           {{0, 0, 0}, Tradutor::_ENERGIA_BAIXA}}) {  // a tie: energy
         Household h;
         User* u = h.user();
         double money0 = u->money;
@@ -192,17 +193,26 @@ TEST(CharacterNeeds, StatusLineNamesTheFirstNeedAtOrBelowForty) {
         EXPECT_EQ(h.status()->text, "Ana " + k.key) << k.start;
         EXPECT_DOUBLE_EQ(u->money, money0) << "no salary";
     }
-    // While the line shows, its text is left alone.
-    Household h;
-    h.tick();
-    h.statusNode()->setActive(true);
-    h.status()->text = "earlier";
-    setNeeds(h.characters[0], {10, 10, 10});
-    h.tick();
-    EXPECT_EQ(h.status()->text, "earlier");
 }
 
-TEST(CharacterNeeds, TwoCharactersShareTheStatusLineByTurns) {
+TEST(CharacterNeeds, StatusLineFollowsTheNeedsAsTheyChange) {
+    // Low energy first; asleep it recovers while hunger falls: the line moves to hunger,
+    // and hides once nothing is below 40.
+    Household h;
+    Character* c = h.characters[0];
+    setNeeds(c, {20, 60, 80});
+    h.tick();
+    EXPECT_EQ(h.status()->text, "Ana " + Tradutor::_ENERGIA_BAIXA);
+    setNeeds(c, {50, 11, 80});
+    h.tick();
+    ASSERT_TRUE(h.statusNode()->activeSelf());
+    EXPECT_EQ(h.status()->text, "Ana " + Tradutor::_FOME_ALTA);
+    setNeeds(c, {74, 90, 80});
+    h.tick();
+    EXPECT_FALSE(h.statusNode()->activeSelf());
+}
+
+TEST(CharacterNeeds, StatusLineNamesTheNeediestCharacterWhoeverTicks) {
     Household h({"Ana", "Bia"});
     Character* ana = h.characters[0];
     Character* bia = h.characters[1];
@@ -213,28 +223,27 @@ TEST(CharacterNeeds, TwoCharactersShareTheStatusLineByTurns) {
 
     // One-second frames: Ana ticks at 1, 3, 6 ...; Bia, shown a frame later, at 2, 4, 7 ...
     h.w.frames(1, 1.0);
-    EXPECT_FALSE(h.statusNode()->activeSelf());
+    EXPECT_FALSE(h.statusNode()->activeSelf()) << "a hidden character is nobody in need";
     bia->node()->setActive(true);
-    h.w.frames(1, 1.0);
-    EXPECT_TRUE(h.statusNode()->activeSelf());
-    EXPECT_EQ(h.status()->text, "Bia " + Tradutor::_ENERGIA_BAIXA);
-    h.w.frames(1, 1.0);  // Ana's second tick hides it
-    EXPECT_FALSE(h.statusNode()->activeSelf());
-    h.w.frames(1, 1.0);  // Bia's second tick shows it again
-    EXPECT_TRUE(h.statusNode()->activeSelf());
+    for (int frame = 2; frame <= 4; ++frame) {
+        h.w.frames(1, 1.0);  // Ana's contented tick does not hide Bia's need
+        EXPECT_TRUE(h.statusNode()->activeSelf()) << frame;
+        EXPECT_EQ(h.status()->text, "Bia " + Tradutor::_ENERGIA_BAIXA) << frame;
+    }
     EXPECT_EQ(ana->getContador(), 2);
     EXPECT_EQ(bia->getContador(), 2);
     EXPECT_DOUBLE_EQ(u->money, money0 + 2 * 1000);  // only Ana pays
 
-    // In the same frame the later character in the tree has the last word.
-    Household same({"Ana", "Bia"});
-    same.characters[0]->energiaAtual = 20;
-    same.tick();
-    EXPECT_FALSE(same.statusNode()->activeSelf());
-    same.characters[0]->node()->setAsLastSibling();
-    same.tick();
-    EXPECT_TRUE(same.statusNode()->activeSelf());
-    EXPECT_EQ(same.status()->text, "Ana " + Tradutor::_ENERGIA_BAIXA);
+    // Two in need: the lower need wins, not the first in the list, and the line changes
+    // as soon as the other falls lower.
+    Household two({"Ana", "Bia"});
+    setNeeds(two.characters[0], {30, 80, 80});
+    setNeeds(two.characters[1], {80, 80, 10});
+    two.tick();
+    EXPECT_EQ(two.status()->text, "Bia " + Tradutor::_FELICIDADE_BAIXA);
+    setNeeds(two.characters[0], {5, 80, 80});
+    two.tick();
+    EXPECT_EQ(two.status()->text, "Ana " + Tradutor::_ENERGIA_BAIXA);
 }
 
 TEST(CharacterNeeds, HiddenCharacterKeepsTickingAndPaying) {

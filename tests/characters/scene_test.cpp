@@ -118,11 +118,12 @@ TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
         const char* price;
         double cost;
         int increment;
+        const char* shownName;  // in English; the template's name stays the key
     };
-    for (const Offer& o : std::vector<Offer>{{"Suco", "$ 5,00", 500, 10},
-                                             {"Salada", "$ 12,00", 1200, 25},
-                                             {"Hamburguer", "$ 20,00", 2000, 40},
-                                             {"Pizza", "$ 30,00", 3000, 60}}) {
+    for (const Offer& o : std::vector<Offer>{{"Suco", "$ 5,00", 500, 10, "Juice"},
+                                             {"Salada", "$ 12,00", 1200, 25, "Salad"},
+                                             {"Hamburguer", "$ 20,00", 2000, 40, "Burger"},
+                                             {"Pizza", "$ 30,00", 3000, 60, "Pizza"}}) {
         TestWorld w(/*gameAssets=*/true);
         ASSERT_NE(w.loadScene(std::string(R"({"name":"Main","children":[{"$include":"Scenes/Main/Game.json"},
             {"name":"Ana","components":[{"class":"Character"}]},
@@ -135,7 +136,7 @@ TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
         };
         EXPECT_EQ(text("Price"), o.price) << o.name;
         EXPECT_EQ(text("Status"), "+ " + std::to_string(o.increment)) << o.name;
-        EXPECT_EQ(text("Name"), offer->getComponent<FastFoodItem>()->name) << o.name;
+        EXPECT_EQ(text("Name"), o.shownName) << o.name;
 
         User* u = w.find("User")->getComponent<User>();
         Character* ana = w.find("Ana")->getComponent<Character>();
@@ -161,4 +162,51 @@ TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
         EXPECT_EQ(ana->fomeAtual, std::min(100, 2 * o.increment)) << o.name;  // capped at 100
         EXPECT_EQ(w.log->errorCount(), 0) << o.name;
     }
+}
+
+TEST(CharacterAssets, ACheerPlaysForAMomentThenTheIdleOrTheNextActivitysPoseShows) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_NE(w.loadScene(R"({"name":"Main","children":[
+        {"name":"Chars","children":[{"use":"Prefabs/Character/bia","name":"Bia"}]},
+        {"name":"Bed","components":[{"class":"Item","itemType":0,"faceLocation":"Bed/Face"}],
+         "children":[{"name":"Face","pos":[40,10]}]},
+        {"name":"Tub","components":[{"class":"Item","itemType":22,"faceLocation":"Tub/Face"}],
+         "children":[{"name":"Face","pos":[-40,10]}]}]})"),
+              nullptr);
+    Character* bia = w.find("Bia")->getComponent<Character>();
+    Item* bed = w.find("Bed")->getComponent<Item>();
+    Item* tub = w.find("Tub")->getComponent<Item>();
+    auto* image = bia->node()->getComponent<luma::ImageWidget>();
+    const std::string base = "Texture/Characters/bia/";
+    auto pose = [&] { return image->sprite.substr(base.size()); };
+
+    bia->dormir(bed);
+    w.frames(120, 1.0 / 60);
+    EXPECT_EQ(pose(), "sleep") << "an activity's pose lasts as long as the activity";
+    bia->acordar();
+    EXPECT_EQ(pose(), "happy");
+    w.frames(60, 1.0 / 60);
+    EXPECT_EQ(pose(), "happy") << "a moment, not a blink";
+    w.frames(60, 1.0 / 60);
+    EXPECT_EQ(pose(), "idle") << "the cheer ends";
+
+    // Eating, watching or a shower show no pose of their own: the idle one stays.
+    bia->comer(10);
+    w.frames(300, 1.0 / 60);
+    EXPECT_EQ(pose(), "idle");
+
+    // An activity that follows within the cheer's moment shows its own pose, and the
+    // end of the cheer's moment does not take it away.
+    bia->tomarBanho(tub);
+    EXPECT_EQ(pose(), "water");
+    bia->pararBanho();
+    EXPECT_EQ(pose(), "happy");
+    w.frames(30, 1.0 / 60);
+    bia->dormir(bed);
+    w.frames(180, 1.0 / 60);
+    EXPECT_EQ(pose(), "sleep");
+    bia->acordar();
+    w.frames(180, 1.0 / 60);
+    EXPECT_EQ(pose(), "idle");
+    EXPECT_EQ(w.log->errorCount(), 0);
 }

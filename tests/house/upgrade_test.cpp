@@ -112,21 +112,32 @@ TEST_F(Upgrade, StartsAtTheSavedLevel) {
     }
 }
 
-TEST_F(Upgrade, MenuRefusalFollowsTheLevelReadAtStart) {
+TEST_F(Upgrade, MenuRefusalFollowsTheHouseLevelNow) {
     user()->houseLvl = 2;
     user()->money = 500000;
     view("house2");
     w.frames(1);
-    panel()->confirmarUpgrade();  // now level 3
-    w.frames(1);
+    panel()->abrirMenu();  // armed: the confirmation opens
+    EXPECT_TRUE(panel()->menu->activeSelf());
+    panel()->menu->setActive(false);
+    panel()->confirmarUpgrade();  // now level 3, in this very run
+    w.seconds(3);                 // past the "Wow, House +1"
     panel()->abrirMenu();
     EXPECT_FALSE(panel()->menu->activeSelf());
-    EXPECT_EQ(floatingText(), "Not enough money");
-    // A player whose saved house is already at level 3 hears nothing.
-    w.seconds(3);
-    user()->houseLvl = 3;
-    panel()->abrirMenu();
-    EXPECT_EQ(floatingText(), "(hidden)");
+    EXPECT_EQ(floatingText(), "(hidden)") << "nothing is left to afford at the top";
+}
+
+TEST_F(Upgrade, MenuRefusesBelowTheTopWithoutTheMoney) {
+    for (int saved : {0, 1, 2}) {
+        user()->houseLvl = saved;
+        user()->money = 499999;
+        view(saved == 2 ? "house2" : "house1");
+        w.frames(1);
+        panel()->abrirMenu();
+        EXPECT_FALSE(panel()->menu->activeSelf()) << saved;
+        EXPECT_EQ(floatingText(), "Not enough money") << saved;
+        w.seconds(3);
+    }
 }
 
 }  // namespace

@@ -44,41 +44,45 @@ TEST(ItemActivation, BedMenuFollowsWhatTheSelectedCharactersDo) {
         std::vector<Who> characters;
         MenuState expected;
     };
-    // Before each opening the menu is left with sell and action hidden, the counter-action
-    // shown and both arrows hidden, so "unchanged" can be told from "shown".
+    // Every opening sets every button and the arrows, whatever an earlier opening left:
+    // each case starts once from everything hidden and once from everything shown.
     const Case cases[] = {
         {"no selected character (an unselected one sleeps here)",
          {{false, true, On::THIS}},
          {true, true, false, true}},
-        {"the only selected character sleeps here", {{true, true, On::THIS}}, {false, false, true, false}},
+        {"the only selected character sleeps here: only waking applies",
+         {{true, true, On::THIS}},
+         {false, false, true, true}},
         {"one selected sleeps here, another selected is awake",
          {{true, true, On::THIS}, {true, false, On::NONE}},
-         {false, true, true, false}},
+         {false, true, true, true}},
         {"the selected character sleeps in another bed",
          {{true, true, On::OTHER}},
          {true, true, false, true}},
     };
     for (const Case& c : cases) {
-        ItemsWorld world;
-        world.showRoom(1);
-        Item* bed = world.place();
-        Item* otherBed = world.place();
-        for (const Who& who : c.characters)
-            world.character(who.selected, who.sleeping,
-                            who.on == On::THIS    ? bed
-                            : who.on == On::OTHER ? otherBed
-                                                  : nullptr);
-        bed->mostrarItemMenu();
-        ItemMenuController* m = world.menu();
-        ASSERT_NE(m, nullptr);
-        m->sellButton->setActive(false);
-        m->actionButton->setActive(false);
-        m->counterActionButton->setActive(true);
-        m->comodoAnteriorButton->setActive(false);
-        m->proximoComodoButton->setActive(false);
-        bed->mostrarItemMenu();
-        EXPECT_EQ(stateOf(m), c.expected) << c.what;
-        EXPECT_EQ(m->getItem(), bed);
+        for (bool before : {false, true}) {
+            ItemsWorld world;
+            world.showRoom(1);
+            Item* bed = world.place();
+            Item* otherBed = world.place();
+            for (const Who& who : c.characters)
+                world.character(who.selected, who.sleeping,
+                                who.on == On::THIS    ? bed
+                                : who.on == On::OTHER ? otherBed
+                                                      : nullptr);
+            bed->mostrarItemMenu();
+            ItemMenuController* m = world.menu();
+            ASSERT_NE(m, nullptr);
+            for (luma::SceneNode* b :
+                 {m->sellButton.get(), m->actionButton.get(), m->counterActionButton.get(),
+                  m->comodoAnteriorButton.get(), m->proximoComodoButton.get()})
+                b->setActive(before);
+            bed->mostrarItemMenu();
+            EXPECT_EQ(stateOf(m), c.expected)
+                << c.what << (before ? ", all shown before" : ", all hidden before");
+            EXPECT_EQ(m->getItem(), bed);
+        }
     }
 }
 

@@ -209,11 +209,11 @@ TEST(ItemMenus, TheSellDialogAndTheItemMenuCloseEachOther) {
     EXPECT_FALSE(bed->getSellOptionsMenu()->activeSelf());
 }
 
-TEST(ItemMenus, ClosingEverythingClosesTheRegisteredWindowsOnly) {
+TEST(ItemMenus, ClosingEverythingClosesEveryOpenSellDialog) {
     ItemsWorld world;
     Item* a = world.place();
     Item* b = world.place();
-    SceneControllersManager::disableItemMenu();  // nothing registered yet: nothing happens
+    SceneControllersManager::disableItemMenu();  // nothing opened yet: nothing happens
     a->showSellOptions();                        // a's dialog is created: registered
     b->showSellOptions();                        // b's dialog is created: registered
     a->showSellOptions();                        // opened again, not created: b stays registered
@@ -221,12 +221,15 @@ TEST(ItemMenus, ClosingEverythingClosesTheRegisteredWindowsOnly) {
               b->getSellOptionsMenu()->getComponent<SellOptionsMenuController>());
     b->mostrarItemMenu();
     EXPECT_FALSE(b->getSellOptionsMenu()->activeSelf());
+    EXPECT_FALSE(a->getSellOptionsMenu()->activeSelf()) << "another item's dialog closes too";
+    a->showSellOptions();
     b->getSellOptionsMenu()->setActive(true);
     SceneControllersManager::disableItemMenu();
     EXPECT_FALSE(b->getItemMenu()->activeSelf());
     EXPECT_FALSE(b->getSellOptionsMenu()->activeSelf());
-    EXPECT_TRUE(a->getSellOptionsMenu()->activeSelf());
+    EXPECT_FALSE(a->getSellOptionsMenu()->activeSelf());
     // Leaving the room closes every item's windows.
+    a->showSellOptions();
     world.house()->passarComodo();
     EXPECT_FALSE(a->getSellOptionsMenu()->activeSelf());
 }
@@ -323,5 +326,94 @@ TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) 
         luma::SceneNode* close = menu->findChild("BackButton");
         EXPECT_GT(close->localPosition().x, w / 2 - 40);
         EXPECT_GT(close->localPosition().y, h / 2 - 40);
+    }
+}
+
+TEST(ItemMenus, RoomArrowsFollowTheRoomTheItemStandsInNow) {
+    // A vase has no activity check, so only the opening itself can refresh its arrows.
+    ItemValues vase;
+    vase.node = "Vaso";
+    vase.type = static_cast<int>(ItemType::VASO);
+    vase.interactable = false;
+    ItemsWorld world({vase});  // Sala, Quarto, Quarto, Cozinha, Banheiro
+    Item* item = world.place("Vaso");
+    item->mostrarItemMenu();
+    ItemMenuController* m = world.menu();
+    EXPECT_FALSE(m->comodoAnteriorButton->activeSelf());
+    EXPECT_EQ(m->proximoComodoTX->text, ">> Bedroom");
+
+    press(world, button(item, true, "NextRoomButton"));
+    world.house()->passarComodo();  // the player follows it into the bedroom
+    item->mostrarItemMenu();
+    EXPECT_TRUE(m->comodoAnteriorButton->activeSelf());
+    EXPECT_EQ(m->comodoAnteriorTX->text, "<< Living room");
+    EXPECT_EQ(m->proximoComodoTX->text, ">> Bedroom");
+
+    // From the room it stands in, even when another room is shown: it goes on into the
+    // second bedroom, the bathroom is shown.
+    press(world, button(item, true, "NextRoomButton"));
+    ASSERT_EQ(item->getComodoName(), "Quarto-2");
+    world.showRoom(4);
+    item->mostrarItemMenu();
+    EXPECT_EQ(m->comodoAnteriorTX->text, "<< Bedroom");
+    EXPECT_EQ(m->proximoComodoTX->text, ">> Kitchen");
+    press(world, button(item, true, "NextRoomButton"));
+    EXPECT_EQ(item->getComodoName(), "Cozinha-1") << "the move counts from the item's room too";
+}
+
+TEST(ItemMenus, AnItemInUseIsLeftByEveryoneUsingItBeforeItIsSoldOrMoved) {
+    struct Case {
+        ItemType type;
+        void (Character::*start)(Item*);
+        bool Character::*flag;
+    };
+    const Case kinds[] = {
+        {ItemType::CAMA, &Character::dormir, &Character::dormindo},
+        {ItemType::CHUVEIRO, &Character::tomarBanho, &Character::tomandoBanho},
+        {ItemType::PISCINA, &Character::brincar, &Character::brincando},
+        {ItemType::TV, &Character::assistir, &Character::assistindo},
+    };
+    for (const Case& k : kinds) {
+        for (bool sell : {true, false}) {
+            SCOPED_TRACE(std::string(itemTypeName(k.type)) + (sell ? ", sold" : ", moved"));
+            ItemValues values;
+            values.type = static_cast<int>(k.type);
+            ItemsWorld world({values});
+            world.showRoom(1);
+            Item* item = world.place();
+            Item* other = world.place();
+            // Two use it, unselected (the sell button shows); a third uses another one.
+            Character* a = world.character(false);
+            Character* b = world.character(false);
+            Character* c = world.character(false);
+            for (Character* who : {a, b}) (who->*k.start)(item);
+            (c->*k.start)(other);
+            for (Character* who : {a, b}) {
+                who->node()->setLocalPosition({300, 40, 0});  // as on the item's spot
+                who->node()->setLocalScale(0.5f);
+            }
+            item->mostrarItemMenu();
+            ASSERT_TRUE(world.menu()->sellButton->activeSelf());
+            if (sell) {
+                press(world, button(item, true, "SellButton"));
+                press(world, button(item, false, "ConfirmButton"));
+            } else {
+                press(world, button(item, true, "NextRoomButton"));
+            }
+            for (Character* who : {a, b}) {
+                EXPECT_FALSE(who->*k.flag);
+                EXPECT_EQ(who->selectedItem.get(), nullptr);
+                EXPECT_EQ(who->node()->localPosition(), Character::HOME_POSITION);
+                EXPECT_EQ(who->node()->localScale(), (luma::Vec3{1, 1, 1}));
+            }
+            EXPECT_TRUE(c->*k.flag) << "someone on another item goes on";
+            EXPECT_EQ(c->selectedItem.get(), other);
+
+            // Free again: the same character can use another item at once.
+            a->selected = true;
+            other->mostrarItemMenu();
+            press(world, button(other, true, "ActionButton"));
+            EXPECT_TRUE(a->*k.flag);
+        }
     }
 }

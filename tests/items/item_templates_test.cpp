@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
 #include "support/TestWorld.h"
+#include "ui/Tradutor.h"
 
 namespace {
 
@@ -98,4 +99,28 @@ TEST(ItemTemplates, EveryKindIsOnSaleWithAPlacedFormInTheGamesLayout) {
     }
     EXPECT_EQ(kinds.size(), static_cast<size_t>(ITEM_TYPE_COUNT));
     EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+TEST(ItemTemplates, TheShowerHasAnActionCaptionOfItsOwn) {
+    luma::test::TestWorld w(/*gameAssets=*/true);
+    ASSERT_NE(w.loadScene(R"({"name": "Main", "children": [{"$include": "Scenes/Main/Game.json"}]})"),
+              nullptr);
+    Tradutor* t = w.find("Tradutor")->getComponent<Tradutor>();
+    struct Case {
+        const char* item;
+        const char* lang;
+        const char* caption;
+    };
+    for (const Case& c :
+         {Case{"Chuveiro", "en", "Take a shower"}, Case{"Chuveiro", "pt-BR", "Tomar banho de chuveiro"},
+          Case{"Banheira", "en", "Take a bath"}, Case{"Banheira", "pt-BR", "Tomar banho"}}) {
+        w.system->lang = c.lang;
+        for (const char* form : {"", " Variant"}) {
+            const std::string resource = std::string("Prefabs/Items/") + c.item + form;
+            Item* item = w.engine->templates().loadComponent<Item>(resource);
+            ASSERT_NE(item, nullptr) << resource;
+            EXPECT_EQ(t->getText(item->actionName).value_or("(none)"), c.caption)
+                << resource << " " << c.lang;
+        }
+    }
 }

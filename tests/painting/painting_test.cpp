@@ -129,8 +129,33 @@ TEST_F(PaintingTest, WallpaperIsWhiteOnTheWallAndComesBackAfterARestart) {
     wall(2)->loadColors();
     for (auto* p : {image("Parede2"), image("Rodape")}) {
         EXPECT_EQ(p->sprite, "Texture/Walls/listras");
-        EXPECT_EQ(p->color, (Color{128 / 255.f, 1, 0, 1}));
+        EXPECT_EQ(p->color, (Color{1, 1, 1, 1})) << "as it looked before the restart";
     }
+}
+
+TEST_F(PaintingTest, APlainColourLooksTheSameAfterARestart) {
+    w.restart();
+    load();
+    w.frames(1);
+    wall(2)->pintarImagens();
+    picker()->pintarImagem(swatch("Laranja"));
+    // The colour as the eye sees it: in whole steps of 1/255, as the record keeps it.
+    struct Look {
+        std::string sprite;
+        std::string color;
+        bool operator==(const Look&) const = default;
+    };
+    auto look = [&](const char* n) {
+        return Look{image(n)->sprite, PaintableVO::colorText(image(n)->color)};
+    };
+    const Look wall = look("Parede2"), trim = look("Rodape");
+    EXPECT_EQ(wall.sprite, "");
+
+    w.restart();
+    load();
+    this->wall(2)->loadColors();
+    EXPECT_TRUE(look("Parede2") == wall) << look("Parede2").sprite << " " << look("Parede2").color;
+    EXPECT_TRUE(look("Rodape") == trim) << look("Rodape").sprite << " " << look("Rodape").color;
 }
 
 TEST_F(PaintingTest, StoredRecordsApplyAsTheirFieldsAllow) {
@@ -140,25 +165,24 @@ TEST_F(PaintingTest, StoredRecordsApplyAsTheirFieldsAllow) {
         const char* trimSprite;   // Rodape afterwards
         Color color;              // both afterwards
     } cases[] = {
-        // A colour record leaves the first picture's own picture; the others take it.
-        {R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})",
-         "Texture/Rooms/wall",
-         "Texture/Rooms/wall",
-         {1, 128 / 255.f, 0, 1}},
-        // A missing wallpaper: the first picture loses its picture, the others keep theirs.
-        {R"({"id":"Quarto-1-2","colorRGB":"000000","spriteName":"sumido"})",
-         "",
-         "Texture/Rooms/trim",
-         {0, 0, 0, 1}},
-        // A colour that does not read leaves the colour; the picture is still applied.
+        // A colour record: every picture of the wall is plain, as when it was painted.
+        {R"({"id":"Quarto-1-2","colorRGB":"FF8000","spriteName":""})", "", "", {1, 128 / 255.f, 0, 1}},
+        // A missing wallpaper: the colour alone, plain.
+        {R"({"id":"Quarto-1-2","colorRGB":"000000","spriteName":"sumido"})", "", "", {0, 0, 0, 1}},
+        // A wallpaper shows in white, as it was put up, whatever colour the record keeps.
         {R"({"id":"Quarto-1-2","colorRGB":"laranja","spriteName":"listras"})",
          "Texture/Walls/listras",
          "Texture/Walls/listras",
+         {1, 1, 1, 1}},
+        // A plain colour that does not read leaves the colour.
+        {R"({"id":"Quarto-1-2","colorRGB":"laranja","spriteName":""})",
+         "",
+         "",
          {238 / 255.f, 238 / 255.f, 238 / 255.f, 1}},
         // A stored name cannot leave the wallpaper folder.
         {R"({"id":"Quarto-1-2","colorRGB":"","spriteName":"../Walls/listras"})",
          "",
-         "Texture/Rooms/trim",
+         "",
          {238 / 255.f, 238 / 255.f, 238 / 255.f, 1}},
     };
     for (auto& k : cases) {

@@ -676,101 +676,27 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
     EXPECT_EQ(marker, "saved 3");
     EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
 
-    for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly"}) {
+    for (const char* bad :
+         {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10", "frames 1e3", "frames -1",
+          "frames 99999999999", "wait -5", "wait 3e5", "wait nan"}) {
         std::istringstream s(std::string("frames 1\n") + bad + "\n");
         std::ostringstream o, e;
+        const double before = w.engine->time();
         EXPECT_EQ(runner.run(s, o, e), 2) << bad;
         EXPECT_NE(e.str().find("line 2"), std::string::npos) << e.str();
+        EXPECT_NEAR(w.engine->time(), before + 0.02, 1e-9) << bad << ": ran frames before refusing";
     }
+
+    // A script saved with a UTF-8 byte-order mark runs from its first line.
+    std::istringstream marked(
+        "\xEF\xBB\xBF"
+        "echo first\n");
+    std::ostringstream o, e;
+    EXPECT_EQ(runner.run(marked, o, e), 0) << e.str();
+    EXPECT_EQ(o.str(), "first\n");
 }
 
 }  // namespace
-
-// ---- Watched nodes ----
-
-// A room of five watched nodes and one that is not; each case does one thing and names
-// the nodes it must report, in the order of their first change.
-struct WatchCase {
-    const char* what;
-    void (*act)(Engine& e, SceneNode& room, SceneNode& other);
-    std::vector<std::string> reported;
-};
-
-TEST_F(EngineTest, WatchedNodesAreReportedOnceAfterEveryChangeASaveReads) {
-    const std::vector<WatchCase> cases = {
-        {"nothing", [](Engine&, SceneNode&, SceneNode&) {}, {}},
-        {"local position",
-         [](Engine&, SceneNode& r, SceneNode&) {
-             r.child(1)->setLocalPosition({5, 0, 0});
-         },
-         {"n1"}},
-        {"world position and translate, twice",
-         [](Engine&, SceneNode& r, SceneNode&) {
-             r.child(2)->setPosition({1, 2, 0});
-             r.child(2)->translate({1, 0, 0});
-             r.child(0)->translate({1, 0, 0});
-         },
-         {"n2", "n0"}},
-        {"rename", [](Engine&, SceneNode& r, SceneNode&) { r.child(3)->setName("n3b"); }, {"n3b"}},
-        {"a component's own change",
-         [](Engine&, SceneNode& r, SceneNode&) { r.child(4)->noteChange(); },
-         {"n4"}},
-        {"an unwatched node moved",
-         [](Engine&, SceneNode& r, SceneNode&) {
-             r.child(5)->translate({1, 1, 0});
-         },
-         {}},
-        // Moving n3 to the front shifts n0..n2 by one; n4 keeps its place.
-        {"sibling order",
-         [](Engine&, SceneNode& r, SceneNode&) { r.child(3)->setSiblingIndex(0); },
-         {"n3", "n0", "n1", "n2"}},
-        {"moved to another parent: it and those after it",
-         [](Engine&, SceneNode& r, SceneNode& other) { r.child(2)->setParent(&other); },
-         {"n3", "n4", "n2"}},
-        {"a new child at the end moves nobody",
-         [](Engine& e, SceneNode& r, SceneNode&) { e.createNode("late", &r); },
-         {}},
-        // The unwatched node is last, so destroying n1 shifts n2..n4 only.
-        {"a sibling destroyed",
-         [](Engine&, SceneNode& r, SceneNode&) { r.child(1)->destroy(); },
-         {"n2", "n3", "n4"}},
-    };
-    for (const WatchCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        w.loadScene(R"({"name": "Root", "children": [{"name": "Room", "children": [
-            {"name": "n0"}, {"name": "n1"}, {"name": "n2"}, {"name": "n3"}, {"name": "n4"},
-            {"name": "plain"}]}, {"name": "Other"}]})");
-        SceneNode& room = *w.find("Room");
-        for (int i = 0; i < 5; ++i) room.child(static_cast<size_t>(i))->setWatched(true);
-        Engine& e = *w.engine;
-        e.takeWatchedChanges();
-        c.act(e, room, *w.find("Other"));
-        w.frames(1);  // destruction happens at the end of the frame
-        std::vector<std::string> got;
-        for (SceneNode* n : e.takeWatchedChanges()) got.push_back(n->name());
-        EXPECT_EQ(got, c.reported);
-        EXPECT_TRUE(e.takeWatchedChanges().empty()) << "reported twice";
-    }
-}
-
-TEST_F(EngineTest, ADeletedWatchedNodeLeavesTheListAndIsCounted) {
-    w.loadScene(R"({"name": "Root", "children": [{"name": "Room", "children": [
-        {"name": "a", "children": [{"name": "inner"}]}, {"name": "b"}]}]})");
-    Engine& e = *w.engine;
-    SceneNode* a = w.find("a");
-    a->setWatched(true);
-    w.find("inner")->setWatched(true);
-    w.find("b")->setWatched(true);
-    const uint64_t gone = e.watchedGoneCount();
-    a->translate({1, 0, 0});
-    w.find("inner")->noteChange();
-    w.find("b")->translate({1, 0, 0});
-    w.find("b")->setWatched(false);  // changed while watched, then no longer watched
-    w.find("Room")->destroy();       // takes the watched nodes with it, a child too
-    w.frames(1);
-    EXPECT_TRUE(e.takeWatchedChanges().empty());
-    EXPECT_EQ(e.watchedGoneCount(), gone + 2);
-}
 
 // Many scene nodes share a name (every item has a "BG"); finding by name gives the first
 // active one in the order they joined the scene, however many left or were renamed.
@@ -805,3 +731,49 @@ TEST_F(EngineTest, FindByNameKeepsJoinOrderThroughDeletionsAndRenames) {
     EXPECT_EQ(w.find("Same"), fresh);
     EXPECT_EQ(w.engine->nodeCount(), 6u);  // Root, A, A1, B, Hidden and the new one
 }
+
+namespace {
+
+// Writes each contact its node's shape reports.
+class ContactLog : public SceneComponent {
+    LUMA_COMPONENT(ContactLog)
+public:
+    void onContact2D(SceneNode& other) override { journal.push_back(node()->name() + "+" + other.name()); }
+};
+LUMA_REGISTER(ContactLog) {}
+
+TEST(EngineContacts, ReportedWhenShapesStartToOverlapOnly) {
+    TestWorld w;
+    SceneNode* root = w.engine->createNode("Root");
+    auto shape = [&](const std::string& name, float x, bool reports) {
+        SceneNode* n = w.engine->createNode(name, root);
+        n->setLocalPosition({x, 0, 0});
+        auto* b = n->addComponent<BoxCollider2D>();
+        b->size = {100, 100};
+        b->contacts = reports;
+        if (reports) n->addComponent<ContactLog>();
+        return n;
+    };
+    SceneNode* menu = shape("Menu", 0, true);
+    SceneNode* wall = shape("Wall", 50, false);
+    SceneNode* far = shape("Far", 500, false);
+    journal.clear();
+    w.engine->runFrame(0.05);  // two fixed steps: reported once
+    EXPECT_EQ(journal, (std::vector<std::string>{"Menu+Wall"}));
+
+    // Leaving and coming back is a new contact; a hidden or deleted shape is none.
+    wall->setLocalPosition({300, 0, 0});
+    w.engine->runFrame(0.02);
+    far->setLocalPosition({0, 0, 0});
+    far->setActive(false);
+    wall->setLocalPosition({50, 0, 0});
+    w.engine->runFrame(0.02);
+    w.engine->destroyLater(wall);
+    w.engine->runFrame(0.02);
+    far->setActive(true);
+    w.engine->runFrame(0.02);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Menu+Wall", "Menu+Wall", "Menu+Far"}));
+    EXPECT_EQ(menu->getComponent<BoxCollider2D>()->touching.size(), 1u);
+}
+
+}  // namespace

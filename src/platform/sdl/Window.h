@@ -30,10 +30,15 @@ struct WindowOptions {
 // line and returns non-zero when no display is available (pointing at --headless).
 int runWindow(Engine& engine, const WindowOptions& options);
 
+// A message in a small window of its own, for what stops the game before its window
+// opens; returns when the player closes it. False when there is no display to show it on.
+bool showStartupMessage(const std::string& title, const std::string& text);
+
 class Renderer;
 class InputMapper;
 class WindowCapture;
 class WindowAudio;
+class WindowSystem;
 
 // The window itself, one frame at a time, so tests can step it and push events between
 // frames. runWindow is open() then frame() until the engine asks to quit.
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<InputMapper> input_;
     std::shared_ptr<WindowCapture> capture_;
     std::shared_ptr<WindowAudio> audio_;
+    std::shared_ptr<WindowSystem> system_;
     Services saved_;  // the engine's services before the window swapped its own in
     bool vsync_ = false;
     bool sdlStarted_ = false;

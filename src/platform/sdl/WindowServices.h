@@ -17,6 +17,7 @@ struct Mix_Chunk;
 namespace luma {
 
 class Engine;
+class Renderer;
 
 // Screenshots are asked for during a frame (a button's click) and written once that frame
 // is drawn, so the file shows what the player saw when the frame ended.
@@ -28,7 +29,8 @@ public:
     // False for a name that would leave the folder or is no file name at all.
     bool capture(const std::string& fileName) override;
     // Writes every file asked for since the last call from what the renderer holds now.
-    void flush(SDL_Renderer* renderer);
+    void flush(Renderer& renderer);
+    bool pending() const { return !pending_.empty(); }
 
     const std::filesystem::path& folder() const { return folder_; }
     const std::vector<std::filesystem::path>& written() const { return written_; }
@@ -68,7 +70,8 @@ private:
 };
 
 // Web addresses open through SDL; the language comes from the desktop's preferred locales
-// unless the player chose one. Quitting and the device id are the engine's own.
+// unless the player chose one, read once (texts ask for it on every lookup) and again
+// when the desktop's locales change. Quitting and the device id are the engine's own.
 class WindowSystem : public System {
 public:
     WindowSystem(std::shared_ptr<System> base, Engine& engine, std::string languageOverride)
@@ -78,11 +81,13 @@ public:
     void quit() override;
     std::string deviceId() override;
     std::string language() override;
+    void localesChanged() { desktop_.clear(); }
 
 private:
     std::shared_ptr<System> base_;
     Engine& engine_;
     std::string language_;
+    std::string desktop_;  // the desktop's answer, once read
 };
 
 // Only http and https addresses without spaces or control characters are handed on.
