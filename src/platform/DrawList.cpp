@@ -14,9 +14,6 @@ namespace {
 constexpr int kMaxRasterSide = 4096;
 // More separate parts than this are joined: each costs a pass over the list.
 constexpr size_t kMaxDamageParts = 8;
-// How a held button is drawn: this many canvas units lower, its pictures this much darker.
-constexpr float kPressDepth = 3;
-constexpr float kPressShade = 0.82f;
 
 int clampSide(float v) {
     return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRasterSide);
@@ -111,11 +108,10 @@ struct DrawList::Walk {
     TextMeasure& measure;
     const TextEditing& editing;
     double now = 0;
-    const SceneNode* held = nullptr;  // the button drawn pressed
-    const SceneNode* current = nullptr;
     PixelRect canvas;
     PixelRect clip;
     size_t count = 0;
+    const SceneNode* held = nullptr;  // the button held down under the pointer: drawn pressed
 
     DrawItem& next(DrawKind kind) {
         if (count == list.items_.size()) list.items_.emplace_back();
@@ -132,7 +128,6 @@ struct DrawList::Walk {
         d.wrap = 0;
         d.align = TextAlign::Center;
         d.raster = nullptr;
-        d.node = current;
         return d;
     }
 
@@ -149,18 +144,22 @@ struct DrawList::Walk {
         Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
         Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
         if (scale.x == 0 || scale.y == 0) return;
+        // A button held down sinks a little and darkens, and comes back when the pointer
+        // leaves it (a release there would not click).
         float shade = 1;
         if (&n == held) {
             world.y -= kPressDepth * std::fabs(scale.y);
             shade = kPressShade;
         }
 
-        current = &n;
         for (auto& c : n.components()) {
             if (!c->enabled()) continue;
             SceneComponent* comp = c.get();
             if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
                 image(*img, world, scale, shade);
+                if (list.recordDrawn_ && img->fill > 0 && img->color.a > 0)
+                    list.drawn_.push_back(Drawn{&n, img, world.x, world.y, img->size.x * std::fabs(scale.x),
+                                                img->size.y * std::fabs(scale.y)});
             } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
                 text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
                      world, scale);
@@ -172,7 +171,6 @@ struct DrawList::Walk {
             }
         }
         for (auto& child : n.children()) node(*child, world, scale);
-        current = nullptr;
     }
 
     void image(const ImageWidget& img, Vec3 world, Vec3 scale, float shade) {
@@ -308,7 +306,9 @@ void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& me
 
     Walk w{*this, view_, measure, editing};
     w.now = engine.time();
-    if (Button* b = engine.heldButton()) w.held = b->node();
+    Button* held = engine.heldButton();
+    w.held = held ? held->node() : nullptr;
+    drawn_.clear();
     PixelRect output{0, 0, view_.outputW, view_.outputH};
     w.canvas = view_.canvasPixels();
     const PixelRect& c = w.canvas;

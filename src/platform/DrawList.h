@@ -4,8 +4,6 @@
 // The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output and
 // letterboxed. Nodes are walked in tree order: roots in order, a parent before its
 // children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
-// A button held down under the pointer (Engine::heldButton) is drawn pressed: a little
-// lower, its pictures darker, until the pointer leaves it.
 // Each item is placed in output pixels already, so a front end only has to draw
 // rectangles, pictures (by asset path, at the size given) and runs of text, each inside
 // its clip and with its colour's alpha as opacity.
@@ -24,6 +22,7 @@
 namespace luma {
 
 class Engine;
+class ImageWidget;
 class SceneNode;
 
 inline constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
@@ -108,8 +107,6 @@ struct DrawItem {
     int wrap = 0;
     TextAlign align = TextAlign::Center;
     const void* raster = nullptr;  // Text: the measure's handle; not part of what is drawn
-    // Whose widget it shows (none for the bars); not part of what is drawn.
-    const SceneNode* node = nullptr;
 
     // The output pixels it may touch: its rectangle rounded outwards, cut by its clip.
     PixelRect bounds() const;
@@ -142,9 +139,26 @@ public:
     // The next build damages everything (the front end lost what it drew).
     void forget() { previous_.clear(), haveView_ = false; }
 
+    // For tests that tap what is drawn: the images of the last frame in drawing order,
+    // each with its node and its rectangle in canvas units (centre and size). Kept only
+    // while recording is on; the pointers are good until the scene next changes.
+    struct Drawn {
+        const SceneNode* node = nullptr;
+        const ImageWidget* image = nullptr;
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    void recordDrawn(bool on) {
+        recordDrawn_ = on;
+        drawn_.clear();
+    }
+    const std::vector<Drawn>& drawn() const { return drawn_; }
+
     // The letterbox bars and the canvas's own background.
     static inline const Color kLetterbox{0, 0, 0, 1};
     static inline const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
+    // How a held button is drawn: this many canvas units lower, its pictures this much darker.
+    static constexpr float kPressDepth = 3;
+    static constexpr float kPressShade = 0.82f;
 
 private:
     struct Walk;
@@ -152,6 +166,8 @@ private:
 
     std::vector<DrawItem> items_, previous_;
     std::vector<PixelRect> damage_;
+    std::vector<Drawn> drawn_;
+    bool recordDrawn_ = false;
     Viewport view_;
     bool haveView_ = false;
 };

@@ -106,14 +106,14 @@ void PointerInput::compose(const std::string& text) {
     composition_ = focusedInput() ? text : std::string();
 }
 
-bool PointerInput::key(EditKey key) {
+bool PointerInput::key(EditKey key, bool repeat) {
     TextInput* in = focusedInput();
-    // While the IME composes, its keys edit the composition, not the field.
+    // While the IME composes, its keys edit or end the composition, not the game.
     if (in && !composition_.empty()) return true;
     if (key == EditKey::Escape) {
-        // Escape leaves the field and closes the window, dialog or menu on top.
+        // Escape leaves the field, and closes the window, dialog or menu on top.
         focus(nullptr);
-        return engine_.clickCancel() || in;
+        return (!repeat && engine_.clickCancel()) || in;
     }
     if (!in) return false;
     if (key == EditKey::Backspace) {
@@ -121,10 +121,10 @@ bool PointerInput::key(EditKey key) {
         caretSince_ = engine_.time();
         return true;
     }
-    // Enter confirms the field as its button would.
+    // Enter confirms the name as its button would.
     SceneNode* submit = in->submit.get();
     focus(nullptr);
-    if (submit && submit->activeInHierarchy()) engine_.click(submit);
+    if (submit && submit->activeInHierarchy() && !repeat) engine_.click(submit);
     return true;
 }
 

@@ -42,13 +42,12 @@ public:
     void fingerMoved(long long id, Vec2 point);
     void fingerUp(long long id, Vec2 point);
 
-    // Committed text, the IME's text not committed yet, and the editing keys. A key is
-    // taken (true) while a field has the focus, and Escape also when it closed something.
-    // Enter presses the focused field's submit button; Escape presses the topmost shown
-    // close button (Engine::clickCancel).
+    // Committed text, the IME's text not committed yet, and the editing keys. Backspace
+    // and Enter are taken (true) only while a field has the focus; Escape also when it
+    // closed something. `repeat`: the key is held and this is its automatic repeat.
     void type(const std::string& text);
     void compose(const std::string& text);
-    bool key(EditKey key);
+    bool key(EditKey key, bool repeat = false);
 
     // Before each engine frame: the pointer follows the mouse even without motion events
     // (the letterbox moves when the output is resized), and a field that was hidden or

@@ -268,67 +268,6 @@ TEST(ItemMenus, AnItemRemovedWithItsRoomTakesItsOpenedWindowsAlong) {
     EXPECT_EQ(world.w.log->errorCount(), 0);
 }
 
-TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) {
-    // Where the item stands, and on which side of it the menu should open.
-    struct Case {
-        luma::Vec3 at;
-        int room;
-        bool right;
-    };
-    const Case cases[] = {
-        {{0, -100, 0}, 0, true},     // room to the right
-        {{560, -100, 0}, 1, false},  // against the right edge: on the left
-        {{-200, 250, 0}, 4, true},   // high up: pushed down below the top band
-        {{-600, -330, 0}, 2, true},  // low in the corner: pushed up into the screen
-    };
-    for (const Case& c : cases) {
-        ItemsWorld world;
-        world.showRoom(c.room);
-        Item* bed = world.place();
-        bed->node()->setLocalPosition(c.at);
-        bed->mostrarItemMenu();
-        world.w.frames(1);
-        luma::SceneNode* menu = bed->getItemMenu();
-        auto* panel = menu->getComponent<luma::ImageWidget>();
-        const luma::Vec3 m = menu->position();
-        const float w = panel->size.x, h = panel->size.y;
-        SCOPED_TRACE("item at " + std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
-
-        // Inside the screen, under the top band.
-        EXPECT_GE(m.x - w / 2, -640);
-        EXPECT_LE(m.x + w / 2, 640);
-        EXPECT_GE(m.y - h / 2, -360);
-        EXPECT_LE(m.y + h / 2, 264);
-        // Beside the item, never over it.
-        const luma::Vec3 it = bed->node()->position();
-        if (c.right)
-            EXPECT_GE(m.x - w / 2, it.x + bed->width / 2);
-        else
-            EXPECT_LE(m.x + w / 2, it.x - bed->width / 2);
-
-        // The shown buttons follow each other from the top with no empty slot, and the
-        // panel ends as far below the last one as it starts above the first.
-        std::vector<luma::SceneNode*> shown;
-        for (auto& child : menu->children())
-            if (child->activeSelf() && child->getComponent<luma::TextLabel>()) shown.push_back(child.get());
-        ASSERT_GE(shown.size(), 2u);
-        const float bh = shown[0]->getComponent<luma::ImageWidget>()->size.y;
-        const float pitch = shown[0]->localPosition().y - shown[1]->localPosition().y;
-        EXPECT_GT(pitch, bh);
-        EXPECT_LT(pitch, bh + 20);
-        for (size_t i = 1; i < shown.size(); ++i)
-            EXPECT_FLOAT_EQ(shown[i - 1]->localPosition().y - shown[i]->localPosition().y, pitch);
-        const float top = h / 2 - (shown.front()->localPosition().y + bh / 2);
-        const float bottom = (shown.back()->localPosition().y - bh / 2) + h / 2;
-        EXPECT_NEAR(top, bottom, 0.01);
-        EXPECT_GT(top, 0);
-        // The close button sits on the panel's top corner.
-        luma::SceneNode* close = menu->findChild("BackButton");
-        EXPECT_GT(close->localPosition().x, w / 2 - 40);
-        EXPECT_GT(close->localPosition().y, h / 2 - 40);
-    }
-}
-
 TEST(ItemMenus, RoomArrowsFollowTheRoomTheItemStandsInNow) {
     // A vase has no activity check, so only the opening itself can refresh its arrows.
     ItemValues vase;
@@ -415,5 +354,66 @@ TEST(ItemMenus, AnItemInUseIsLeftByEveryoneUsingItBeforeItIsSoldOrMoved) {
             press(world, button(other, true, "ActionButton"));
             EXPECT_TRUE(a->*k.flag);
         }
+    }
+}
+
+TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) {
+    // Where the item stands, and on which side of it the menu should open.
+    struct Case {
+        luma::Vec3 at;
+        int room;
+        bool right;
+    };
+    const Case cases[] = {
+        {{0, -100, 0}, 0, true},     // room to the right
+        {{560, -100, 0}, 1, false},  // against the right edge: on the left
+        {{-200, 250, 0}, 4, true},   // high up: pushed down below the top band
+        {{-600, -330, 0}, 2, true},  // low in the corner: pushed up into the screen
+    };
+    for (const Case& c : cases) {
+        ItemsWorld world;
+        world.showRoom(c.room);
+        Item* bed = world.place();
+        bed->node()->setLocalPosition(c.at);
+        bed->mostrarItemMenu();
+        world.w.frames(1);
+        luma::SceneNode* menu = bed->getItemMenu();
+        auto* panel = menu->getComponent<luma::ImageWidget>();
+        const luma::Vec3 m = menu->position();
+        const float w = panel->size.x, h = panel->size.y;
+        SCOPED_TRACE("item at " + std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
+
+        // Inside the screen, under the top band.
+        EXPECT_GE(m.x - w / 2, -640);
+        EXPECT_LE(m.x + w / 2, 640);
+        EXPECT_GE(m.y - h / 2, -360);
+        EXPECT_LE(m.y + h / 2, 264);
+        // Beside the item, never over it.
+        const luma::Vec3 it = bed->node()->position();
+        if (c.right)
+            EXPECT_GE(m.x - w / 2, it.x + bed->width / 2);
+        else
+            EXPECT_LE(m.x + w / 2, it.x - bed->width / 2);
+
+        // The shown buttons follow each other from the top with no empty slot, and the
+        // panel ends as far below the last one as it starts above the first.
+        std::vector<luma::SceneNode*> shown;
+        for (auto& child : menu->children())
+            if (child->activeSelf() && child->getComponent<luma::TextLabel>()) shown.push_back(child.get());
+        ASSERT_GE(shown.size(), 2u);
+        const float bh = shown[0]->getComponent<luma::ImageWidget>()->size.y;
+        const float pitch = shown[0]->localPosition().y - shown[1]->localPosition().y;
+        EXPECT_GT(pitch, bh);
+        EXPECT_LT(pitch, bh + 20);
+        for (size_t i = 1; i < shown.size(); ++i)
+            EXPECT_FLOAT_EQ(shown[i - 1]->localPosition().y - shown[i]->localPosition().y, pitch);
+        const float top = h / 2 - (shown.front()->localPosition().y + bh / 2);
+        const float bottom = (shown.back()->localPosition().y - bh / 2) + h / 2;
+        EXPECT_NEAR(top, bottom, 0.01);
+        EXPECT_GT(top, 0);
+        // The close button sits on the panel's top corner.
+        luma::SceneNode* close = menu->findChild("BackButton");
+        EXPECT_GT(close->localPosition().x, w / 2 - 40);
+        EXPECT_GT(close->localPosition().y, h / 2 - 40);
     }
 }

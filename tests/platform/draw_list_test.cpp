@@ -309,10 +309,11 @@ TEST(DrawList, AHeldButtonSinksAndDarkensUntilThePointerLeavesIt) {
                                                 {CallArg{true, nullptr, false}});
     SceneNode* icon = s.w.engine->createNode("Icon", button);
     icon->addComponent<ImageWidget>()->size = {20, 20};
+    // The button's block is 100 pixels wide, the icon's 20.
     auto itemsOf = [&](const SceneNode* n) {
         std::vector<DrawItem> out;
         for (const DrawItem& d : s.list.items())
-            if (d.node == n) out.push_back(d);
+            if (d.dst.w == (n == icon ? 20 : 100)) out.push_back(d);
         return out;
     };
     s.build();

@@ -55,19 +55,12 @@ const SceneNode* controlOf(const SceneNode* n) {
     return nullptr;
 }
 
-// A picture or block of colour of the last frame, in canvas units (centre and size).
-struct Drawn {
-    const SceneNode* node = nullptr;
-    const DrawItem* item = nullptr;
-    float x = 0, y = 0, w = 0, h = 0;
-};
-
 // Pictures a player reads as solid: panels, bars, cards, plain blocks of colour.
-bool isSolidPanel(const Drawn& d) {
-    if (d.item->kind == DrawKind::Rect) return d.item->color.a >= 1;
+bool isSolidPanel(const Renderer::Drawn& d) {
+    if (!d.image->hasSprite()) return d.image->color.a >= 1;
     static const std::set<std::string> solid = {"Texture/UI/panel", "Texture/UI/topbar", "Texture/UI/card",
                                                 "Texture/UI/job-card", "Texture/UI/job-card-ready"};
-    return solid.count(d.item->asset) > 0;
+    return solid.count(d.image->sprite) > 0;
 }
 
 struct Play {
@@ -84,13 +77,13 @@ struct Play {
         o.language = "en";
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
+        win.renderer().recordDrawn(true);
         ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
         frames(3);
     }
 
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) win.frame(dt);
-        refresh();
     }
     void seconds(double s) {
         // Long frames: the game's fixed steps still count every 20 ms.
@@ -104,7 +97,7 @@ struct Play {
         SDL_PushEvent(&e);
     }
     void mouse(Uint32 type, Vec2 canvas) {
-        const Viewport& v = win.renderer().list().viewport();
+        const Viewport& v = win.renderer().viewport();
         int x = static_cast<int>(std::lround(v.offsetX + (canvas.x + kCanvasWidth / 2) * v.scale));
         int y = static_cast<int>(std::lround(v.offsetY + (kCanvasHeight / 2 - canvas.y) * v.scale));
         SDL_Event e{};
@@ -159,21 +152,7 @@ struct Play {
     }
 
     // ---- What was drawn ----
-    // The pictures and blocks of the last frame's draw list, in drawing order.
-    std::vector<Drawn> drawn_;
-    const std::vector<Drawn>& drawn() const { return drawn_; }
-    void refresh() {
-        drawn_.clear();
-        const DrawList& list = win.renderer().list();
-        const Viewport& v = list.viewport();
-        for (const DrawItem& d : list.items()) {
-            if (d.kind == DrawKind::Text || !d.node) continue;
-            drawn_.push_back(Drawn{d.node, &d,
-                                   (d.dst.x + d.dst.w / 2 - v.offsetX) / v.scale - kCanvasWidth / 2,
-                                   kCanvasHeight / 2 - (d.dst.y + d.dst.h / 2 - v.offsetY) / v.scale,
-                                   d.dst.w / v.scale, d.dst.h / v.scale});
-        }
-    }
+    const std::vector<Renderer::Drawn>& drawn() { return win.renderer().drawn(); }
     // Where a node was drawn in the last frame: its own picture, or else all the pictures
     // of its subtree together.
     std::optional<Box> drawnBox(const SceneNode* n) {
@@ -190,8 +169,8 @@ struct Play {
         return own ? own : all;
     }
     // The picture drawn last (on top) at p.
-    const Drawn* topAt(Vec2 p) {
-        const Drawn* top = nullptr;
+    const Renderer::Drawn* topAt(Vec2 p) {
+        const Renderer::Drawn* top = nullptr;
         for (const auto& d : drawn())
             if (Box{d.x, d.y, d.w, d.h}.contains(p)) top = &d;
         return top;
@@ -204,7 +183,7 @@ struct Play {
         std::optional<Box> b = drawnBox(n);
         ASSERT_TRUE(b) << n->path() << " is not drawn";
         auto mine = [&](Vec2 p) {
-            const Drawn* top = topAt(p);
+            const Renderer::Drawn* top = topAt(p);
             return top && (top->node == n || n->isAncestorOf(top->node));
         };
         std::optional<Vec2> at;
@@ -236,7 +215,7 @@ struct Play {
             const Vec2 at = b->centre();
             EXPECT_TRUE(std::abs(at.x) <= kCanvasWidth / 2 && std::abs(at.y) <= kCanvasHeight / 2)
                 << where << ": " << c->path() << " is drawn off the screen";
-            const Drawn* top = topAt(at);
+            const Renderer::Drawn* top = topAt(at);
             if (!top || (top->node != c && !c->isAncestorOf(top->node))) continue;  // under something else
             const std::string name = c->path();
             Item* item = c->getComponent<Item>();
@@ -315,7 +294,7 @@ struct Play {
         }
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(raw);
-        const Viewport& v = win.renderer().list().viewport();
+        const Viewport& v = win.renderer().viewport();
         int x = static_cast<int>(v.offsetX + (p.x + kCanvasWidth / 2) * v.scale);
         int y = static_cast<int>(v.offsetY + (kCanvasHeight / 2 - p.y) * v.scale);
         auto* px = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch + x * 4;

@@ -59,13 +59,12 @@ bool InputMapper::handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
             switch (e.key.keysym.sym) {
                 case SDLK_BACKSPACE:
-                    return pointer_.key(EditKey::Backspace);
-                // Held down, Enter and Escape act once: a repeat must not close window after window.
+                    return pointer_.key(EditKey::Backspace, e.key.repeat != 0);
                 case SDLK_RETURN:
                 case SDLK_KP_ENTER:
-                    return e.key.repeat ? true : pointer_.key(EditKey::Enter);
+                    return pointer_.key(EditKey::Enter, e.key.repeat != 0);
                 case SDLK_ESCAPE:
-                    return e.key.repeat ? true : pointer_.key(EditKey::Escape);
+                    return pointer_.key(EditKey::Escape, e.key.repeat != 0);
                 default:
                     return false;
             }

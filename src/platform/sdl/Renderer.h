@@ -70,6 +70,10 @@ public:
     void outputSize(int* w, int* h) const;
     bool composesOnCpu() const { return compose_; }
     const DrawList& list() const { return list_; }
+    // For tests that tap what is drawn (see DrawList::recordDrawn).
+    using Drawn = DrawList::Drawn;
+    void recordDrawn(bool on) { list_.recordDrawn(on); }
+    const std::vector<Drawn>& drawn() const { return list_.drawn(); }
 
     // Counters for tests and benchmarks: how many pictures and texts were rasterised, how
     // many pixels were composed and how many frames shown.
