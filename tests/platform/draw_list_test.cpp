@@ -257,4 +257,83 @@ TEST(PointerInput, OnePointerFocusAndTyping) {
     EXPECT_FALSE(host.active);
 }
 
+TEST(PointerInput, EnterPressesTheFieldsButtonAndEscapeClosesTheTopWindow) {
+    Scene s;
+    FakeHost host;
+    PointerInput in(*s.w.engine, host);
+    // A window with a name field, its confirm button (which hides a marker) and a close button.
+    SceneNode* marker = s.w.engine->createNode("Confirmed", s.root);
+    SceneNode* window = s.w.engine->createNode("Window", s.root);
+    SceneNode* fieldNode = s.w.engine->createNode("Name", window);
+    fieldNode->setLocalPosition({0, 100, 0});
+    auto* field = fieldNode->addComponent<TextInput>();
+    SceneNode* ok = s.w.engine->createNode("Ok", window);
+    ok->addComponent<Button>()->onClick.add(marker, "SceneNode.setActive", {CallArg{false, nullptr, false}});
+    field->submit = ok;
+    SceneNode* close = s.w.engine->createNode("Close", window);
+    auto* closeButton = close->addComponent<Button>();
+    closeButton->cancel = true;
+    closeButton->onClick.add(window, "SceneNode.setActive", {CallArg{false, nullptr, false}});
+
+    // Enter without a focused field does nothing; with one it presses the field's button
+    // and leaves the field.
+    EXPECT_FALSE(in.key(EditKey::Enter));
+    EXPECT_TRUE(marker->activeSelf());
+    in.mouseButton(true, {640, 260});
+    in.mouseButton(false, {640, 260});
+    ASSERT_EQ(in.focused(), fieldNode);
+    in.compose("ka");  // while the IME composes, Enter is the IME's
+    EXPECT_TRUE(in.key(EditKey::Enter));
+    EXPECT_TRUE(marker->activeSelf());
+    in.type("ka");
+    EXPECT_TRUE(in.key(EditKey::Enter));
+    EXPECT_FALSE(marker->activeSelf());
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_FALSE(host.active);
+
+    // Escape, field focused or not, closes the window; then there is nothing left to close.
+    in.mouseButton(true, {640, 260});
+    in.mouseButton(false, {640, 260});
+    EXPECT_TRUE(in.key(EditKey::Escape));
+    EXPECT_FALSE(window->activeSelf());
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_FALSE(in.key(EditKey::Escape));
+}
+
+TEST(DrawList, AHeldButtonSinksAndDarkensUntilThePointerLeavesIt) {
+    Scene s;
+    ImageWidget* face = s.image("Button", {0, 0}, {100, 40});
+    face->color = Color{1, 0.5f, 0.25f, 1};
+    SceneNode* button = face->node();
+    button->addComponent<Button>()->onClick.add(button, "SceneNode.setActive",
+                                                {CallArg{true, nullptr, false}});
+    SceneNode* icon = s.w.engine->createNode("Icon", button);
+    icon->addComponent<ImageWidget>()->size = {20, 20};
+    // The button's block is 100 pixels wide, the icon's 20.
+    auto itemsOf = [&](const SceneNode* n) {
+        std::vector<DrawItem> out;
+        for (const DrawItem& d : s.list.items())
+            if (d.dst.w == (n == icon ? 20 : 100)) out.push_back(d);
+        return out;
+    };
+    s.build();
+    const DrawItem up = itemsOf(button).at(0), iconUp = itemsOf(icon).at(0);
+
+    s.w.engine->setPointer({10, 5});
+    s.w.engine->press(s.w.engine->hitTest({10, 5}));
+    EXPECT_FALSE(s.build().empty());
+    const DrawItem down = itemsOf(button).at(0), iconDown = itemsOf(icon).at(0);
+    EXPECT_EQ(down.dst.y, up.dst.y + 3);
+    EXPECT_EQ(iconDown.dst.y, iconUp.dst.y + 3);  // what is on the button goes down with it
+    EXPECT_LT(down.color.r, up.color.r);
+    EXPECT_LT(down.color.g, up.color.g);
+    EXPECT_EQ(down.color.a, up.color.a);
+
+    s.w.engine->setPointer({300, 200});  // dragged off: a release here would not click
+    s.build();
+    EXPECT_TRUE(itemsOf(button).at(0).sameAs(up));
+    s.w.engine->release(nullptr);
+    EXPECT_TRUE(s.build().empty());
+}
+
 }  // namespace
