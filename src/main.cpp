@@ -16,13 +16,15 @@ void usage(std::ostream& out) {
     out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
            "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
            "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main),\n"
-           "         --self-checks (slow consistency checks, for tests)\n";
+           "         --self-checks (slow consistency checks, for tests),\n"
+           "         --report-first-frame (print when the window showed its first frame, for benchmarks)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, selfChecks = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, selfChecks = false,
+         reportFirstFrame = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
             fullscreen = true;
         else if (a == "--self-checks")
             selfChecks = true;
+        else if (a == "--report-first-frame")
+            reportFirstFrame = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
         else if (a == "--lang")
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
     options.fullscreen = fullscreen;
     options.dataDir = dataDir;
     options.language = lang;
+    options.reportFirstFrame = reportFirstFrame;
     if (scriptGiven) {
         // A script in the window: the same commands, every frame drawn (screenshots).
         luma::Window window(*engine);
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     return luma::runWindow(*engine, options);
 #else
     (void)fullscreen;
+    (void)reportFirstFrame;
     (void)scriptGiven;
     std::cerr << "lumavila: this build has no window; run with --headless\n";
     return 1;

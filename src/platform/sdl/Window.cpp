@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string_view>
 
@@ -227,9 +229,17 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         return 1;
     }
     const Uint64 freq = SDL_GetPerformanceFrequency();
-    while (!engine.quitRequested()) {
+    for (bool first = true; !engine.quitRequested(); first = false) {
         Uint64 start = SDL_GetPerformanceCounter();
         window.frame();
+        if (first && options.reportFirstFrame) {
+            // On the clock every process shares, so a benchmark can count from its start.
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            std::fprintf(stderr, "first frame shown at %.6f\n",
+                         static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+            std::fflush(stderr);
+        }
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
         // With vsync the present waits for the screen and nothing is left to wait here;
         // without it (or when a driver claims it and returns at once) hold 60 a second.

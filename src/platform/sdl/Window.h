@@ -24,6 +24,7 @@ struct WindowOptions {
     bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
     bool hidden = false;            // no window on the desktop (tests and benchmarks)
     bool textureDrawing = false;    // SDL textures even on the software renderer (tests compare)
+    bool reportFirstFrame = false;  // print when the first frame was shown (start benchmarks)
 };
 
 // Runs the engine's scene in a window until quit; returns the exit code. Prints one clear
