@@ -112,6 +112,7 @@ bool Window::open(const WindowOptions& options) {
 
     renderer_ = std::make_unique<Renderer>(window_, sdl_, engine_.assets(), engine_.log(),
                                            Renderer::findFontDir(engine_.assets()));
+    renderer_->setPictureWait(options.pictureWait);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
