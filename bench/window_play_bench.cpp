@@ -1,9 +1,10 @@
 // The window while the realistic household (4 characters, 60 items) is played, in this
 // process, offscreen or on $DISPLAY:
 //
-// - BM_ScreenChanges: the longest frame (wall time of Window::frame) after each change of
-//   screen: the restore's first frames, the first visit of each room, the shop and each of
-//   its tabs, the house upgrade; beside the median frame of the still house view;
+// - BM_ScreenChanges: the longest frame (wall time of Window::frame) in the half second
+//   after each change of screen, at 60 frames a second: the restore's first frames, the
+//   first visit of each room, the shop and each of its tabs, the house upgrade; beside the
+//   median frame of the still house view;
 // - BM_DragCpu: the CPU time of the whole process (every thread) while an item is dragged
 //   in a circle for 10 seconds at 60 frames a second, as a share of one core, beside a
 //   minimal SDL window (software renderer, cleared and presented) fed the same mouse
@@ -92,10 +93,14 @@ void BM_ScreenChanges(benchmark::State& state) {
     double longest = 0;
     std::string phase = "restore";
     std::map<std::string, double> worst;
+    // Paced at 60 frames a second, as the window's own loop does: what runs beside the
+    // frames (pictures made ahead) gets the time it would get in play.
     auto frame = [&](double dt) {
         auto t0 = Clock::now();
         g.window->frame(dt);
         double ms = seconds(Clock::now() - t0) * 1000;
+        double left = 1.0 / 60 - ms / 1000;
+        if (left > 0.001) std::this_thread::sleep_for(std::chrono::duration<double>(left));
         worst[phase] = std::max(worst[phase], ms);
         longest = std::max(longest, ms);
     };

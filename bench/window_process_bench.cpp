@@ -3,7 +3,9 @@
 // each beside the minimal SDL window (bench/minimal) run the same way in the same run.
 //
 // - start: from just before posix_spawn to the first frame shown (both print the moment
-//   on the shared monotonic clock); the median of 5 starts of each, taken in turn;
+//   on the shared monotonic clock); the median of 5 starts of each, taken in turn; and for
+//   the game also to its first complete frame (every picture drawn: a frame draws what is
+//   made in its time, the rest comes in the frames after);
 // - idle: the CPU time of the whole process (every thread) over 10 seconds, from 3 seconds
 //   after its first frame, as a share of one core; its resident memory then; and whether a
 //   GL or LLVM library is mapped.
@@ -46,9 +48,11 @@ double monotonic() {
 
 struct Child {
     pid_t pid = -1;
-    int err = -1;  // its standard error
+    int err = -1;      // its standard error
+    std::string seen;  // what it printed there so far
     double spawned = 0;
     double firstFrame = 0;
+    double complete = 0;  // the first frame with every picture drawn, when it says so
 
     ~Child() { stop(); }
     void stop() {
@@ -101,7 +105,27 @@ bool start(Child& c, const std::vector<std::string>& args) {
     }
     // Whatever it prints from now on is read away, so it never blocks on a full pipe.
     fcntl(c.err, F_SETFL, O_NONBLOCK);
+    c.seen = std::move(seen);
     return true;
+}
+
+// Waits (at most 5 s) for the "first complete frame shown at T" line, when the program
+// prints one (the game); the minimal window's first frame is complete.
+double completeFrame(Child& c) {
+    const std::string mark = "first complete frame shown at ";
+    auto deadline = monotonic() + 5;
+    while (monotonic() < deadline) {
+        size_t at = c.seen.find(mark);
+        if (at != std::string::npos && c.seen.find('\n', at) != std::string::npos)
+            return std::strtod(c.seen.c_str() + at + mark.size(), nullptr);
+        pollfd p{c.err, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = read(c.err, buf, sizeof buf);
+            if (n > 0) c.seen.append(buf, static_cast<size_t>(n));
+        }
+    }
+    return 0;
 }
 
 void drain(const Child& c) {
@@ -166,7 +190,7 @@ double median(std::vector<double> v) {
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     Programs p;
-    std::vector<double> game, minimal;
+    std::vector<double> game, minimal, complete;
     for (auto _ : state) {
         for (int i = 0; i < 5; ++i) {
             for (auto* which : {&p.minimal, &p.game}) {
@@ -176,6 +200,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
                     return;
                 }
                 (which == &p.game ? game : minimal).push_back(c.firstFrame - c.spawned);
+                if (which == &p.game) complete.push_back(completeFrame(c) - c.spawned);
             }
         }
         state.SetIterationTime(median(game));
@@ -184,6 +209,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["minimal_ms"] = median(minimal) * 1000;
     state.counters["ratio"] = median(game) / median(minimal);
     state.counters["game_max_ms"] = *std::max_element(game.begin(), game.end()) * 1000;
+    state.counters["game_complete_ms"] = median(complete) * 1000;
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

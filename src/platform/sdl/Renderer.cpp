@@ -107,6 +107,26 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
     return ok;
 }
 
+void warmUpRasterising() {
+    // A tiny drawing with a line of text: librsvg, cairo and the font setup behind them
+    // start up here, on the rasteriser's thread, rather than inside the first frame.
+    static const char kSvg[] =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+        R"(<rect width="4" height="4" fill="#fff"/><text y="3" font-size="3">a</text></svg>)";
+    GError* err = nullptr;
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
+    if (err) g_error_free(err);
+    if (!handle) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    RsvgRectangle viewport{0, 0, 4, 4};
+    rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+}
+
 bool loadPicture(const std::filesystem::path& file, Picture& out) {
     SDL_Surface* s = IMG_Load(file.c_str());
     if (!s) return false;
@@ -123,6 +143,11 @@ Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, 
                    std::filesystem::path fontDir)
     : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
     TTF_Init();  // counted: balanced by the TTF_Quit below
+    // What the first frame would otherwise pay for: the two font files opened, and the
+    // worker pool's threads started.
+    font(16, false);
+    font(16, true);
+    parallelSlices(64, 1, [](size_t, size_t) {});
 }
 
 Renderer::~Renderer() {
@@ -130,8 +155,8 @@ Renderer::~Renderer() {
     sprites_.clear();
     texts_.clear();
     shapes_.clear();
-    for (auto& [k, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+    for (Face* f : {&regular_, &bold_})
+        if (f->font) TTF_CloseFont(f->font);
     TTF_Quit();
 }
 
@@ -191,7 +216,8 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
     if (exposed_ && !compose_) whole = true, exposed_ = false;
     if (whole) list_.forget();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = frameStart_.value_or(std::chrono::steady_clock::now());
+    frameStart_.reset();
     list_.build(engine, view_, *this, editing);
     // Pictures made since the last frame go where they were waited for.
     if (long finished = rasteriser_.finished(); finished != seenFinished_) {
@@ -419,17 +445,21 @@ Renderer::Stats Renderer::stats() const {
 
 TTF_Font* Renderer::font(int px, bool bold) {
     px = std::min(px, kMaxFontPx);
-    int key = px * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-    if (!f && !fontWarned_) {
-        fontWarned_ = true;
-        log_.error("font not found: " + file.string());
+    // One face per weight, opened once and set to each size as it is wanted: opening the
+    // file again for every size took milliseconds each on a screen's first frame.
+    Face& face = bold ? bold_ : regular_;
+    if (!face.opened) {
+        face.opened = true;
+        auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+        face.font = TTF_OpenFont(file.c_str(), px);
+        face.px = px;
+        if (!face.font && !fontWarned_) {
+            fontWarned_ = true;
+            log_.error("font not found: " + file.string());
+        }
     }
-    fonts_.emplace(key, f);
-    return f;
+    if (face.font && face.px != px && TTF_SetFontSize(face.font, px) == 0) face.px = px;
+    return face.font && face.px == px ? face.font : nullptr;
 }
 
 Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int wrap, TextAlign align,

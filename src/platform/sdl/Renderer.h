@@ -18,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,9 @@ struct Picture {
 // Rasterises rows [y0, y1) of an SVG drawing stretched to w x h into pixels (w * h
 // premultiplied ARGB, zeroed). Safe on several threads at once, a strip each.
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels);
+// Starts librsvg and cairo up with a tiny drawing, so that their setup is not paid inside
+// a frame.
+void warmUpRasterising();
 // Reads a PNG (or any image SDL_image reads) as premultiplied pixels.
 bool loadPicture(const std::filesystem::path& file, Picture& out);
 
@@ -69,7 +73,12 @@ public:
     // them, as a screenshot wants); the ones not made by then are drawn when they are.
     void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
     // How long a frame waits for new pictures, in seconds; below 0, as long as they take.
+    // The wait counts from the frame's start when it is marked (the game's own work in
+    // the frame comes out of the same budget), else from the draw.
     void setPictureWait(double seconds) { pictureWait_ = seconds; }
+    void frameStarts() { frameStart_ = std::chrono::steady_clock::now(); }
+    // Some picture on the screen is still being made.
+    bool waiting() const { return !waiting_.empty(); }
     // Shows what the last draw changed; nothing when it changed nothing.
     void present();
     // The window was uncovered: the next present shows all of it again.
@@ -171,6 +180,7 @@ private:
     std::vector<Source> onScreen_;  // what the last frame drawn shows
     Rasteriser rasteriser_;
     double pictureWait_ = 0.015;
+    std::optional<std::chrono::steady_clock::time_point> frameStart_;
     long seenFinished_ = 0;
     std::vector<PixelRect> waiting_;  // where a picture still being made belongs
     double lastAhead_ = -1e9;
@@ -183,7 +193,12 @@ private:
     };
     std::unordered_map<std::string, std::vector<TextRaster>, TextHash, std::equal_to<>> texts_;
     std::unordered_map<uint64_t, Raster> shapes_;
-    std::unordered_map<int, TTF_Font*> fonts_;  // px * 2 + bold
+    struct Face {
+        TTF_Font* font = nullptr;
+        int px = 0;  // the size it is set to
+        bool opened = false;
+    };
+    Face regular_, bold_;
     bool fontWarned_ = false;
 };
 

@@ -202,6 +202,7 @@ void Window::handle(const SDL_Event& e) {
 
 void Window::frame(double dt) {
     if (!window_) return;
+    renderer_->frameStarts();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 
@@ -230,16 +231,23 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         return 1;
     }
     const Uint64 freq = SDL_GetPerformanceFrequency();
+    // On the clock every process shares, so a benchmark can count from its start.
+    auto report = [](const char* what) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        std::fprintf(stderr, "%s shown at %.6f\n", what, static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+        std::fflush(stderr);
+    };
+    bool complete = !options.reportFirstFrame;
     for (bool first = true; !engine.quitRequested(); first = false) {
         Uint64 start = SDL_GetPerformanceCounter();
         window.frame();
-        if (first && options.reportFirstFrame) {
-            // On the clock every process shares, so a benchmark can count from its start.
-            timespec t{};
-            clock_gettime(CLOCK_MONOTONIC, &t);
-            std::fprintf(stderr, "first frame shown at %.6f\n",
-                         static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
-            std::fflush(stderr);
+        if (first && options.reportFirstFrame) report("first frame");
+        // The first frame with every picture drawn: a frame draws what is made in its
+        // time, and the rest follows in the next ones.
+        if (!complete && !window.renderer().waiting()) {
+            complete = true;
+            report("first complete frame");
         }
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
         // With vsync the present waits for the screen and nothing is left to wait here;
