@@ -8,7 +8,7 @@
 // - BM_DragCpu: the CPU time of the whole process (every thread) while an item is dragged
 //   in a circle for 10 seconds at 60 frames a second, as a share of one core, beside a
 //   minimal SDL window (software renderer, cleared and presented) fed the same mouse
-//   events in the same process.
+//   events in the same process; after three seconds of the still house view.
 //
 // Left out: process start and the libraries' loading (bench_window_process_bench), sound,
 // and the real X server's event delivery (the events are pushed into SDL's queue).
@@ -209,7 +209,12 @@ void BM_DragCpu(benchmark::State& state) {
                 state.SkipWithError(g.error.c_str());
                 return;
             }
-            for (int i = 0; i < 60; ++i) g.window->frame(1.0 / 60);
+            // Three seconds of the still house view at 60 a second first: the pictures of
+            // the screens one step away are made meanwhile, as they would be in play.
+            for (int i = 0; i < 180; ++i) {
+                g.window->frame(1.0 / 60);
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            }
             // The first item of the living room that a press would reach.
             luma::SceneNode* item = g.engine->find("Sofa Variant(Clone)(Clone)");
             if (!item || !item->activeInHierarchy()) {

@@ -184,9 +184,10 @@ struct DrawList::Walk {
             }
         }
         for (auto& child : n.children()) {
-            // Ahead, only a hidden node and what it holds is wanted.
+            // Ahead, a hidden node and what would show with it: not what is hidden under it
+            // (a panel's other tabs), which is one step further.
             if (ahead && hidden) {
-                if (!child->destroyPending()) shown(*child, world, scale);
+                if (child->activeSelf() && !child->destroyPending()) shown(*child, world, scale);
             } else {
                 node(*child, world, scale);
             }

@@ -138,7 +138,8 @@ public:
     void forget() { previous_.clear(), haveView_ = false; }
 
     // The pictures of the screens one step away, at the size they would be drawn: every
-    // hidden node whose parent is shown, with all it holds, as if it were shown. A front
+    // hidden node whose parent is shown, as it would look shown (what is hidden under it
+    // stays out). A front
     // end makes them ahead, so that a room or a panel opened next is drawn at once.
     struct PictureWanted {
         virtual ~PictureWanted() = default;

@@ -26,6 +26,8 @@ constexpr double kEvictEvery = 5;
 // The screens one step away are looked at for pictures to make ahead this often, in the
 // game's seconds, while nothing changes on the screen.
 constexpr double kAheadEvery = 1;
+// At most this many bytes of pictures are made ahead: four rooms' floors, about.
+constexpr long long kAheadBytes = 16LL << 20;
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
@@ -108,11 +110,11 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
 }
 
 void warmUpRasterising() {
-    // A tiny drawing with a line of text: librsvg, cairo and the font setup behind them
-    // start up here, on the rasteriser's thread, rather than inside the first frame.
-    static const char kSvg[] =
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
-        R"(<rect width="4" height="4" fill="#fff"/><text y="3" font-size="3">a</text></svg>)";
+    // A tiny drawing: librsvg and cairo start up here, on the rasteriser's thread, rather
+    // than inside the first frame. (No text: the game's drawings have none, and the font
+    // setup behind it alone took 10 ms.)
+    static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                               R"(<rect width="4" height="4" fill="#fff"/></svg>)";
     GError* err = nullptr;
     RsvgHandle* handle =
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
@@ -429,10 +431,16 @@ Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahe
 }
 
 void Renderer::wantAhead(const Engine& engine) {
+    // Up to a budget of memory, in the tree's order (the rooms before the panels over them):
+    // the rest is made when it is shown, in its frame's time and the next ones'.
     struct Want : DrawList::PictureWanted {
         Renderer& r;
+        long long bytes = 0;
         explicit Want(Renderer& r_) : r(r_) {}
-        void want(const std::string& asset, int w, int h) override { r.sprite(asset, w, h, true); }
+        void want(const std::string& asset, int w, int h) override {
+            bytes += 4LL * w * h;
+            if (bytes <= kAheadBytes) r.sprite(asset, w, h, true);
+        }
     } want{*this};
     DrawList::ahead(engine, view_, want);
 }
