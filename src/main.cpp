@@ -31,6 +31,7 @@ void usage(std::ostream& out) {
            "  --dt SECONDS        the headless frame time, from 0.0001 to 1 (default 1/60)\n"
            "  --assets DIR        the game's data files (default: found beside the binary)\n"
            "  --scene NAME        the first scene (default Scenes/Main)\n"
+           "  --report-first-frame  print when the window showed its first frame (for benchmarks)\n"
            "  --version           print the version and exit\n"
            "  -h, --help          print this help and exit\n";
 }
@@ -38,7 +39,8 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false,
+         reportFirstFrame = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
             fullscreen = true;
         else if (a == "--no-save")
             noSave = true;
+        else if (a == "--report-first-frame")
+            reportFirstFrame = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
         else if (a == "--lang") {
@@ -168,6 +172,7 @@ int main(int argc, char** argv) {
     options.fullscreen = fullscreen;
     options.dataDir = dataDir;
     options.language = lang;
+    options.reportFirstFrame = reportFirstFrame;
     if (scriptGiven) {
         // A script in the window: the same commands, every frame drawn (screenshots).
         luma::Window window(*engine);
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
     return luma::runWindow(*engine, options);
 #else
     (void)fullscreen;
+    (void)reportFirstFrame;
     (void)scriptGiven;
     std::cerr << "lumavila: this build has no window; run with --headless\n";
     return 1;

@@ -43,6 +43,11 @@ long long area(const PixelRect& r) {
     return r.empty() ? 0 : static_cast<long long>(r.w) * r.h;
 }
 
+// Texts are not measured ahead.
+struct FixedSizeMeasure : TextMeasure {
+    TextSize measure(const TextRun&, Color) override { return {}; }
+};
+
 }  // namespace
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
@@ -112,6 +117,8 @@ struct DrawList::Walk {
     PixelRect clip;
     size_t count = 0;
     const SceneNode* held = nullptr;  // the button held down under the pointer: drawn pressed
+    PictureWanted* ahead = nullptr;  // only the pictures of hidden screens, to this
+    bool hidden = false;             // inside a hidden node, walked ahead
 
     DrawItem& next(DrawKind kind) {
         if (count == list.items_.size()) list.items_.emplace_back();
@@ -139,7 +146,19 @@ struct DrawList::Walk {
 
     void node(const SceneNode& n, Vec3 pw, Vec3 ps) {
         // A node destroyed this frame is gone from the player's point of view already.
-        if (!n.activeSelf() || n.destroyPending()) return;
+        if (n.destroyPending()) return;
+        if (!n.activeSelf()) {
+            // Ahead: a hidden node under a shown one (an inactive root is a stored template).
+            if (!ahead || hidden || !n.parent()) return;
+            hidden = true;
+            shown(n, pw, ps);
+            hidden = false;
+            return;
+        }
+        shown(n, pw, ps);
+    }
+
+    void shown(const SceneNode& n, Vec3 pw, Vec3 ps) {
         Vec3 lp = n.localPosition(), ls = n.localScale();
         Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
         Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
@@ -155,6 +174,11 @@ struct DrawList::Walk {
         for (auto& c : n.components()) {
             if (!c->enabled()) continue;
             SceneComponent* comp = c.get();
+            if (ahead) {
+                if (auto* img = hidden ? dynamic_cast<ImageWidget*>(comp) : nullptr)
+                    image(*img, world, scale, 1);
+                continue;
+            }
             if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
                 image(*img, world, scale, shade);
                 if (list.recordDrawn_ && img->fill > 0 && img->color.a > 0)
@@ -170,12 +194,21 @@ struct DrawList::Walk {
                 field(*input, input->focused, world, scale);
             }
         }
-        for (auto& child : n.children()) node(*child, world, scale);
+        for (auto& child : n.children()) {
+            // Ahead, a hidden node and what would show with it: not what is hidden under it
+            // (a panel's other tabs), which is one step further.
+            if (ahead && hidden) {
+                if (child->activeSelf() && !child->destroyPending()) shown(*child, world, scale);
+            } else {
+                node(*child, world, scale);
+            }
+        }
     }
 
     void image(const ImageWidget& img, Vec3 world, Vec3 scale, float shade) {
         float fill = std::clamp(img.fill, 0.f, 1.f);
-        if (fill <= 0 || img.color.a <= 0) return;
+        // Ahead, a picture about to fade in is wanted too.
+        if (fill <= 0 || (img.color.a <= 0 && !ahead)) return;
         const Color color{img.color.r * shade, img.color.g * shade, img.color.b * shade, img.color.a};
         FloatRect r = snap(view.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x),
                                          img.size.y * std::fabs(scale.y)));
@@ -183,6 +216,7 @@ struct DrawList::Walk {
         float cornerPx = img.corner * std::fabs(scale.y) * view.scale;
         int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
         FloatRect dst{r.x, r.y, std::round(r.w * fill), r.h};
+        if (ahead && !img.hasSprite()) return;
         if (!img.hasSprite()) {
             // A plain block of the colour.
             DrawItem& d = next(DrawKind::Rect);
@@ -194,6 +228,10 @@ struct DrawList::Walk {
                 d.rasterW = clampSide(r.w);
                 d.rasterH = clampSide(r.h);
             }
+            return;
+        }
+        if (ahead) {
+            ahead->want(img.sprite, clampSide(r.w), clampSide(r.h));
             return;
         }
         // Mirrored: the kept part is still the picture's left, now on the right.
@@ -337,6 +375,16 @@ void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& me
         invalidate();
     else
         diff();
+}
+
+void DrawList::ahead(const Engine& engine, const Viewport& view, PictureWanted& out) {
+    DrawList scratch;
+    FixedSizeMeasure none;
+    TextEditing editing;
+    Walk w{scratch, view, none, editing};
+    w.ahead = &out;
+    w.canvas = w.clip = view.canvasPixels();
+    for (auto& root : engine.roots()) w.node(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
 }
 
 void DrawList::diff() {

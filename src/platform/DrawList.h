@@ -153,6 +153,16 @@ public:
     }
     const std::vector<Drawn>& drawn() const { return drawn_; }
 
+    // The pictures of the screens one step away, at the size they would be drawn: every
+    // hidden node whose parent is shown, as it would look shown (what is hidden under it
+    // stays out). A front
+    // end makes them ahead, so that a room or a panel opened next is drawn at once.
+    struct PictureWanted {
+        virtual ~PictureWanted() = default;
+        virtual void want(const std::string& asset, int w, int h) = 0;
+    };
+    static void ahead(const Engine& engine, const Viewport& view, PictureWanted& out);
+
     // The letterbox bars and the canvas's own background.
     static inline const Color kLetterbox{0, 0, 0, 1};
     static inline const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};

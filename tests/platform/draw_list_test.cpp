@@ -337,3 +337,36 @@ TEST(DrawList, AHeldButtonSinksAndDarkensUntilThePointerLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Wanted : DrawList::PictureWanted {
+    std::vector<std::string> seen;
+    void want(const std::string& asset, int w, int h) override {
+        seen.push_back(asset + " " + std::to_string(w) + "x" + std::to_string(h));
+    }
+};
+
+TEST(DrawList, AheadWantsThePicturesOfHiddenScreensOneStepAway) {
+    Scene s;
+    s.image("Shown", {0, 0}, {10, 10}, "Texture/Shown");
+    ImageWidget* room = s.image("Room2", {0, 0}, {1280, 720}, "Texture/Room2");
+    room->node()->setActive(false);
+    // What shows with the hidden room (at its scale), but not a tab hidden inside it.
+    SceneNode* sofa = s.w.engine->createNode("Sofa", room->node());
+    sofa->setLocalScale(0.5f);
+    sofa->addComponent<ImageWidget>()->sprite = "Texture/Sofa";
+    SceneNode* tab = s.w.engine->createNode("Tab", room->node());
+    tab->addComponent<ImageWidget>()->sprite = "Texture/Tab";
+    tab->setActive(false);
+    // A hidden root is a stored template, not a screen.
+    SceneNode* stored = s.w.engine->createNode("Stored");
+    stored->addComponent<ImageWidget>()->sprite = "Texture/Stored";
+    stored->setActive(false);
+
+    Wanted wanted;
+    DrawList::ahead(*s.w.engine, Viewport::fit(640, 360), wanted);
+    EXPECT_EQ(wanted.seen, (std::vector<std::string>{"Texture/Room2 640x360", "Texture/Sofa 25x25"}));
+}
+
+}  // namespace

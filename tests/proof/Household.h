@@ -58,7 +58,9 @@ inline UserVO household(int characters, int items, bool backYard = false, double
         it.comodoName = householdRooms()[room];
         it.posX = static_cast<float>(-400 + (i * 37) % 800);
         it.posY = static_cast<float>(-200 + (i * 53) % 300);
-        it.siblingIndex = i / rooms;
+        // After the room's background (its first child), in the order they were placed,
+        // as the game saves them: from 0 the background would be drawn over every item.
+        it.siblingIndex = 1 + i / rooms;
         it.id = i + 1;
         vo.houseItems.push_back(it);
     }

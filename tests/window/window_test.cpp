@@ -49,7 +49,8 @@ struct WindowWorld {
     TestWorld w;
     Window win{*w.engine};
     fs::path data = w.dir.parent_path() / "data";
-    bool textures = false;  // SDL's own drawing instead of the CPU compositor
+    bool textures = false;    // SDL's own drawing instead of the CPU compositor
+    double pictureWait = -1;  // every frame complete, as the tests read its pixels
 
     WindowWorld() {
         // A white square picture; the image's colour tints it.
@@ -67,6 +68,7 @@ struct WindowWorld {
         o.dataDir = data.string();
         o.language = "pt-BR";
         o.textureDrawing = textures;
+        o.pictureWait = pictureWait;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
     }
@@ -359,19 +361,45 @@ TEST(WindowDraw, PicturesStayWhileShownAndGoAfterAWhileOffScreen) {
     EXPECT_EQ(sprites(), 2);
     EXPECT_EQ(ww.win.renderer().stats().texts, 2);
 
-    // A picture off the screen for a while is still there when it comes back...
+    // A hidden node under a shown one is a screen one step away: its picture is kept...
     SceneNode* tinted = ww.w.find("Tinted");
-    tinted->setActive(false);
-    for (int i = 0; i < 30; ++i) ww.win.frame(1.0);
-    tinted->setActive(true);
-    ww.win.frame(1.0 / 60);
-    EXPECT_EQ(sprites(), 2);
-    // ...but not after minutes away.
     tinted->setActive(false);
     for (int i = 0; i < 300; ++i) ww.win.frame(1.0);
     tinted->setActive(true);
     ww.win.frame(1.0 / 60);
+    EXPECT_EQ(sprites(), 2);
+    // ...but a picture nothing shows any more goes after minutes.
+    ww.w.writeFile("Texture/Black.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                                        R"(<rect width="10" height="10" fill="#000000"/></svg>)");
+    auto* img = tinted->getComponent<ImageWidget>();
+    img->sprite = "Texture/Black";
+    for (int i = 0; i < 300; ++i) ww.win.frame(1.0);
     EXPECT_EQ(sprites(), 3);
+    img->sprite = "Texture/White";
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(sprites(), 4);
+}
+
+TEST(WindowDraw, AFrameDoesNotWaitForPicturesItCannotAfford) {
+    WindowWorld ww;
+    ww.pictureWait = 0;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    // The pictures come when they are made; a frame goes on meanwhile.
+    int frames = 1;
+    while (ww.win.renderer().stats().sprites < 2 && frames < 5000) {
+        ww.win.frame(1.0 / 60);
+        ++frames;
+        SDL_Delay(1);
+    }
+    ww.win.frame(1.0 / 60);
+    ASSERT_EQ(ww.win.renderer().stats().sprites, 2);
+    // Only where they belong is composed again: the two pictures' places at most.
+    long long again = ww.win.renderer().stats().composedPixels - 1280LL * 720;
+    EXPECT_LE(again, 100 * 100 + 60 * 60);
+    Shot s = ww.shot();
+    EXPECT_TRUE(near(s.canvas(0, 200), kBlue)) << str(s.canvas(0, 200));
 }
 
 TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {

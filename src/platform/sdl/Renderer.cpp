@@ -23,9 +23,11 @@ constexpr int kMaxFontPx = 512;
 // pictures still there, short enough that a long session does not keep every screen.
 constexpr double kKeepSeconds = 90;
 constexpr double kEvictEvery = 5;
-// A drawing is rasterised in strips of about this many pixels (and at least these rows).
-constexpr int kStripPixels = 128 * 1024;
-constexpr int kStripRows = 16;
+// The screens one step away are looked at for pictures to make ahead this often, in the
+// game's seconds, while nothing changes on the screen.
+constexpr double kAheadEvery = 1;
+// At most this many bytes of pictures are made ahead: four rooms' floors, about.
+constexpr long long kAheadBytes = 16LL << 20;
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
@@ -107,17 +109,33 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
     return ok;
 }
 
-namespace {
+void warmUpRasterising() {
+    // A tiny drawing: librsvg and cairo start up here, on the rasteriser's thread, rather
+    // than inside the first frame. (No text: the game's drawings have none, and the font
+    // setup behind it alone took 10 ms.)
+    static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                               R"(<rect width="4" height="4" fill="#fff"/></svg>)";
+    GError* err = nullptr;
+    RsvgHandle* handle =
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
+    if (err) g_error_free(err);
+    if (!handle) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(surface);
+    RsvgRectangle viewport{0, 0, 4, 4};
+    rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+}
 
-bool loadPng(const std::filesystem::path& file, Picture& out) {
+bool loadPicture(const std::filesystem::path& file, Picture& out) {
     SDL_Surface* s = IMG_Load(file.c_str());
     if (!s) return false;
     bool ok = fromSurface(s, out);
     SDL_FreeSurface(s);
     return ok;
 }
-
-}  // namespace
 
 Picture::~Picture() {
     if (texture) SDL_DestroyTexture(texture);
@@ -127,6 +145,11 @@ Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, 
                    std::filesystem::path fontDir)
     : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
     TTF_Init();  // counted: balanced by the TTF_Quit below
+    // What the first frame would otherwise pay for: the two font files opened, and the
+    // worker pool's threads started.
+    font(16, false);
+    font(16, true);
+    parallelSlices(64, 1, [](size_t, size_t) {});
 }
 
 Renderer::~Renderer() {
@@ -134,8 +157,8 @@ Renderer::~Renderer() {
     sprites_.clear();
     texts_.clear();
     shapes_.clear();
-    for (auto& [k, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+    for (Face* f : {&regular_, &bold_})
+        if (f->font) TTF_CloseFont(f->font);
     TTF_Quit();
 }
 
@@ -195,19 +218,45 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
     if (exposed_ && !compose_) whole = true, exposed_ = false;
     if (whole) list_.forget();
+    const auto start = frameStart_.value_or(std::chrono::steady_clock::now());
+    frameStart_.reset();
     list_.build(engine, view_, *this, editing);
+    // Pictures made since the last frame go where they were waited for.
+    if (long finished = rasteriser_.finished(); finished != seenFinished_) {
+        seenFinished_ = finished;
+        for (const PixelRect& r : waiting_) list_.invalidate(r);
+        waiting_.clear();
+    }
     if (now_ - lastEvicted_ >= kEvictEvery || now_ < lastEvicted_) {
         lastEvicted_ = now_;
         evictUnused();
     }
-    if (list_.damage().empty()) return;
+    if (list_.damage().empty()) {
+        // A still screen: time to make the next screens' pictures.
+        if (waiting_.empty() && (now_ - lastAhead_ >= kAheadEvery || now_ < lastAhead_)) {
+            lastAhead_ = now_;
+            wantAhead(engine);
+        }
+        return;
+    }
     const std::vector<DrawItem>& items = list_.items();
 
-    // Pictures seen for the first time are rasterised together before anything is drawn;
-    // one that cannot be read is drawn as its colour instead.
+    // New pictures are made on the rasteriser's thread, waited for as long as the frame
+    // can afford; one that cannot be read is drawn as its colour instead.
+    std::vector<const Picture*> needed;
     for (const DrawItem& item : items)
-        if (item.kind == DrawKind::Picture) sprite(item.asset, item.rasterW, item.rasterH);
-    if (!pending_.empty()) rasterisePending();
+        if (item.kind == DrawKind::Picture)
+            if (Picture* p = sprite(item.asset, item.rasterW, item.rasterH).waiting) {
+                rasteriser_.hurry(p);
+                needed.push_back(p);
+            }
+    if (!needed.empty()) {
+        std::optional<Rasteriser::Deadline> until;
+        if (pictureWait_ >= 0)
+            until = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(pictureWait_));
+        rasteriser_.waitFor(needed, until);
+    }
 
     commands_.clear();
     sources_.clear();
@@ -216,12 +265,15 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
             case DrawKind::Rect:
                 pushShape(item, item.dst.x);
                 break;
-            case DrawKind::Picture:
-                if (Picture* pic = sprite(item.asset, item.rasterW, item.rasterH))
-                    pushPicture(pic, item.fill, item.dst, item.color, item.flipX, item.clip);
-                else  // a mirrored block keeps its place
+            case DrawKind::Picture: {
+                Found f = sprite(item.asset, item.rasterW, item.rasterH);
+                if (f.missing)  // a mirrored block keeps its place
                     pushShape(item, item.flipX ? item.dst.x + item.dst.w - item.rasterW : item.dst.x);
+                else if (f.ready)  // perhaps another size, until this one is made
+                    pushPicture(f.ready, item.fill, item.dst, item.color, item.flipX, item.clip);
+                if (f.waiting) waiting_.push_back(item.bounds());
                 break;
+            }
             case DrawKind::Text:
                 // Texts carry their colour already: only the alpha is applied.
                 if (item.raster)
@@ -320,7 +372,7 @@ void Renderer::pushShape(const DrawItem& item, float x) {
         pushPicture(shape, item.fill, dst, item.color, false, item.clip);
 }
 
-Picture* Renderer::sprite(const std::string& name, int w, int h) {
+Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahead) {
     auto it = sprites_.find(name);
     if (it == sprites_.end()) {
         SpriteEntry e;
@@ -336,95 +388,86 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
         it = sprites_.emplace(name, std::move(e)).first;
     }
     SpriteEntry& e = it->second;
-    if (e.missing) return nullptr;
-    Raster* near = nullptr;
+    if (e.missing) return Found{nullptr, nullptr, true};
+    // One size that cannot be made drops every size of the picture.
+    for (const Raster& r : e.rasters)
+        if (r.picture->state.load(std::memory_order_acquire) == Picture::Failed) {
+            log_.error("picture could not be read: " + name);
+            e.missing = true;
+            e.rasters.clear();
+            return Found{nullptr, nullptr, true};
+        }
+    // The size asked for; else one made for nearly this size, scaled rather than made
+    // again (so a pulsing or animated size costs nothing per frame); while the one asked
+    // for is being made, the nearest size already made stands in.
+    auto distance = [&](const Raster& r) { return std::abs(r.w - w) + std::abs(r.h - h); };
+    auto ready = [](const Raster& r) {
+        return r.picture->state.load(std::memory_order_acquire) == Picture::Ready;
+    };
+    Raster *exact = nullptr, *near = nullptr, *fallback = nullptr;
     for (auto& r : e.rasters) {
         if (!e.svg || (r.w == w && r.h == h)) {
-            r.lastUsed = now_;
-            return r.picture.get();
-        }
-        // A drawing made for nearly this size is scaled rather than rasterised again, so
-        // a pulsing or animated size costs nothing per frame.
-        bool close = std::abs(r.w - w) * 10 <= std::max(w, 10) && std::abs(r.h - h) * 10 <= std::max(h, 10);
-        if (close &&
-            (!near || std::abs(r.w - w) + std::abs(r.h - h) < std::abs(near->w - w) + std::abs(near->h - h)))
-            near = &r;
-    }
-    if (near) {
-        near->lastUsed = now_;
-        return near->picture.get();
-    }
-    // Made before the frame is drawn, together with every other new picture of the frame.
-    auto pic = std::make_unique<Picture>();
-    pending_.push_back(Pending{name, &e, pic.get(), e.svg ? w : 0, e.svg ? h : 0, false});
-    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), now_});
-    return e.rasters.back().picture.get();
-}
-
-bool Renderer::rasterisePending() {
-    // Large drawings are cut into strips of rows, so one big floor does not keep the
-    // others waiting; every strip has its own handle and surface.
-    struct Task {
-        size_t pending;
-        int y0, y1;
-        bool ok = false;
-    };
-    std::vector<Task> tasks;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        Pending& p = pending_[i];
-        if (!p.entry->svg) {
-            tasks.push_back(Task{i, 0, 0});
+            exact = &r;
             continue;
         }
-        p.picture->w = p.w;
-        p.picture->h = p.h;
-        p.picture->pixels.assign(static_cast<size_t>(p.w) * p.h, 0);
-        int rows = std::max(kStripRows, kStripPixels / p.w);
-        for (int y = 0; y < p.h; y += rows) tasks.push_back(Task{i, y, std::min(p.h, y + rows)});
+        if (!ready(r)) continue;
+        if (!fallback || distance(r) < distance(*fallback)) fallback = &r;
+        bool close = std::abs(r.w - w) * 10 <= std::max(w, 10) && std::abs(r.h - h) * 10 <= std::max(h, 10);
+        if (close && (!near || distance(r) < distance(*near))) near = &r;
     }
-    parallelSlices(tasks.size(), 1, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            Task& t = tasks[i];
-            Pending& p = pending_[t.pending];
-            t.ok = p.entry->svg
-                       ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
-                       : loadPng(p.entry->file, *p.picture);
-        }
-    });
-    for (Pending& p : pending_) p.ok = true;
-    for (const Task& t : tasks) pending_[t.pending].ok &= t.ok;
+    Raster* use = exact ? exact : near;
+    if (!use) {
+        size_t standIn = fallback ? static_cast<size_t>(fallback - e.rasters.data()) : e.rasters.size();
+        auto pic = std::make_shared<Picture>();
+        rasteriser_.request(pic, e.file, e.svg, w, h, ahead);
+        e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), now_});
+        use = &e.rasters.back();
+        fallback = standIn < e.rasters.size() - 1 ? &e.rasters[standIn] : nullptr;
+    }
+    use->lastUsed = now_;
+    if (ready(*use)) return Found{use->picture.get()};
+    if (fallback) fallback->lastUsed = now_;
+    return Found{fallback ? fallback->picture.get() : nullptr, use->picture.get()};
+}
 
-    for (Pending& p : pending_) {
-        if (!p.ok) continue;
-        if (p.entry->svg) p.picture->opaque = allOpaque(p.picture->pixels);
-        ++stats_.sprites;
-    }
-    // Only then the failures: one drops every size of its picture, the good ones too.
-    bool allOk = true;
-    for (Pending& p : pending_) {
-        if (p.ok) continue;
-        allOk = false;
-        if (!p.entry->missing) log_.error("picture could not be read: " + p.name);
-        p.entry->missing = true;
-        p.entry->rasters.clear();
-    }
-    pending_.clear();
-    return allOk;
+void Renderer::wantAhead(const Engine& engine) {
+    // Up to a budget of memory, in the tree's order (the rooms before the panels over them):
+    // the rest is made when it is shown, in its frame's time and the next ones'.
+    struct Want : DrawList::PictureWanted {
+        Renderer& r;
+        long long bytes = 0;
+        explicit Want(Renderer& r_) : r(r_) {}
+        void want(const std::string& asset, int w, int h) override {
+            bytes += 4LL * w * h;
+            if (bytes <= kAheadBytes) r.sprite(asset, w, h, true);
+        }
+    } want{*this};
+    DrawList::ahead(engine, view_, want);
+}
+
+Renderer::Stats Renderer::stats() const {
+    Stats s = stats_;
+    s.sprites = rasteriser_.made();
+    return s;
 }
 
 TTF_Font* Renderer::font(int px, bool bold) {
     px = std::min(px, kMaxFontPx);
-    int key = px * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-    if (!f && !fontWarned_) {
-        fontWarned_ = true;
-        log_.error("font not found: " + file.string());
+    // One face per weight, opened once and set to each size as it is wanted: opening the
+    // file again for every size took milliseconds each on a screen's first frame.
+    Face& face = bold ? bold_ : regular_;
+    if (!face.opened) {
+        face.opened = true;
+        auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+        face.font = TTF_OpenFont(file.c_str(), px);
+        face.px = px;
+        if (!face.font && !fontWarned_) {
+            fontWarned_ = true;
+            log_.error("font not found: " + file.string());
+        }
     }
-    fonts_.emplace(key, f);
-    return f;
+    if (face.font && face.px != px && TTF_SetFontSize(face.font, px) == 0) face.px = px;
+    return face.font && face.px == px ? face.font : nullptr;
 }
 
 Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int wrap, TextAlign align,

@@ -15,8 +15,10 @@
 #endif
 #include <SDL.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,13 +26,17 @@
 #include "platform/Compositor.h"
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
+#include "platform/sdl/Rasteriser.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace luma {
 
-// One picture as pixels, and as an SDL texture once the texture path has drawn it.
+// One picture as pixels, and as an SDL texture once the texture path has drawn it. A
+// picture being made (Queued) is touched by the rasteriser's thread alone.
 struct Picture {
+    enum State { Queued, Ready, Failed };
+    std::atomic<int> state{Ready};
     int w = 0, h = 0;
     std::vector<uint32_t> pixels;  // premultiplied ARGB, w * h
     bool opaque = false;
@@ -46,6 +52,11 @@ struct Picture {
 // Rasterises rows [y0, y1) of an SVG drawing stretched to w x h into pixels (w * h
 // premultiplied ARGB, zeroed). Safe on several threads at once, a strip each.
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels);
+// Starts librsvg and cairo up with a tiny drawing, so that their setup is not paid inside
+// a frame.
+void warmUpRasterising();
+// Reads a PNG (or any image SDL_image reads) as premultiplied pixels.
+bool loadPicture(const std::filesystem::path& file, Picture& out);
 
 class Renderer : private TextMeasure {
 public:
@@ -58,8 +69,16 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Draws what changed in the scene since the last frame (everything when `whole`);
-    // does not present.
+    // does not present. New pictures are waited for until the wait's end (none: all of
+    // them, as a screenshot wants); the ones not made by then are drawn when they are.
     void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
+    // How long a frame waits for new pictures, in seconds; below 0, as long as they take.
+    // The wait counts from the frame's start when it is marked (the game's own work in
+    // the frame comes out of the same budget), else from the draw.
+    void setPictureWait(double seconds) { pictureWait_ = seconds; }
+    void frameStarts() { frameStart_ = std::chrono::steady_clock::now(); }
+    // Some picture on the screen is still being made.
+    bool waiting() const { return !waiting_.empty(); }
     // Shows what the last draw changed; nothing when it changed nothing.
     void present();
     // The window was uncovered: the next present shows all of it again.
@@ -82,16 +101,16 @@ public:
         long long composedPixels = 0, presentedPixels = 0;
         long presents = 0;
     };
-    const Stats& stats() const { return stats_; }
+    Stats stats() const;
 
     // Finds the bundled font folder: assets/Fonts, the source tree's, or the system's.
     static std::filesystem::path findFontDir(const Assets& assets);
 
 private:
     struct Raster {
-        int w = 0, h = 0;  // 0 x 0: any size (PNG, scaled when drawn)
-        std::unique_ptr<Picture> picture;
-        double lastUsed = 0;  // the game time it was last drawn
+        int w = 0, h = 0;                  // 0 x 0: any size (PNG, scaled when drawn)
+        std::shared_ptr<Picture> picture;  // shared with the rasteriser while it is made
+        double lastUsed = 0;               // the game time it was last drawn
     };
     struct SpriteEntry {
         bool missing = false;
@@ -107,15 +126,6 @@ private:
         std::unique_ptr<Picture> picture;
         double lastUsed = 0;  // the game time it was last drawn
     };
-    // A picture asked for by this frame and not rasterised yet: all of them are made at
-    // once, in parallel, before the frame is drawn.
-    struct Pending {
-        std::string name;
-        SpriteEntry* entry = nullptr;
-        Picture* picture = nullptr;
-        int w = 0, h = 0;
-        bool ok = false;
-    };
     // What each draw command shows, resolved once its picture exists.
     struct Source {
         Picture* picture = nullptr;
@@ -126,14 +136,19 @@ private:
     void pushPicture(Picture* picture, float fill, const FloatRect& dst, Color tint, bool flipX,
                      const PixelRect& clip);
     void pushShape(const DrawItem& item, float x);
-    bool rasterisePending();
+    // A picture to draw now (the one asked for, or another size of it while that one is
+    // made), the one being made, or neither when the asset cannot be had.
+    struct Found {
+        Picture* ready = nullptr;
+        Picture* waiting = nullptr;
+        bool missing = false;
+    };
+    Found sprite(const std::string& name, int w, int h, bool ahead = false);
+    void wantAhead(const Engine& engine);
     void compose();
     void drawWithTextures();
     SDL_Surface* windowSurface();
 
-    // The picture of an asset at this size: made before the frame is drawn when new, null
-    // when it cannot be had.
-    Picture* sprite(const std::string& name, int w, int h);
     // A text picture in its colour (its alpha is applied when drawn) and the size to draw
     // it at (a raster made for a nearly equal size is reused, so a gently pulsing label is
     // not rasterised again each frame); no picture for empty text or no font.
@@ -167,7 +182,12 @@ private:
     std::vector<DrawCommand> commands_;
     std::vector<Source> sources_;
     std::vector<Source> onScreen_;  // what the last frame drawn shows
-    std::vector<Pending> pending_;
+    Rasteriser rasteriser_;
+    double pictureWait_ = 0.015;
+    std::optional<std::chrono::steady_clock::time_point> frameStart_;
+    long seenFinished_ = 0;
+    std::vector<PixelRect> waiting_;  // where a picture still being made belongs
+    double lastAhead_ = -1e9;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
     // Looked up by the text itself, without copying it into a key first.
@@ -177,7 +197,12 @@ private:
     };
     std::unordered_map<std::string, std::vector<TextRaster>, TextHash, std::equal_to<>> texts_;
     std::unordered_map<uint64_t, Raster> shapes_;
-    std::unordered_map<int, TTF_Font*> fonts_;  // px * 2 + bold
+    struct Face {
+        TTF_Font* font = nullptr;
+        int px = 0;  // the size it is set to
+        bool opened = false;
+    };
+    Face regular_, bold_;
     bool fontWarned_ = false;
 };
 

@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string_view>
 
@@ -110,6 +112,7 @@ bool Window::open(const WindowOptions& options) {
 
     renderer_ = std::make_unique<Renderer>(window_, sdl_, engine_.assets(), engine_.log(),
                                            Renderer::findFontDir(engine_.assets()));
+    renderer_->setPictureWait(options.pictureWait);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
@@ -199,6 +202,7 @@ void Window::handle(const SDL_Event& e) {
 
 void Window::frame(double dt) {
     if (!window_) return;
+    renderer_->frameStarts();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 
@@ -231,9 +235,24 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         return 1;
     }
     const Uint64 freq = SDL_GetPerformanceFrequency();
-    while (!engine.quitRequested()) {
+    // On the clock every process shares, so a benchmark can count from its start.
+    auto report = [](const char* what) {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        std::fprintf(stderr, "%s shown at %.6f\n", what, static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9);
+        std::fflush(stderr);
+    };
+    bool complete = !options.reportFirstFrame;
+    for (bool first = true; !engine.quitRequested(); first = false) {
         Uint64 start = SDL_GetPerformanceCounter();
         window.frame();
+        if (first && options.reportFirstFrame) report("first frame");
+        // The first frame with every picture drawn: a frame draws what is made in its
+        // time, and the rest follows in the next ones.
+        if (!complete && !window.renderer().waiting()) {
+            complete = true;
+            report("first complete frame");
+        }
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
         // With vsync the present waits for the screen and nothing is left to wait here;
         // without it (or when a driver claims it and returns at once) hold 60 a second.

@@ -24,6 +24,10 @@ struct WindowOptions {
     bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
     bool hidden = false;            // no window on the desktop (tests and benchmarks)
     bool textureDrawing = false;    // SDL textures even on the software renderer (tests compare)
+    bool reportFirstFrame = false;  // print when the first frame was shown (start benchmarks)
+    // How long a frame waits for its new pictures, in seconds (the rest are drawn when they
+    // are made); below 0, every frame waits for all of them (tests that read pixels).
+    double pictureWait = 0.015;
 };
 
 // Runs the engine's scene in a window until quit; returns the exit code. Prints one clear
