@@ -124,6 +124,9 @@ void walk(const Json& v, const std::string& where, Keys& keys) {
     if (v.contains("components") && v["components"].is_array()) {
         for (const Json& c : v["components"]) {
             const std::string cls = c.value("class", std::string());
+            // An item's or a food's name is shown through the row of its name.
+            if ((cls == "Item" || cls == "FastFoodItem") && c.contains("name") && c["name"].is_string())
+                add(keys, Tradutor::ITEM_PREFIX + c["name"].get<std::string>(), where + " (name)");
             // The item menu translates the action captions.
             if (cls == "Item")
                 for (const char* f : {"actionName", "counterActionName"})
@@ -193,7 +196,8 @@ TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheCodeAsksFor) {
 
 TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheSceneDataPassesOn) {
     Keys keys = sceneDataKeys();
-    for (const char* known : {"JOGAR", "DORMIR", "PARAR_BANHO", "QUINTAL", "NOME_VAZIO", "TRABALHOS"})
+    for (const char* known : {"JOGAR", "DORMIR", "PARAR_BANHO", "QUINTAL", "NOME_VAZIO", "TRABALHOS",
+                              "ITEM_Sofá", "ITEM_Suco", "TOMAR_BANHO_CHUVEIRO"})
         EXPECT_TRUE(keys.count(known)) << known;
     EXPECT_EQ(keys.count(""), 0u) << "a translated label without a key: " << (keys.count("") ? keys[""] : "");
     expectBothWordings(keys);
