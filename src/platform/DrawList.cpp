@@ -117,8 +117,8 @@ struct DrawList::Walk {
     PixelRect clip;
     size_t count = 0;
     const SceneNode* held = nullptr;  // the button held down under the pointer: drawn pressed
-    PictureWanted* ahead = nullptr;  // only the pictures of hidden screens, to this
-    bool hidden = false;             // inside a hidden node, walked ahead
+    PictureWanted* ahead = nullptr;   // only the pictures of hidden screens, to this
+    bool hidden = false;              // inside a hidden node, walked ahead
 
     DrawItem& next(DrawKind kind) {
         if (count == list.items_.size()) list.items_.emplace_back();
