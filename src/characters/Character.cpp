@@ -173,7 +173,8 @@ void Character::atualizarDados() {
         std::string key = energiaAtual <= 40 ? Tradutor::_ENERGIA_BAIXA
                           : fomeAtual <= 40  ? Tradutor::_FOME_ALTA
                                              : Tradutor::_FELICIDADE_BAIXA;
-        house->statusTX->setText(nome + " " + texto(key).value_or(std::string()));
+        house->statusTX->setText(luma::cutText(nome, User::MAX_SHOWN_NAME) + " " +
+                                 texto(key).value_or(std::string()));
     }
 
     if (energiaAtual < 0) energiaAtual = 0;

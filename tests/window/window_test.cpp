@@ -308,6 +308,23 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     EXPECT_EQ(ww.win.renderer().stats().sprites, 3);
 }
 
+TEST(WindowDraw, ALabelOfMegabytesDrawsABoundedText) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [{"name": "Label", "components": [
+        {"class": "TextLabel", "text": "x", "fontSize": 24, "size": [300, 80], "color": "#000000FF"}]}]})"),
+              nullptr);
+    ww.open();
+    // Several megabytes of words and of one word, as an edited save record could hold.
+    std::string words;
+    while (words.size() < 4'000'000) words += "Ana \xC3\xA7 ";
+    for (const std::string& text : {words, std::string(4'000'000, 'W')}) {
+        ww.w.find("Label")->getComponent<TextLabel>()->setText(text);
+        ww.win.frame(1.0 / 60);
+        ww.win.frame(1.0 / 60);
+    }
+    EXPECT_EQ(ww.win.renderer().stats().texts, 2);  // each long text once
+}
+
 TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
     WindowWorld ww;
     // A file that is there but no drawing, at two sizes in the same frame, beside good

@@ -516,9 +516,11 @@ TTF_Font* Renderer::font(int px, bool bold) {
     return f;
 }
 
-Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int wrap, int align,
+Renderer::TextDraw Renderer::text(const std::string& whole, int px, bool bold, int wrap, int align,
                                   Color color) {
-    if (str.empty()) return {};
+    if (whole.empty()) return {};
+    const std::string cut = whole.size() > kMaxDrawnChars ? cutText(whole, kMaxDrawnChars) : std::string();
+    const std::string& str = cut.empty() ? whole : cut;
     Uint32 ink = inkOf(color);
     auto& list = texts_.try_emplace(str).first->second;
     auto drawn = [px](const TextRaster& t) {
