@@ -231,7 +231,8 @@ void Character::mostrarStatus(HouseController& house) {
         return;
     }
     if (!status->activeSelf()) status->setActive(true);
-    house.statusTX->setText(neediest->nome + " " + texto(*key).value_or(std::string()));
+    house.statusTX->setText(luma::cutText(neediest->nome, User::MAX_SHOWN_NAME) + " " +
+                            texto(*key).value_or(std::string()));
 }
 
 void Character::changeCharacterAlpha(luma::SceneNode* go, float alpha) {

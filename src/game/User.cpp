@@ -98,7 +98,7 @@ bool User::loadUser() {
             skipped = true;
             continue;
         }
-        if (character->nameTX) character->nameTX->setText(character->nome);
+        if (character->nameTX) character->nameTX->setText(luma::cutText(character->nome, MAX_SHOWN_NAME));
         addCharacter(character);
     }
     std::vector<Item*> items = ItemVO::getItems(e, vo->houseItems);

@@ -44,6 +44,8 @@ public:
     int level = 1;
     int houseLvl = 0;       // as restored; the upgrade controller reads it at its start
     std::string houseName;  // the name the player typed for the house
+    // Names longer than this (from an edited record) are shown cut and kept whole.
+    static constexpr size_t MAX_SHOWN_NAME = 40;
 
     // ---- Start and save ----
     bool loadUser();

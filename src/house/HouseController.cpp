@@ -93,7 +93,7 @@ void HouseController::updateMoneyValue() {
 }
 
 void HouseController::atualizarNomeCasa() {
-    if (houseNameTX && user) houseNameTX->setText(user->houseName);
+    if (houseNameTX && user) houseNameTX->setText(luma::cutText(user->houseName, User::MAX_SHOWN_NAME));
 }
 
 // ---- Rooms ----

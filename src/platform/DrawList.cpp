@@ -260,9 +260,12 @@ struct DrawList::Walk {
         d.raster = size.raster;
     }
 
-    void text(const std::string& str, float fontSize, Color color, const std::string& align, Vec2 size,
+    void text(const std::string& whole, float fontSize, Color color, const std::string& align, Vec2 size,
               bool bold, Vec3 world, Vec3 scale, bool fit = false) {
-        if (str.empty() || color.a <= 0) return;
+        if (whole.empty() || color.a <= 0) return;
+        const std::string cut =
+            whole.size() > kMaxDrawnChars ? cutText(whole, kMaxDrawnChars) : std::string();
+        const std::string& str = cut.empty() ? whole : cut;
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
         int px = static_cast<int>(std::lround(fontSize * sy * view.scale));
         if (px < 1) return;

@@ -6,6 +6,16 @@
 
 namespace luma {
 
+std::string cutText(const std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A byte that does not continue a character starts one.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == maxChars)
+            return text.substr(0, i) + "\xE2\x80\xA6";
+    }
+    return text;
+}
+
 // ---- Wired events ----
 
 void WiredEvent::add(SceneNode* target, std::string call, std::vector<CallArg> args) {

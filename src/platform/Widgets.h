@@ -36,6 +36,13 @@ struct FieldTraits<WiredEvent> {
     static void copy(WiredEvent& d, const WiredEvent& s, const RefContext& ctx);
 };
 
+// At most `maxChars` characters (UTF-8 code points) of `text`, ending in "…" when cut.
+std::string cutText(const std::string& text, size_t maxChars);
+
+// The most a label draws: a longer text (a name of megabytes read from a record) would
+// take the text renderer's wrapping minutes or its memory.
+constexpr size_t kMaxDrawnChars = 2000;
+
 class TextLabel : public SceneComponent {
     LUMA_COMPONENT(TextLabel)
 public:

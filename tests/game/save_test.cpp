@@ -289,6 +289,24 @@ TEST(StoreProblems, AStoreFileDeletedWhileTheGameRunsIsMadeAgainAtTheNextSave) {
     EXPECT_EQ(file.getString("Quarto-1-1"), std::optional<std::string>("a painted wall"));
 }
 
+TEST(Restore, ANameOfMegabytesIsShownCutAndSavedWhole) {
+    std::string record = readGolden("household.json");
+    std::string longName;
+    while (longName.size() < 3'000'000) longName += "Ana L\xC3\xBA ";
+    record.replace(record.find("\"Ana L\xC3\xBA\""), std::string("\"Ana L\xC3\xBA\"").size(),
+                   "\"" + longName + "\"");
+    GameWorld g;
+    g.startWith(record);
+    Character* ana = g.user().getCharacters().at(0).get();
+    ASSERT_TRUE(ana);
+    EXPECT_EQ(ana->nome, longName);
+    EXPECT_EQ(ana->nameTX->text, luma::cutText(longName, User::MAX_SHOWN_NAME));
+    EXPECT_EQ(ana->nameTX->text.substr(0, 8), "Ana L\xC3\xBA ");
+    EXPECT_LT(ana->nameTX->text.size(), 100u);
+    g.w.find("Save")->getComponent<GameController>()->saveGame();
+    EXPECT_EQ(g.stored(), record);
+}
+
 TEST(Save, HouseLevelComesFromTheUpgradePanelAndTheHouseByItsTemplateName) {
     GameWorld g;
     g.startWith(readGolden("empty.json"));

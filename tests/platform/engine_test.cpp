@@ -777,3 +777,22 @@ TEST(EngineContacts, ReportedWhenShapesStartToOverlapOnly) {
 }
 
 }  // namespace
+
+TEST(CutText, CutsWholeCharactersAndSaysItWasCut) {
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc\xE2\x80\xA6"},
+        {"\xC3\xA7\xC3\xA3o!", 3, "\xC3\xA7\xC3\xA3o\xE2\x80\xA6"},  // two-byte characters count once
+        {"a\xF0\x9F\x8F\xA0"
+         "b",
+         1, "a\xE2\x80\xA6"},  // never half of a four-byte one
+        {"a\xF0\x9F\x8F\xA0", 2, "a\xF0\x9F\x8F\xA0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(luma::cutText(c.text, c.max), c.shown) << c.text << " / " << c.max;
+}
