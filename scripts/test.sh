@@ -24,13 +24,21 @@ if command -v ccache >/dev/null; then
     if mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ]; then launcher=ccache; fi
 fi
 
+# The trees build side by side and overlap most of the time: each gets half the cores, and
+# no more compilers than the free memory holds for three trees at once (a compiler of
+# this code takes up to about 0.7 GB).
+build_jobs=$(((jobs + 1) / 2))
+mem_jobs=$(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / (3 * 700 * 1024)))
+[ "$mem_jobs" -ge 1 ] || mem_jobs=1
+[ "$build_jobs" -le "$mem_jobs" ] || build_jobs=$mem_jobs
+
 # configure DIR ARGS...: the same cache and warnings for every tree.
 configure() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
 }
-build() { cmake --build "$1" -j"$jobs" "${@:2}"; }
+build() { cmake --build "$1" -j"$build_jobs" "${@:2}"; }
 
 # ---- the phases ----
 
@@ -104,7 +112,7 @@ formatting
 start release release
 start sanitizers-and-fuzzers sanitizers_and_fuzzers
 start package package
-echo "== side by side: ${phase_of[*]} (logs in $logs/)"
+echo "== side by side: ${phase_of[*]} (logs in $logs/; $build_jobs compilers each, tests on $jobs cores)"
 
 failed=()
 while [ ${#phase_of[@]} -gt 0 ]; do
