@@ -6,6 +6,7 @@
 
 #include "platform/Engine.h"
 #include "platform/HeadlessRunner.h"
+#include "platform/QuitSignals.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
 #endif
@@ -107,15 +108,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Every way out goes through here: the game saves (onApplicationQuit), and a process
+    // asked to end by a signal then ends by it.
+    auto finish = [&](int rc) {
+        engine->applicationQuit();
+        engine.reset();
+        luma::endByQuitSignal();
+        return rc;
+    };
+    luma::installQuitSignals();
+
     if (headless) {
         luma::HeadlessRunner runner(*engine, dt);
-        if (script == "-") return runner.run(std::cin, std::cout, std::cerr);
+        if (script == "-") return finish(runner.run(std::cin, std::cout, std::cerr));
         std::ifstream in(script);
         if (!in) {
             std::cerr << "lumavila: cannot read the script " << script << "\n";
             return 2;
         }
-        return runner.run(in, std::cout, std::cerr);
+        return finish(runner.run(in, std::cout, std::cerr));
     }
 #ifdef LUMA_HAVE_WINDOW
     luma::WindowOptions options;
@@ -137,10 +148,11 @@ int main(int argc, char** argv) {
         if (rc == 2 && script != "-" && !in)
             std::cerr << "lumavila: cannot read the script " << script << "\n";
         window.frame(dt);  // a screenshot asked for on the last line is written after this frame
+        engine->applicationQuit();
         window.close();
-        return rc;
+        return finish(rc);
     }
-    return luma::runWindow(*engine, options);
+    return finish(luma::runWindow(*engine, options));
 #else
     (void)fullscreen;
     (void)scriptGiven;

@@ -1,5 +1,6 @@
 #include "game/GameController.h"
 
+#include "game/AutoSave.h"
 #include "game/DataManager.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
@@ -12,6 +13,7 @@ void GameController::saveGame() {
     // A store that cannot write throws out of here, so the player is never told that a
     // failed save was done.
     DataManager::saveUser();
+    AutoSave::saved();
     std::optional<std::string> text;
     if (Tradutor* t = Tradutor::INSTANCE.get()) text = t->getText("JOGO_GRAVADO");
     MessagePop::showEmptyText(text, 0, 0);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "characters/Character.h"
+#include "game/AutoSave.h"
 #include "game/UserSaveText.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -194,6 +195,7 @@ void User::venderItem(Item* item) {
         hc->removerItem(item);
         hc->updateMoneyValue();
     }
+    AutoSave::afterChange();
 }
 
 void User::setSalary() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "characters/Character.h"
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -468,6 +469,7 @@ void Item::enviarParaComodo(bool proximo) {
     if (!comodo) return;
     setComodoName(comodo->node()->name());
     node()->setParent(comodo->node(), true);
+    AutoSave::afterChange();
 }
 
 void Item::enviarProximoComodo() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "platform/Engine.h"
 #include "ui/MessagePop.h"
@@ -127,5 +128,6 @@ bool JobController::click() {
     payee->money += static_cast<double>(level) * 20000.0;
     addExp(10);
     payee->addExp(5);
+    AutoSave::afterChange();
     return true;
 }

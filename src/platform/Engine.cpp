@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Parallel.h"
+#include "platform/QuitSignals.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
 
@@ -391,7 +392,7 @@ void Engine::tick(double dt) {
     dt_ = dt;
     time_ += dt;
     flushStarts();
-    fixedAcc_ += dt;
+    fixedAcc_ += dt * timeScale_;
     while (fixedAcc_ >= fixedStep_ - 1e-9) {
         fixedAcc_ -= fixedStep_;
         runFixedStep();
@@ -406,6 +407,7 @@ void Engine::endFrame() {
     runRoutines(Routine::Wait::EndOfFrame);
     runDestruction();
     inFrame_ = false;
+    back_ = false;
     if (!pendingScene_.empty()) {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();
@@ -428,6 +430,34 @@ void Engine::runEach(void (SceneComponent::*callback)(), const char* what) {
         }
     }
     comps.swap(scratch_);
+}
+
+bool Engine::quitRequested() const {
+    return quit_ || quitSignal() != 0;
+}
+
+void Engine::applicationPause(bool paused) {
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        guarded([&] { return c->className() + ".onApplicationPause on " + c->node()->path(); },
+                [&] { c->onApplicationPause(paused); });
+    }
+}
+
+void Engine::applicationQuit() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        guarded([&] { return c->className() + ".onApplicationQuit on " + c->node()->path(); },
+                [&] { c->onApplicationQuit(); });
+    }
 }
 
 void Engine::runFixedStep() {

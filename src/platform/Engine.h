@@ -92,7 +92,13 @@ public:
 
     // ---- Time ----
     double time() const { return time_; }
-    float deltaTime() const { return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_); }
+    // Game time: scaled by timeScale (0 while the game is paused). time() and the delayed
+    // calls keep real time, so pop-ups still hide while the game stands still.
+    float deltaTime() const {
+        return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_ * timeScale_);
+    }
+    double timeScale() const { return timeScale_; }
+    void setTimeScale(double scale) { timeScale_ = scale > 0 ? scale : 0; }
     float fixedDeltaTime() const { return static_cast<float>(fixedStep_); }
     long frameCount() const { return frame_; }
     // One frame up to drawing, then the end of the frame; runFrame does both.
@@ -124,6 +130,9 @@ public:
     void release(SceneNode* node);
     void click(SceneNode* node);
     void typeText(SceneNode* node, std::string text);
+    // The Back key (Escape on a desktop): read by the game's update during the next frame.
+    void pressBack() { back_ = true; }
+    bool backPressed() const { return back_; }
 
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.
@@ -141,8 +150,13 @@ public:
     std::string pathOf(const SceneNode* node) const;
 
     bool selfChecks() const { return selfChecks_; }
-    bool quitRequested() const { return quit_; }
+    // A quit asked for by the game, the front end or a termination signal (QuitSignals.h).
+    bool quitRequested() const;
     void requestQuit() { quit_ = true; }
+    // The app's lifecycle, told to every active component: sent to the background or
+    // back (onApplicationPause), and about to end (onApplicationQuit, once per engine).
+    void applicationPause(bool paused);
+    void applicationQuit();
 
     // ---- Watched nodes (SceneNode::setWatched) ----
     // The watched nodes that changed since the last call, each once, in the order of
@@ -246,6 +260,9 @@ private:
     bool inFixed_ = false;
     bool inFrame_ = false;
     bool quit_ = false;
+    bool quitNotified_ = false;
+    bool back_ = false;
+    double timeScale_ = 1;
     bool selfChecks_ = false;
     Vec2 pointer_{};
 };

@@ -83,7 +83,14 @@ bool InputMapper::handle(const SDL_Event& e) {
             renderer_.setComposition(e.edit.text);
             return true;
         case SDL_KEYDOWN:
-            if (!focusedInput()) return false;
+            if (!focusedInput()) {
+                // Escape on a desktop, the Back key on a phone: the game's own way back.
+                if ((e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) && !e.key.repeat) {
+                    engine_.pressBack();
+                    return true;
+                }
+                return false;
+            }
             if (e.key.keysym.sym == SDLK_BACKSPACE) {
                 // While the IME composes, backspace edits the composition, not the field.
                 if (!composing_) backspace();
