@@ -32,7 +32,7 @@ std::unique_ptr<proof::MainGame> restored(int characters, int items) {
     auto g = std::make_unique<proof::MainGame>(
         std::vector<std::pair<std::string, std::string>>{
             {UserVO::KEY, proof::householdText(characters, items)}},
-        "en", /*selfChecks=*/false);
+        "en");
     g->frames(2);
     User* user = g->component<User>("Game/User");
     if (!user || user->getSceneCharacters().size() != static_cast<size_t>(characters) ||
@@ -93,7 +93,8 @@ void BM_SaveHousehold(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveHousehold)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// The worst case: every item moved since the last save, so every text is written again.
+// Every item moved since the last save: a save writes the whole record either way, so
+// this should cost what the save above does.
 void BM_SaveHouseholdEveryItemMoved(benchmark::State& state) {
     auto g = restored(4, static_cast<int>(state.range(0)));
     User* user = g->component<User>("Game/User");
@@ -266,8 +267,7 @@ BENCHMARK(BM_StoreWriteSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosec
 // loaded, the player restored and the house view built, and the first frame run.
 void BM_RestoreToFirstFrame(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    proof::MainGame g({{UserVO::KEY, proof::householdText(items == 0 ? 0 : 4, items)}}, "en",
-                      /*selfChecks=*/false);
+    proof::MainGame g({{UserVO::KEY, proof::householdText(items == 0 ? 0 : 4, items)}}, "en");
     for (auto _ : state) {
         // The end of the previous run is not part of the next one's start.
         state.PauseTiming();
@@ -306,7 +306,7 @@ BENCHMARK(BM_SqliteReadSameBytes)->Arg(60)->Arg(2000)->Unit(benchmark::kMicrosec
 void BM_HouseChangeWithItsFrame(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
     const std::string saved = proof::householdText(4, items);  // house2, five rooms
-    proof::MainGame g({{UserVO::KEY, saved}}, "en", /*selfChecks=*/false);
+    proof::MainGame g({{UserVO::KEY, saved}}, "en");
     for (auto _ : state) {
         state.PauseTiming();
         g.engine.reset();

@@ -16,14 +16,13 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
            "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
-           "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main),\n"
-           "         --self-checks (slow consistency checks, for tests)\n";
+           "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false, selfChecks = false;
+    bool headless = false, fullscreen = false, scriptGiven = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -40,8 +39,6 @@ int main(int argc, char** argv) {
             headless = true;
         else if (a == "--fullscreen")
             fullscreen = true;
-        else if (a == "--self-checks")
-            selfChecks = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
         else if (a == "--lang")
@@ -88,7 +85,6 @@ int main(int argc, char** argv) {
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
     config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
-    config.selfChecks = selfChecks;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {

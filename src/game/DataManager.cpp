@@ -2,6 +2,7 @@
 
 #include "game/User.h"
 #include "jobs/JobsMenu.h"
+#include "platform/Engine.h"
 
 LUMA_REGISTER(DataManager) {
     b.data("user", &DataManager::user);
@@ -19,6 +20,13 @@ void DataManager::loadGame() {
 }
 
 void DataManager::saveUser() {
-    if (User* u = User::INSTANCE.get()) u->saveUser();
-    if (JobsMenu* jobs = JobsMenu::INSTANCE.get()) jobs->saveJob();
+    User* u = User::INSTANCE.get();
+    JobsMenu* jobs = JobsMenu::INSTANCE.get();
+    luma::SceneComponent* any = u ? static_cast<luma::SceneComponent*>(u) : jobs;
+    if (!any) return;
+    // Every record of one save commits together: a crash leaves all old or all new.
+    any->engine().prefs().transaction([&] {
+        if (u) u->saveUser();
+        if (jobs) jobs->saveJob();
+    });
 }

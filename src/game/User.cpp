@@ -7,7 +7,6 @@
 
 #include "characters/Character.h"
 #include "game/AutoSave.h"
-#include "game/UserSaveText.h"
 #include "house/House.h"
 #include "house/HouseController.h"
 #include "house/HouseUpgradeController.h"
@@ -139,24 +138,9 @@ void User::saveUser() {
 
     // Before the panel's first frame it has no current house yet: the house's own level.
     const int lvl = upgrade->atualHouse ? upgrade->atualHouse->lvl : house->lvl;
-    // The items' texts are kept between saves (UserSaveText), so the record is filled
-    // with everything but them.
-    userVO->setUserValues(sceneCharacters, {}, housePrefabName, money, expAtual, level, lvl);
+    userVO->setUserValues(sceneCharacters, houseItems, housePrefabName, money, expAtual, level, lvl);
     userVO->houseName = houseName;
-    if (!saveText) saveText = std::make_unique<UserSaveText>();
-    const std::string* text = &saveText->text(e, *userVO, houseItems);
-    std::string full;
-    if (e.selfChecks()) {
-        UserVO whole = *userVO;
-        whole.houseItems = UserVO::convertItemsToVO(houseItems);
-        full = luma::RecordJson::write(whole);
-        if (full != *text) {
-            e.log().error("User.saveUser: the kept save text differs from the record; the record is saved");
-            saveText->forget();
-            text = &full;
-        }
-    }
-    e.prefs().setString(UserVO::KEY, *text);
+    userVO->saveUser(e);
 }
 
 void User::addCharacter(Character* character) {

@@ -13,7 +13,6 @@
 class Character;
 class Item;
 class House;
-class UserSaveText;
 
 class User : public luma::SceneComponent {
     LUMA_COMPONENT(User)
@@ -40,8 +39,6 @@ private:
     luma::Ref<luma::TextLabel> lvlValueText;
     luma::Ref<luma::ImageWidget> expValueBar;
     std::unique_ptr<UserVO> userVO;  // made at the first save, refilled at every later one
-    // The record's text kept from the last save: only what changed is written again.
-    std::unique_ptr<UserSaveText> saveText;
 
 public:
     int level = 1;

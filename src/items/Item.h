@@ -88,20 +88,11 @@ public:
 
     // ---- Properties ----
     float getPosX() const { return posX; }
-    void setPosX(float v) {
-        posX = v;
-        savedStateChanged();
-    }
+    void setPosX(float v) { posX = v; }
     float getPosY() const { return posY; }
-    void setPosY(float v) {
-        posY = v;
-        savedStateChanged();
-    }
+    void setPosY(float v) { posY = v; }
     int getId() const { return id; }
-    void setId(int v) {
-        id = v;
-        savedStateChanged();
-    }
+    void setId(int v) { id = v; }
     bool getComprado() const { return comprado; }
     void setComprado(bool v) { comprado = v; }
     bool getSingleClick() const { return singleClick; }
@@ -115,20 +106,9 @@ public:
     luma::SceneNode* getBg() const { return bg.get(); }
     luma::ImageWidget* getImagem() const { return imagem.get(); }
     const std::string& getComodoName() const { return comodoName; }
-    void setComodoName(std::string v) {
-        comodoName = std::move(v);
-        savedStateChanged();
-    }
+    void setComodoName(std::string v) { comodoName = std::move(v); }
     int getSiblingIndex() const { return siblingIndex; }
-    void setSiblingIndex(int v) {
-        siblingIndex = v;
-        savedStateChanged();
-    }
-
-    // What a save keeps of the item changed: a kept save text is written again.
-    void savedStateChanged() {
-        if (luma::SceneNode* n = node()) n->noteChange();
-    }
+    void setSiblingIndex(int v) { siblingIndex = v; }
 
     // ---- Model and display ----
     void awake() override;  // runs preencherItem

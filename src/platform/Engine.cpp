@@ -19,10 +19,7 @@ void forSubtree(SceneNode* n, F&& f) {
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : assets_(config.assetsDir),
-      services_(std::move(config.services)),
-      fixedStep_(config.fixedStep),
-      selfChecks_(config.selfChecks) {
+    : assets_(config.assetsDir), services_(std::move(config.services)), fixedStep_(config.fixedStep) {
     if (!services_.log) services_.log = makeStderrLog();
     if (!services_.clock) services_.clock = makeSystemClock();
     if (!services_.screen) services_.screen = std::make_shared<RecordingCapture>();
@@ -339,26 +336,6 @@ std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
     return out;
 }
 
-// ---- Watched nodes ----
-
-void Engine::queueWatched(SceneNode* node) {
-    node->watchQueued_ = true;
-    watchedChanges_.push_back(node);
-}
-
-void Engine::watchedGone(SceneNode* node) {
-    if (node->watched_) ++watchedGone_;
-    // Also a node no longer watched: it may have changed while it still was.
-    if (node->watchQueued_) std::erase(watchedChanges_, node);
-}
-
-std::vector<SceneNode*> Engine::takeWatchedChanges() {
-    std::vector<SceneNode*> out = std::move(watchedChanges_);
-    watchedChanges_.clear();
-    for (SceneNode* n : out) n->watchQueued_ = false;
-    return out;
-}
-
 // ---- Frame ----
 
 void Engine::flushStarts() {
@@ -605,10 +582,8 @@ void Engine::destroyNow(SceneNode* node) {
         auto& sib = p->children_;
         auto it = std::find_if(sib.begin(), sib.end(), [&](auto& c) { return c.get() == node; });
         if (it != sib.end()) {
-            const size_t at = static_cast<size_t>(it - sib.begin());
             owned = std::move(*it);
             sib.erase(it);
-            p->noteChildrenFrom(at);
         }
     } else {
         owned = takeRoot(node);

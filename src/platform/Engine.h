@@ -29,8 +29,6 @@ struct EngineConfig {
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
     Services services;                // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
-    // Costly checks of kept results against a fresh computation (tests turn them on).
-    bool selfChecks = false;
 };
 
 class Engine {
@@ -149,7 +147,6 @@ public:
     }
     std::string pathOf(const SceneNode* node) const;
 
-    bool selfChecks() const { return selfChecks_; }
     // A quit asked for by the game, the front end or a termination signal (QuitSignals.h).
     bool quitRequested() const;
     void requestQuit() { quit_ = true; }
@@ -158,16 +155,7 @@ public:
     void applicationPause(bool paused);
     void applicationQuit();
 
-    // ---- Watched nodes (SceneNode::setWatched) ----
-    // The watched nodes that changed since the last call, each once, in the order of
-    // their first change. A node deleted since is not in the list.
-    std::vector<SceneNode*> takeWatchedChanges();
-    // How many watched nodes were ever deleted: a change tells that some went away.
-    uint64_t watchedGoneCount() const { return watchedGone_; }
-
     // Used by SceneNode.
-    void queueWatched(SceneNode* node);
-    void watchedGone(SceneNode* node);
     void nodeAttached(SceneNode* node);  // entered the scene
     void nodeDetached(SceneNode* node);  // left the scene
     void nodeRenamed(SceneNode* node, const std::string& oldName);
@@ -246,8 +234,6 @@ private:
     std::vector<Running> routines_;
     std::vector<Ref<SceneNode>> toDestroy_;
     std::vector<SceneComponent*> scratch_;
-    std::vector<SceneNode*> watchedChanges_;
-    uint64_t watchedGone_ = 0;
     Ref<SceneNode> pressed_;
     std::string sceneName_;
     std::string pendingScene_;
@@ -263,7 +249,6 @@ private:
     bool quitNotified_ = false;
     bool back_ = false;
     double timeScale_ = 1;
-    bool selfChecks_ = false;
     Vec2 pointer_{};
 };
 

@@ -207,6 +207,42 @@ void PreferenceStore::deleteKey(const std::string& key) {
     st.step("cannot write");
 }
 
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store), outer_(store.batchDepth_ == 0) {
+    // IMMEDIATE takes the write lock now (waiting up to the busy timeout), so a busy file
+    // fails before anything is written rather than at the commit.
+    if (outer_) {
+        store_.exec("BEGIN IMMEDIATE");
+        store_.innerFailed_ = false;
+    }
+    ++store_.batchDepth_;
+}
+
+PreferenceStore::Batch::~Batch() {
+    --store_.batchDepth_;
+    if (done_) return;
+    if (!outer_) {
+        store_.innerFailed_ = true;
+        return;
+    }
+    // A failed commit may already have ended the transaction.
+    if (!sqlite3_get_autocommit(store_.db_)) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void PreferenceStore::Batch::commit() {
+    if (done_) return;
+    if (!outer_) {
+        done_ = true;
+        return;
+    }
+    if (store_.innerFailed_) {
+        std::string where =
+            store_.file_.empty() ? "the memory preference store" : "the preference store " + store_.file_;
+        throw std::runtime_error(where + ": a part of the batch failed; nothing of it was written");
+    }
+    store_.exec("COMMIT");
+    done_ = true;
+}
+
 std::vector<PreferenceStore::Entry> PreferenceStore::all() const {
     Statement st(db_, file_, "SELECT key, value FROM prefs ORDER BY key");
     std::vector<Entry> out;

@@ -1,6 +1,7 @@
 #pragma once
-// The persistent store of ints and strings by key, on SQLite. Every write is its own
-// committed transaction (see docs/saves.md for the journal and sync settings).
+// The persistent store of ints and strings by key, on SQLite. A write outside a Batch is
+// its own committed transaction; inside one, every write of the batch commits together
+// (see docs/saves.md for the journal and sync settings).
 
 #include <memory>
 #include <optional>
@@ -37,6 +38,33 @@ public:
     std::vector<Entry> all() const;  // ordered by key
     const std::string& file() const { return file_; }
 
+    // Every write made while a Batch is open joins one transaction: commit() makes them
+    // durable together, with one sync; a Batch that ends without commit (an exception
+    // left its scope) rolls them all back, so the file holds all of them or none. A batch
+    // opened inside another joins it; if the inner one ends uncommitted, the outer one
+    // cannot commit either.
+    class Batch {
+    public:
+        explicit Batch(PreferenceStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();  // throws std::runtime_error when the commit fails (then rolled back)
+
+    private:
+        PreferenceStore& store_;
+        bool outer_;
+        bool done_ = false;
+    };
+    // fn() inside one Batch.
+    template <class F>
+    void transaction(F&& fn) {
+        Batch batch(*this);
+        fn();
+        batch.commit();
+    }
+    bool inBatch() const { return batchDepth_ > 0; }
+
     enum Query { kGet, kHas, kSet, kDelete, kQueries };
 
 private:
@@ -45,6 +73,8 @@ private:
     // Prepared once, on first use: preparing costs more than a small write itself.
     mutable sqlite3_stmt* prepared_[kQueries] = {};
     std::string file_;
+    int batchDepth_ = 0;
+    bool innerFailed_ = false;  // an inner batch ended without commit
 };
 
 }  // namespace luma

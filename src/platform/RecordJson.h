@@ -51,10 +51,6 @@ template <class T>
 struct RecordWriter {
     std::string& out;
     bool first = true;
-    // A member whose value's place in `out` is noted (writeAround).
-    std::string_view marked{};
-    size_t markedStart = std::string::npos;
-    size_t markedEnd = std::string::npos;
     // Field names are plain identifiers written as literals, so their length is known
     // here and nothing needs escaping.
     template <size_t N, class M>
@@ -66,9 +62,7 @@ struct RecordWriter {
         first = false;
         out.append(name, N - 1);
         out.append("\":", 2);
-        if (!marked.empty() && marked == std::string_view(name, N - 1)) markedStart = out.size();
         append(out, m);
-        if (markedStart != std::string::npos && markedEnd == std::string::npos) markedEnd = out.size();
     }
     template <size_t N, class M>
     void optional(const char (&name)[N], M& m) {
@@ -402,25 +396,6 @@ std::string write(const T& record) {
     out.reserve(256);
     detail::append(out, record);
     return out;
-}
-
-// The record's text cut around the value of one of its members: `before` ends with
-// `"member":` and `after` is what follows the value. Written with another value in
-// between, it is the record's text with that value. False (and both left alone) when
-// the record has no such member.
-template <class T>
-bool writeAround(const T& record, std::string_view member, std::string& before, std::string& after) {
-    std::string out;
-    out.reserve(256);
-    out += '{';
-    detail::RecordWriter<T> w{out};
-    w.marked = member;
-    const_cast<T&>(record).fields(w);
-    out += '}';
-    if (w.markedStart == std::string::npos) return false;
-    before.assign(out, 0, w.markedStart);
-    after.assign(out, w.markedEnd);
-    return true;
 }
 
 template <class T>

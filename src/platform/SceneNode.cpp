@@ -54,19 +54,9 @@ void startRoutineObject(SceneComponent& owner, Routine&& routine) {
 SceneNode::SceneNode(std::string name) : name_(std::move(name)) {}
 
 SceneNode::~SceneNode() {
-    if ((watched_ || watchQueued_) && engine_) engine_->watchedGone(this);
     // Children first, so every component goes before the node it sits on.
     children_.clear();
     components_.clear();
-}
-
-void SceneNode::noteChange() {
-    if (watched_ && engine_ && !watchQueued_) engine_->queueWatched(this);
-}
-
-void SceneNode::noteChildrenFrom(size_t from) {
-    for (size_t i = from; i < children_.size(); ++i)
-        if (children_[i]->watched_) children_[i]->noteChange();
 }
 
 void SceneNode::setName(std::string name) {
@@ -74,7 +64,6 @@ void SceneNode::setName(std::string name) {
     std::string old = std::move(name_);
     name_ = std::move(name);
     if (inScene_ && engine_) engine_->nodeRenamed(this, old);
-    if (watched_) noteChange();
 }
 
 std::string SceneNode::path() const {
@@ -147,9 +136,6 @@ void SceneNode::setSiblingIndex(int index) {
     auto self = std::move(sib[cur]);
     sib.erase(sib.begin() + cur);
     sib.insert(sib.begin() + target, std::move(self));
-    // Everyone between the two places moved by one.
-    for (int i = std::min(cur, target); i <= std::max(cur, target); ++i)
-        if (sib[i]->watched_) sib[i]->noteChange();
 }
 
 void SceneNode::setAsLastSibling() {
@@ -206,7 +192,6 @@ SceneNode* SceneNode::addChild(std::unique_ptr<SceneNode> child) {
     if (engine_ && inScene_) engine_->treeWillChange();
     c->parent_ = this;
     children_.push_back(std::move(child));
-    if (c->watched_) c->noteChange();
     if (engine_ && c->engine_ != engine_) c->setEngineRecursive(engine_);
     if (inScene_ && !wasInScene) {
         engine_->nodeAttached(c);
@@ -237,10 +222,8 @@ void SceneNode::setParent(SceneNode* newParent, bool keepWorld) {
     if (parent_) {
         auto& sib = parent_->children_;
         auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == this; });
-        const size_t at = static_cast<size_t>(it - sib.begin());
         self = std::move(*it);
         sib.erase(it);
-        parent_->noteChildrenFrom(at);
     } else if (inScene_) {
         self = engine_->takeRoot(this);
     } else {
@@ -254,7 +237,6 @@ void SceneNode::setParent(SceneNode* newParent, bool keepWorld) {
         engine_->nodeDetached(this);
     }
     parent_ = nullptr;
-    if (watched_) noteChange();
     if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));

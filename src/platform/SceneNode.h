@@ -130,10 +130,7 @@ public:
 
     // Transform. No rotation: world = parent world + parent world scale * local.
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(Vec3 p) {
-        localPos_ = p;
-        if (watched_) noteChange();
-    }
+    void setLocalPosition(Vec3 p) { localPos_ = p; }
     Vec3 position() const;  // world
     void setPosition(Vec3 world);
     Vec3 localScale() const { return localScale_; }
@@ -162,16 +159,6 @@ public:
     void destroy();
     bool destroyPending() const { return destroyPending_; }
 
-    // Watching: a watched node is handed out by Engine::takeWatchedChanges after its
-    // name, local position, parent or place among its siblings changed, or after
-    // noteChange(); its deletion counts in Engine::watchedGoneCount. Work derived from a
-    // node (a cached save text) is then redone only for the nodes that changed. Copies
-    // are never watched. A node has one watcher, which also unwatches it.
-    void setWatched(bool on) { watched_ = on; }
-    bool watched() const { return watched_; }
-    // For components whose own watched state changed.
-    void noteChange();
-
     Engine* engine() const;  // the engine whose scene, templates or detached set holds it
     // Binds a freshly built subtree to its engine (loaders and copies).
     void setEngineRecursive(Engine* e);
@@ -183,16 +170,12 @@ private:
     void onHierarchyActivityChanged(bool wasActive);
     void indexRemove();
     void indexAdd();
-    // Notes every watched child from index `from` on: their sibling index moved.
-    void noteChildrenFrom(size_t from);
 
     std::string name_;
     std::string tag_;
     bool active_ = true;
     bool destroyPending_ = false;
     bool keep_ = false;
-    bool watched_ = false;
-    bool watchQueued_ = false;  // in the engine's list of watched changes
     SceneNode* parent_ = nullptr;
     Engine* engine_ = nullptr;
     bool inScene_ = false;   // part of the live scene (not a template or detached copy)

@@ -90,9 +90,9 @@ GameRun runGame(const fs::path& dataDir, const std::string& script, const std::s
         if (out < 0 || err < 0) ::_exit(126);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--self-checks", "--data-dir", dir.c_str(), "--lang",
-                lang.c_str(), "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script",
-                scriptPath.c_str(), static_cast<char*>(nullptr));
+        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--data-dir", dir.c_str(), "--lang", lang.c_str(),
+                "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptPath.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

@@ -1,6 +1,5 @@
-// The save keeps each item's text from one save to the next and writes again only what
-// changed: whatever the player or the game does between two saves, the stored record
-// must be the one a full write of the household gives.
+// Whatever the player or the game does between two saves, the stored record must hold
+// the household as it is now.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,7 +24,7 @@ Item* listed(User& u, size_t i) {
     return u.getHouseItens().at(i).get();
 }
 
-TEST(KeptSaveText, EveryChangeBetweenSavesReachesTheRecord) {
+TEST(SaveText, EveryChangeBetweenSavesReachesTheRecord) {
     proof::MainGame g({{UserVO::KEY, proof::householdText(4, 40)}});
     User& user = *g.component<User>("Game/User");
     ASSERT_EQ(user.getHouseItens().size(), 40u);
@@ -115,8 +114,6 @@ TEST(KeptSaveText, EveryChangeBetweenSavesReachesTheRecord) {
         user.saveUser();
         s.act(g, user);
         user.saveUser();
-        // The kept text is checked against a full write at every save of a test run,
-        // which logs an error and saves the full text when they differ.
         EXPECT_EQ(g.log->errorCount(), 0);
         std::optional<UserVO> stored =
             luma::RecordJson::read<UserVO>(g.engine->prefs().getString(UserVO::KEY).value_or(""));

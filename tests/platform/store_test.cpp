@@ -152,6 +152,83 @@ TEST_F(StoreTest, EveryWriteIsCommittedBeforeTheCallReturns) {
     sqlite3_close(db);
 }
 
+// A save writes several records; a process killed anywhere inside the batch must leave
+// every one of them from the same moment.
+TEST_F(StoreTest, ABatchKilledBeforeItsCommitLeavesEveryRecordOld) {
+    struct Case {
+        const char* name;
+        bool commit;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"killed before the commit", false, "old"}, Case{"killed after it", true, "new"}}) {
+        SCOPED_TRACE(c.name);
+        fs::path file = dir / (std::string(c.expected) + ".db");
+        {
+            PreferenceStore store(file.string());
+            for (const char* key : {"user", "JOB-0", "JOB-1", "JOB-2"}) store.setString(key, "old");
+        }
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PreferenceStore store(file.string());
+            PreferenceStore::Batch batch(store);
+            for (const char* key : {"user", "JOB-0", "JOB-1", "JOB-2"}) store.setString(key, "new");
+            store.setString("added", "new");
+            if (c.commit) batch.commit();
+            raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        PreferenceStore store(file.string());
+        for (const char* key : {"user", "JOB-0", "JOB-1", "JOB-2"})
+            EXPECT_EQ(store.getString(key), std::optional<std::string>(c.expected)) << key;
+        EXPECT_EQ(store.hasKey("added"), c.commit);
+    }
+}
+
+TEST_F(StoreTest, AFailureInsideABatchRollsBackAllOfIt) {
+    fs::path file = dir / "batch.db";
+    PreferenceStore store(file.string());
+    store.setString("user", "old");
+
+    EXPECT_THROW(store.transaction([&] {
+        store.setString("user", "new");
+        store.setInt("JOB-0", 1);
+        throw std::runtime_error("the disk is full");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(store.getString("user"), std::optional<std::string>("old"));
+    EXPECT_FALSE(store.hasKey("JOB-0"));
+    EXPECT_FALSE(store.inBatch());
+
+    // An inner batch that ends uncommitted, its error swallowed: the outer one must not
+    // commit half a save.
+    {
+        PreferenceStore::Batch outer(store);
+        store.setString("user", "half");
+        try {
+            store.transaction([&] { throw std::runtime_error("a job record failed"); });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_THROW(outer.commit(), std::runtime_error);
+    }
+    EXPECT_EQ(store.getString("user"), std::optional<std::string>("old"));
+
+    // The store goes on working, and a batch that commits is seen by another connection.
+    PreferenceStore other(file.string());
+    store.transaction([&] {
+        store.setString("user", "new");
+        store.setInt("JOB-0", 2);
+        EXPECT_EQ(other.getString("user"), std::optional<std::string>("old")) << "seen before the commit";
+    });
+    EXPECT_EQ(other.getString("user"), std::optional<std::string>("new"));
+    EXPECT_EQ(other.getInt("JOB-0"), 2);
+}
+
 TEST_F(StoreTest, TwoStoresOnOneFileSeeEachOthersWrites) {
     fs::path file = dir / "shared.db";
     PreferenceStore a(file.string());

@@ -54,8 +54,8 @@ GameProcess::GameProcess(const fs::path& dataDir, std::string script) {
         ::close(out[0]);
         ::close(out[1]);
         std::string dir = dataDir.string();
-        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--self-checks", "--lang", "en", "--data-dir",
-                dir.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", "-", static_cast<char*>(nullptr));
+        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--lang", "en", "--data-dir", dir.c_str(), "--assets",
+                LUMA_SOURCE_ASSETS, "--script", "-", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);

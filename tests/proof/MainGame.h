@@ -23,10 +23,9 @@ namespace proof {
 
 struct MainGame {
     // `stored`: keys and texts in the store before the first run (a saved game).
-    // `selfChecks` is off only where the checks' own cost would be measured (benchmarks).
     explicit MainGame(std::vector<std::pair<std::string, std::string>> stored = {},
-                      std::string language = "en", bool selfChecks = true)
-        : lang(std::move(language)), checks(selfChecks) {
+                      std::string language = "en")
+        : lang(std::move(language)) {
         static std::atomic<int> counter{0};
         dir = std::filesystem::temp_directory_path() /
               ("lumavila-main-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -70,7 +69,6 @@ struct MainGame {
     std::unique_ptr<luma::Engine> engine;
 
 private:
-    bool checks;
     void start() {
         engine.reset();
         log = std::make_shared<luma::MemoryLog>();
@@ -85,7 +83,6 @@ private:
         cfg.services.system = system;
         cfg.services.screen = std::make_shared<luma::RecordingCapture>();
         cfg.services.audio = std::make_shared<luma::SilentAudio>();
-        cfg.selfChecks = checks;
         engine = std::make_unique<luma::Engine>(std::move(cfg));
         if (!engine->loadScene("Scenes/Main")) throw std::runtime_error("the main scene does not load");
         engine->runFrame(1.0 / 60);

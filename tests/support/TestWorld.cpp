@@ -37,7 +37,6 @@ void TestWorld::makeEngine() {
     cfg.services.clock = clock;
     cfg.services.system = system;
     cfg.services.screen = capture;
-    cfg.selfChecks = true;
     engine = std::make_unique<Engine>(std::move(cfg));
 }
 
