@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/QuitSignals.h"
+#include "platform/SaveFile.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
 #endif
@@ -16,6 +17,7 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
            "       lumavila --headless [--data-dir DIR] [--lang en|pt-BR] [--dt SECONDS] [--script FILE|-]\n"
+           "       lumavila --export-save FILE | --import-save FILE [--data-dir DIR]\n"
            "options: --assets DIR (the game's data files), --scene NAME (default Scenes/Main)\n";
 }
 
@@ -23,7 +25,7 @@ void usage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     bool headless = false, fullscreen = false, scriptGiven = false;
-    std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
+    std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets, exportFile, importFile;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -41,6 +43,10 @@ int main(int argc, char** argv) {
             fullscreen = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
+        else if (a == "--export-save")
+            exportFile = value("--export-save");
+        else if (a == "--import-save")
+            importFile = value("--import-save");
         else if (a == "--lang")
             lang = value("--lang");
         else if (a == "--script") {
@@ -81,10 +87,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    const std::string historyFile = (std::filesystem::path(dataDir) / "lumavila-history.db").string();
+    if (!exportFile.empty() || !importFile.empty()) {
+        if (!exportFile.empty() && !importFile.empty()) {
+            std::cerr << "lumavila: --export-save and --import-save go one at a time\n";
+            return 2;
+        }
+        auto clock = luma::makeSystemClock();
+        if (!exportFile.empty())
+            return luma::exportSaveCommand(storeFile, exportFile, *clock, std::cout, std::cerr);
+        return luma::importSaveCommand(storeFile, historyFile, importFile, *clock, std::cout, std::cerr);
+    }
+
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
-    config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    config.storeFile = storeFile;
+    config.historyFile = historyFile;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {

@@ -32,6 +32,10 @@ void AutoSave::saved() {
     }
 }
 
+void AutoSave::hold() {
+    if (AutoSave* a = INSTANCE.get()) a->held = true;
+}
+
 bool AutoSave::canSave(luma::Engine& engine) {
     User* user = User::INSTANCE.get();
     return user && user->house && engine.findComponent<HouseController>("HouseController");
@@ -39,9 +43,9 @@ bool AutoSave::canSave(luma::Engine& engine) {
 
 bool AutoSave::saveNow() {
     luma::Engine& e = engine();
-    if (!canSave(e)) return false;
+    if (held || !canSave(e)) return false;
     try {
-        DataManager::saveUser();
+        DataManager::save("auto");
     } catch (const std::exception& ex) {
         if (!failing) e.log().error(std::string("the game could not be saved: ") + ex.what());
         failing = true;

@@ -20,6 +20,9 @@ public:
     // Whether there is a game to save: the house view is on screen. A household is never
     // saved half made (a house with no characters) nor before there is a house.
     static bool canSave(luma::Engine& engine);
+    // No more saves until the scene starts again: the store was just given another save
+    // (a restored one) that the game on screen must not write over.
+    static void hold();
     // Saves now. False when there is nothing to save or the store refused the write (the
     // reason is logged, once until a save works again).
     bool saveNow();
@@ -33,4 +36,5 @@ private:
     float played = 0;      // seconds of play since the last save
     bool pending = false;  // a change waits to be saved
     bool failing = false;  // the last save failed and said why
+    bool held = false;     // see hold()
 };

@@ -26,6 +26,13 @@ Engine::Engine(EngineConfig config)
     if (!services_.system) services_.system = std::make_shared<FakeSystem>();
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
     prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
+    try {
+        history_ = std::make_unique<SaveHistory>(config.historyFile);
+    } catch (const std::exception& e) {
+        // The game still saves without its history; the history is only kept for this run.
+        services_.log->error(std::string(e.what()) + "; earlier saves are kept in memory only");
+        history_ = std::make_unique<SaveHistory>("");
+    }
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();

@@ -17,6 +17,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
+#include "platform/SaveHistory.h"
 #include "platform/SceneNode.h"
 #include "platform/Services.h"
 
@@ -27,6 +28,7 @@ class TemplateStore;
 struct EngineConfig {
     std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
+    std::string historyFile;          // SQLite file of the save history; empty: in memory
     Services services;                // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
 };
@@ -85,6 +87,7 @@ public:
     const Assets& assets() const { return assets_; }
     TemplateStore& templates() { return *templates_; }
     PreferenceStore& prefs() { return *prefs_; }
+    SaveHistory& history() { return *history_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
 
@@ -215,6 +218,7 @@ private:
     Assets assets_;
     Services services_;
     std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<SaveHistory> history_;
     std::unique_ptr<TemplateStore> templates_;
     std::vector<std::unique_ptr<SceneNode>> roots_;
     std::vector<std::unique_ptr<SceneNode>> detached_;

@@ -72,6 +72,11 @@ TEST(AutoSave, EveryWayOutKeepsWhatWasBoughtWithoutPressingSave) {
         // The game waits for its next command: the signal interrupts the read.
         {"SIGTERM while waiting for input", SIGTERM, "echo ready\n"},
         {"the runner's quit", 0, "echo ready\nquit\n"},
+        {"the title's Quit, after the menu's Back to title", 0,
+         "echo ready\nclick MenuButton\nframes 1\nclick VoltarInicio\nframes 2\nclick Title/Sair\nframes "
+         "1\n"},
+        {"the menu's Quit", 0,
+         "echo ready\nclick MenuButton\nframes 1\nclick Janela/Painel/Sair\nframes 1\n"},
         {"the end of the script", 0, "echo ready\n"},
     };
     int run = 0;
