@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/FolderLock.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/QuitSignals.h"
 #include "platform/SaveFile.h"
@@ -13,6 +14,8 @@
 #endif
 
 namespace {
+
+constexpr double kMinDt = 0.0001;
 
 void usage(std::ostream& out) {
     out << "usage: lumavila [--data-dir DIR] [--lang en|pt-BR] [--fullscreen] [--script FILE|-]\n"
@@ -24,7 +27,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false, fullscreen = false, scriptGiven = false;
+    bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets, exportFile, importFile;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
@@ -47,9 +50,10 @@ int main(int argc, char** argv) {
             exportFile = value("--export-save");
         else if (a == "--import-save")
             importFile = value("--import-save");
-        else if (a == "--lang")
+        else if (a == "--lang") {
             lang = value("--lang");
-        else if (a == "--script") {
+            langGiven = true;
+        } else if (a == "--script") {
             script = value("--script");
             scriptGiven = true;
         } else if (a == "--scene")
@@ -57,13 +61,18 @@ int main(int argc, char** argv) {
         else if (a == "--assets")
             assets = value("--assets");
         else if (a == "--dt") {
+            const std::string text = value("--dt");
             try {
-                dt = std::stod(value("--dt"));
+                size_t used = 0;
+                dt = std::stod(text, &used);
+                if (used != text.size()) dt = -1;
             } catch (const std::exception&) {
                 dt = -1;
             }
-            if (!(dt > 0 && dt <= 1)) {
-                std::cerr << "lumavila: --dt takes seconds between 0 and 1\n";
+            // Below a tenth of a millisecond a script's `wait` would run for hours.
+            if (!(dt >= kMinDt && dt <= 1)) {
+                std::cerr << "lumavila: --dt takes seconds between " << kMinDt << " and 1, not \"" << text
+                          << "\"\n";
                 return 2;
             }
         } else if (a == "--help" || a == "-h") {
@@ -75,15 +84,34 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!lang.empty() && lang != "en" && lang != "pt-BR") {
+    if (langGiven && lang != "en" && lang != "pt-BR") {
         std::cerr << "lumavila: --lang takes en or pt-BR\n";
+        return 2;
+    }
+    if (scriptGiven && script != "-" && std::filesystem::is_directory(script)) {
+        std::cerr << "lumavila: the script " << script << " is a folder, not a file\n";
         return 2;
     }
     if (dataDir.empty()) dataDir = luma::defaultDataDir();
     std::error_code ec;
+    // By its absolute path: a folder named like "file:x?mode=memory" is only a name.
+    dataDir = std::filesystem::absolute(dataDir, ec).lexically_normal().string();
     std::filesystem::create_directories(dataDir, ec);
     if (ec) {
         std::cerr << "lumavila: cannot create the data folder " << dataDir << ": " << ec.message() << "\n";
+        return 1;
+    }
+    // One game per data folder, or two would overwrite each other's saves.
+    // A folder where the lock file cannot be made cannot hold the store either: that is
+    // told when the store is opened.
+    luma::FolderLock lock(dataDir);
+    if (lock.busy()) {
+        std::cerr << "lumavila: " << lock.error() << "; close it first\n";
+#ifdef LUMA_HAVE_WINDOW
+        // Started from a desktop, nobody reads standard error.
+        if (!headless && !scriptGiven)
+            luma::showStartupMessage("Lumavila", lock.error() + "; close it first.");
+#endif
         return 1;
     }
 

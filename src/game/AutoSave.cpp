@@ -1,6 +1,7 @@
 #include "game/AutoSave.h"
 
 #include "game/DataManager.h"
+#include "game/GameController.h"
 #include "game/User.h"
 #include "house/HouseController.h"
 #include "platform/Engine.h"
@@ -44,21 +45,14 @@ bool AutoSave::canSave(luma::Engine& engine) {
 bool AutoSave::saveNow() {
     luma::Engine& e = engine();
     if (held || !canSave(e)) return false;
-    try {
-        DataManager::save("auto");
-    } catch (const std::exception& ex) {
-        if (!failing) e.log().error(std::string("the game could not be saved: ") + ex.what());
-        failing = true;
-        // Tried again at the next minute, not at every frame.
-        played = 0;
-        pending = false;
-        return false;
-    }
-    if (failing) e.log().info("the game is saved again");
-    failing = false;
+    // DataManager logs why a save failed, once while the reason stays the same.
+    bool saved = DataManager::save("auto");
     played = 0;
     pending = false;
-    return true;
+    // The player hears of a failing save once, not at every minute it fails again.
+    if (!saved && !failing) GameController::showSaveResult(false);
+    failing = !saved;
+    return saved;
 }
 
 void AutoSave::update() {

@@ -23,8 +23,8 @@ public:
     // No more saves until the scene starts again: the store was just given another save
     // (a restored one) that the game on screen must not write over.
     static void hold();
-    // Saves now. False when there is nothing to save or the store refused the write (the
-    // reason is logged, once until a save works again).
+    // Saves now. False when there is nothing to save or the store refused the write; a
+    // refused one says "Could not save" the first time, and the next ones try again quietly.
     bool saveNow();
 
     void awake() override;

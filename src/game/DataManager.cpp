@@ -12,7 +12,11 @@ LUMA_REGISTER(DataManager) {
     b.data("user", &DataManager::user);
     b.op("loadGame", &DataManager::loadGame);
     b.staticOp("saveUser", &DataManager::saveUser);
-    b.resetStatics([] { DataManager::titleFirst = false; });
+    b.resetStatics([] {
+        DataManager::lastError.clear();
+        DataManager::titleFirst = false;
+        DataManager::historyFailing = false;
+    });
 }
 
 void DataManager::start() {
@@ -28,29 +32,39 @@ void DataManager::loadGame() {
     if (u) u->loadUser();
 }
 
-void DataManager::saveUser() {
-    save("manual");
+bool DataManager::saveUser() {
+    return save("manual");
 }
 
-void DataManager::save(const std::string& kind) {
+bool DataManager::save(const std::string& kind) {
     User* u = User::INSTANCE.get();
     JobsMenu* jobs = JobsMenu::INSTANCE.get();
     luma::SceneComponent* any = u ? static_cast<luma::SceneComponent*>(u) : jobs;
-    if (!any) return;
+    if (!any) return true;
     luma::Engine& e = any->engine();
-    // Every record of one save commits together: a crash leaves all old or all new.
-    e.prefs().transaction([&] {
-        if (u) u->saveUser();
-        if (jobs) jobs->saveJob();
-    });
-    if (!u || !u->house) return;
+    try {
+        // Every record of one save commits together: a crash leaves all old or all new.
+        e.prefs().transaction([&] {
+            if (u) u->saveUser();
+            if (jobs) jobs->saveJob();
+        });
+    } catch (const std::exception& error) {
+        // A full disk fails every minute the same way: one line is enough.
+        if (lastError != error.what()) e.log().error(std::string("the game was not saved: ") + error.what());
+        lastError = error.what();
+        return false;
+    }
+    if (!lastError.empty()) e.log().info("the game is saved again");
+    lastError.clear();
+    if (!u || !u->house) return true;
     try {
         e.history().keep(e.prefs(), e.services().clock->nowLocal(), SaveRecords::describe(e.prefs(), kind));
         historyFailing = false;
     } catch (const std::exception& ex) {
-        // The save itself is done; only its copy in the list of saves is missing.
+        // The save itself is kept; only its copy in the list of saved games is missing.
         if (!historyFailing)
             e.log().error(std::string("the save is not in the list of saved games: ") + ex.what());
         historyFailing = true;
     }
+    return true;
 }

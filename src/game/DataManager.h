@@ -1,6 +1,8 @@
 #pragma once
 // Starts a game by restoring the player from the store, and saves the player and jobs.
 
+#include <string>
+
 #include "platform/Widgets.h"
 
 class User;
@@ -11,16 +13,22 @@ public:
     luma::Ref<User> user;
 
     void loadGame();
-    static void saveUser();  // the save button's save
-    // The save under a kind ("manual", "auto", "before restore") kept with it in the save
-    // history. The store's write throws when it fails; the history's never does (logged).
-    static void save(const std::string& kind);
+    // Writes the player record and the job records in one transaction and says whether
+    // it was kept. On a failure nothing of this save is written, the previous save
+    // stands, the reason is logged (once while it stays the same) and lastSaveError()
+    // holds it; the next save tries again. Shows nothing: the caller tells the player.
+    // A kept save also goes into the list of saved games (the history), as `kind`
+    // ("manual", "auto", "before restore"); the history's failure never fails the save.
+    static bool saveUser();  // the save button's save: "manual"
+    static bool save(const std::string& kind);
+    static const std::string& lastSaveError() { return lastError; }
     // Set on the way back to the title: the next start of the scene shows the title and
     // leaves the stored game to its Play button.
     static bool titleFirst;
 
-private:
-    static bool historyFailing;  // said once in the log until the history takes a save again
-
     void start() override;
+
+private:
+    static inline std::string lastError;  // empty after a save that was kept
+    static bool historyFailing;           // said once in the log until the history takes a save again
 };

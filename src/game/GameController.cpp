@@ -10,11 +10,18 @@ LUMA_REGISTER(GameController) {
 }
 
 void GameController::saveGame() {
-    // A store that cannot write throws out of here, so the player is never told that a
-    // failed save was done.
-    DataManager::saveUser();
-    AutoSave::saved();
+    bool saved = DataManager::saveUser();
+    if (saved) AutoSave::saved();
+    showSaveResult(saved);
+}
+
+void GameController::showSaveResult(bool saved) {
     std::optional<std::string> text;
-    if (Tradutor* t = Tradutor::INSTANCE.get()) text = t->getText("JOGO_GRAVADO");
-    MessagePop::showEmptyText(text, 0, 0);
+    if (Tradutor* t = Tradutor::INSTANCE.get())
+        text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
+    // A failed save is never told as a saved one.
+    if (saved)
+        MessagePop::showEmptyText(text, 0, 0);
+    else
+        MessagePop::showFail(text);
 }

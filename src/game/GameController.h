@@ -6,5 +6,8 @@
 class GameController : public luma::SceneComponent {
     LUMA_COMPONENT(GameController)
 public:
+    // The save button: saves, then says "Game saved" or "Could not save".
     void saveGame();
+    // The pop-up of a save's outcome (DataManager::saveUser).
+    static void showSaveResult(bool saved);
 };

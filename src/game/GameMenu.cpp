@@ -6,6 +6,7 @@
 
 #include "game/AutoSave.h"
 #include "game/DataManager.h"
+#include "game/GameController.h"
 #include "platform/Engine.h"
 #include "platform/SaveFile.h"
 #include "ui/MaskUtil.h"
@@ -131,7 +132,10 @@ void GameMenu::restaurar() {
     }
     try {
         // The game on screen goes into the list first, so loading another loses nothing.
-        DataManager::save("before restore");
+        if (!DataManager::save("before restore")) {
+            GameController::showSaveResult(false);
+            return;
+        }
         luma::replaceRecords(e.prefs(), chosen.records);
     } catch (const std::exception& ex) {
         e.log().error(std::string("the saved game cannot be loaded: ") + ex.what());
@@ -188,7 +192,8 @@ void GameMenu::fecharConfiguracoes() {
 }
 
 void GameMenu::voltarAoTitulo() {
-    if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
+    // A game that could not be saved stays on screen rather than being left behind.
+    if (AutoSave* a = AutoSave::INSTANCE.get(); a && !a->saveNow() && AutoSave::canSave(engine())) return;
     // The scene starts again from the title; its Play button then continues this game.
     DataManager::titleFirst = true;
     engine().setTimeScale(1);

@@ -59,6 +59,16 @@ double number(const std::string& w, const char* what) {
     }
 }
 
+// A count of frames: plain decimal digits, so "0x10" or "1e3" is not taken for one.
+long whole(const std::string& w, const char* what) {
+    if (w.empty() || w.size() > 9 || w.find_first_not_of("0123456789") != std::string::npos)
+        throw std::runtime_error(std::string(what) + " needs a whole number of at most 9 digits: " + w);
+    return std::stol(w);
+}
+
+// More frames than this in one command is a script error, not a long test.
+constexpr double kMaxFramesPerCommand = 1e7;
+
 }  // namespace
 
 Json dumpNode(Engine& engine, const SceneNode& n) {
@@ -165,12 +175,17 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
     };
     if (cmd == "frames") {
         need(1);
-        double n = number(w[0], "frames");
-        if (n < 0 || n != std::floor(n)) throw std::runtime_error("frames needs a whole number");
-        for (long i = 0; i < static_cast<long>(n) && !engine_.quitRequested(); ++i) frame();
+        const long n = whole(w[0], "frames");
+        for (long i = 0; i < n && !engine_.quitRequested(); ++i) frame();
     } else if (cmd == "wait") {
         need(1);
         double s = number(w[0], "wait");
+        if (s < 0) throw std::runtime_error("wait needs seconds of 0 or more: " + w[0]);
+        if (s / dt_ > kMaxFramesPerCommand)
+            throw std::runtime_error("wait " + w[0] + " would run " +
+                                     std::to_string(static_cast<long long>(s / dt_)) +
+                                     " frames at this --dt; at most " +
+                                     std::to_string(static_cast<long long>(kMaxFramesPerCommand)));
         double until = engine_.time() + s - 1e-9;
         while (engine_.time() < until && !engine_.quitRequested()) frame();
     } else if (cmd == "click") {
@@ -240,6 +255,8 @@ int HeadlessRunner::run(std::istream& script, std::ostream& out, std::ostream& e
     int lineNo = 0;
     while (std::getline(script, line)) {
         ++lineNo;
+        // A script saved by an editor that marks UTF-8 files.
+        if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         try {
             if (!execute(line, out)) return 0;
         } catch (const std::exception& e) {

@@ -21,7 +21,8 @@ inline const char* kScene = R"({"name": "Root", "children": [
   {"name": "User", "components": [{"class": "User"}]},
   {"name": "DataManager", "components": [{"class": "DataManager", "user": "User"}]},
   {"name": "Tradutor", "components": [{"class": "Tradutor", "textos": [
-     {"_filter": "JOGO_GRAVADO", "_eng": "Game saved", "_ptBR": "Jogo gravado"}]}]},
+     {"_filter": "JOGO_GRAVADO", "_eng": "Game saved", "_ptBR": "Jogo gravado"},
+     {"_filter": "JOGO_NAO_GRAVADO", "_eng": "Could not save", "_ptBR": "Não foi possível salvar"}]}]},
   {"name": "UserInterface", "components": [
      {"class": "UserInterfaceController", "user": "User", "houseMenuPrefab": "HouseMenu"}]},
   {"name": "HouseMenu", "active": false, "children": [

@@ -1,7 +1,11 @@
 // Starting, restoring and saving the player.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 #include "GameFixture.h"
+#include "game/DataManager.h"
 #include "game/GameController.h"
 #include "game/UserVO.h"
 #include "house/HouseController.h"
@@ -148,6 +152,66 @@ TEST(Save, WithoutAnActiveUpgradePanelNothingIsWrittenButTheMessageShows) {
     EXPECT_EQ(g.stored(), "kept as it was");
     EXPECT_TRUE(g.w.find("Pops/BG")->activeSelf());
     EXPECT_EQ(g.w.find("Pops/BG/T")->getComponent<luma::TextLabel>()->text, "Game saved");
+}
+
+// Another program on the save file, as a test can hold it: SQL run on its own connection.
+struct OtherProgram {
+    explicit OtherProgram(const std::string& file) { sqlite3_open(file.c_str(), &db); }
+    ~OtherProgram() { sqlite3_close(db); }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    sqlite3* db = nullptr;
+};
+
+TEST(Save, AFailedWriteSaysCouldNotSaveKeepsThePreviousSaveAndTheNextSaveTriesAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(OtherProgram&)> block, unblock;
+    };
+    const std::vector<Case> cases = {
+        {"the file refuses the record (a damaged or full store fails the same way)",
+         [](OtherProgram& o) {
+             o.exec(
+                 "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+         },
+         [](OtherProgram& o) { o.exec("DROP TRIGGER refuse"); }},
+        {"another program holds the lock past the busy timeout",
+         [](OtherProgram& o) { o.exec("BEGIN IMMEDIATE"); }, [](OtherProgram& o) { o.exec("ROLLBACK"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameWorld g;
+        const std::string golden = readGolden("household.json");
+        g.startWith(golden);
+        auto* control = g.w.find("Save")->getComponent<GameController>();
+        luma::SceneNode* pops = g.w.find("Pops");
+        auto* banner = pops->findChild("BG")->findChild("T")->getComponent<luma::TextLabel>();
+        auto* fail = pops->findChild("F")->findChild("L")->getComponent<luma::TextLabel>();
+        g.user().money = 1;
+        OtherProgram other(g.w.storeFile);
+        c.block(other);
+
+        banner->setText("");
+        control->saveGame();
+        EXPECT_TRUE(pops->findChild("F")->activeSelf());
+        EXPECT_EQ(fail->text, "Could not save");
+        EXPECT_NE(banner->text, "Game saved");
+        // An autosave the same way: it fails again, silently.
+        EXPECT_FALSE(DataManager::saveUser());
+        EXPECT_FALSE(DataManager::lastSaveError().empty());
+        // Said once in the log, however many saves fail the same way.
+        EXPECT_EQ(g.w.log->errorCount(), 1);
+        EXPECT_EQ(g.stored(), golden);
+
+        c.unblock(other);
+        control->saveGame();
+        EXPECT_EQ(banner->text, "Game saved");
+        EXPECT_TRUE(DataManager::lastSaveError().empty());
+        auto vo = luma::RecordJson::read<UserVO>(g.stored());
+        ASSERT_TRUE(vo);
+        EXPECT_EQ(vo->money, 1);
+    }
 }
 
 TEST(Save, HouseLevelComesFromTheUpgradePanelAndTheHouseByItsTemplateName) {

@@ -622,12 +622,24 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
     EXPECT_EQ(marker, "saved 3");
     EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
 
-    for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly"}) {
+    for (const char* bad :
+         {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10", "frames 1e3", "frames -1",
+          "frames 99999999999", "wait -5", "wait 3e5", "wait nan"}) {
         std::istringstream s(std::string("frames 1\n") + bad + "\n");
         std::ostringstream o, e;
+        const double before = w.engine->time();
         EXPECT_EQ(runner.run(s, o, e), 2) << bad;
         EXPECT_NE(e.str().find("line 2"), std::string::npos) << e.str();
+        EXPECT_NEAR(w.engine->time(), before + 0.02, 1e-9) << bad << ": ran frames before refusing";
     }
+
+    // A script saved with a UTF-8 byte-order mark runs from its first line.
+    std::istringstream marked(
+        "\xEF\xBB\xBF"
+        "echo first\n");
+    std::ostringstream o, e;
+    EXPECT_EQ(runner.run(marked, o, e), 0) << e.str();
+    EXPECT_EQ(o.str(), "first\n");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct GameProcess::Writer {
     int fd;
     std::string text;
     std::thread thread;
-    Writer(int f, std::string t) : fd(f), text(std::move(t)) {
+    bool keepOpen;
+    Writer(int f, std::string t, bool keep) : fd(f), text(std::move(t)), keepOpen(keep) {
         thread = std::thread([this] {
             size_t at = 0;
             while (at < text.size()) {
@@ -31,13 +32,17 @@ struct GameProcess::Writer {
                 if (n <= 0) break;  // the game has gone (killed or done)
                 at += static_cast<size_t>(n);
             }
-            ::close(fd);
+            if (!keepOpen) ::close(fd);
         });
     }
-    ~Writer() { thread.join(); }
+    ~Writer() {
+        thread.join();
+        if (keepOpen) ::close(fd);
+    }
 };
 
-GameProcess::GameProcess(const fs::path& dataDir, std::string script) {
+GameProcess::GameProcess(const fs::path& dataDir, std::string script, std::vector<std::string> args,
+                         bool keepInputOpen) {
     ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -54,14 +59,18 @@ GameProcess::GameProcess(const fs::path& dataDir, std::string script) {
         ::close(out[0]);
         ::close(out[1]);
         std::string dir = dataDir.string();
-        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--lang", "en", "--data-dir", dir.c_str(), "--assets",
-                LUMA_SOURCE_ASSETS, "--script", "-", static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {LUMA_BINARY,  "--headless", "--lang",   "en",
+                                         "--data-dir", dir.c_str(),  "--assets", LUMA_SOURCE_ASSETS,
+                                         "--script",   "-"};
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        ::execv(LUMA_BINARY, const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     ::close(in[0]);
     ::close(out[1]);
     out_ = out[0];
-    writer_ = new Writer(in[1], std::move(script));
+    writer_ = new Writer(in[1], std::move(script), keepInputOpen);
 }
 
 GameProcess::~GameProcess() {
@@ -90,6 +99,18 @@ bool GameProcess::readUntil(std::chrono::steady_clock::time_point deadline) {
             lines_.push_back(partial_.substr(0, nl));
             partial_.erase(0, nl + 1);
         }
+    }
+}
+
+bool GameProcess::readLine(const std::string& line) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    size_t seen = 0;
+    for (bool open = true;;) {
+        for (; seen < lines_.size(); ++seen)
+            if (lines_[seen] == line) return true;
+        if (!open || std::chrono::steady_clock::now() >= deadline) return false;
+        // Short slices: readUntil reads on until its deadline.
+        open = readUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
     }
 }
 

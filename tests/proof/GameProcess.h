@@ -14,9 +14,12 @@ namespace proof {
 
 class GameProcess {
 public:
-    // Starts `lumavila --headless --data-dir dataDir --script -` and writes `script` to its
-    // standard input from a thread (so a long script never blocks the test).
-    GameProcess(const std::filesystem::path& dataDir, std::string script);
+    // Starts `lumavila --headless --data-dir dataDir --script - [args]` and writes `script`
+    // to its standard input from a thread (so a long script never blocks the test). With
+    // keepInputOpen the input stays open after the script, so the game waits for more
+    // until it is killed.
+    GameProcess(const std::filesystem::path& dataDir, std::string script, std::vector<std::string> args = {},
+                bool keepInputOpen = false);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -25,6 +28,8 @@ public:
     // the game has closed its output.
     bool readUntil(std::chrono::steady_clock::time_point deadline);
     void kill();
+    // Reads until a line equal to `line` arrives (true), the output closes or 60 s pass.
+    bool readLine(const std::string& line);
     // Waits for the process; its exit status as from waitpid.
     int wait();
     const std::vector<std::string>& lines() const { return lines_; }

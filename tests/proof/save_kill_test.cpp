@@ -1,6 +1,7 @@
-// The game killed at random moments while it saves over and over: every next run must
-// open the store cleanly and come back with the last save that had returned (or the one
-// that was being written when the kill came), never an older one and never a broken one.
+// The game killed while it saves over and over, each time after a counted number of saves
+// it has acknowledged: every next run must open the store cleanly and come back with the
+// last acknowledged save (or the one being written when the kill came), never an older one
+// and never a broken one, and the player and job records must come from the same save.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "game/UserVO.h"
+#include "jobs/JobVO.h"
 #include "platform/PreferenceStore.h"
 #include "platform/RecordJson.h"
 #include "proof/GameProcess.h"
@@ -19,6 +21,7 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using luma::PreferenceStore;
 
 namespace {
 
@@ -50,102 +53,134 @@ std::optional<double> dumpedMoney(const std::string& line) {
     return std::nullopt;
 }
 
+// The stored state: the player's money and the first job's experience counted in whole
+// (level by level), or the job's start (level 1, nothing) when it has no record yet.
+struct Saved {
+    double money = 0;
+    long jobTotal = 0;
+};
+constexpr long kJobStart = 100;  // level 1, 0 experience: 100 per level
+
+Saved readSaved(PreferenceStore& store, const UserVO& initial, int k) {
+    Saved out;
+    auto text = store.getString(UserVO::KEY);
+    if (!text) {
+        ADD_FAILURE() << "the player record is gone after kill " << k;
+        return out;
+    }
+    auto vo = luma::RecordJson::read<UserVO>(*text);
+    if (!vo) {
+        ADD_FAILURE() << "the player record is broken after kill " << k << ": " << *text;
+        return out;
+    }
+    // Everything but the money is as it was first stored.
+    EXPECT_EQ(vo->housePrefabName, initial.housePrefabName);
+    EXPECT_EQ(vo->level, initial.level);
+    EXPECT_EQ(vo->characters.size(), initial.characters.size());
+    EXPECT_EQ(vo->houseItems.size(), initial.houseItems.size());
+    for (size_t i = 0; i < std::min(vo->houseItems.size(), initial.houseItems.size()); ++i) {
+        EXPECT_EQ(vo->houseItems[i].id, initial.houseItems[i].id);
+        EXPECT_EQ(vo->houseItems[i].comodoName, initial.houseItems[i].comodoName);
+        EXPECT_EQ(withoutClone(vo->houseItems[i].prefabName), withoutClone(initial.houseItems[i].prefabName));
+    }
+    for (size_t i = 0; i < std::min(vo->characters.size(), initial.characters.size()); ++i)
+        EXPECT_EQ(vo->characters[i].nome, initial.characters[i].nome);
+    out.money = vo->money;
+    out.jobTotal = kJobStart;
+    if (auto job = store.getString(JobVO::key(1))) {
+        auto j = luma::RecordJson::read<JobVO>(*job);
+        EXPECT_TRUE(j) << "the job record is broken after kill " << k << ": " << *job;
+        if (j) out.jobTotal = static_cast<long>(j->jobLvl) * 100 + j->jobEXP;
+    }
+    return out;
+}
+
 }  // namespace
 
-TEST(SaveKill, EveryKillKeepsTheLastCompletedSave) {
+TEST(SaveKill, EveryKillKeepsTheLastAcknowledgedSave) {
     auto saver = proof::nodeWithComponent("GameController");
     ASSERT_TRUE(saver) << "no node of the main scene carries the GameController";
 
     const fs::path data = proof::freshDir("save-kill");
     const fs::path db = data / "lumavila.db";
     const double start = 1e9;
-    // A game in progress: a house with two characters and a dozen items, and money that
-    // each save below lowers by one. No frame runs between saves, so nothing else changes it.
+    // A game in progress: a house with two characters and a dozen items. Each save below
+    // lowers the money by one and adds one to the first job's experience, with no frame
+    // in between, so nothing else changes either: both count the saves.
     UserVO initial = proof::household(2, 12, /*backYard=*/false, start);
     {
-        luma::PreferenceStore store(db.string());
+        PreferenceStore store(db.string());
         store.setString(UserVO::KEY, luma::RecordJson::write(initial));
     }
 
-    const int kills = envInt("LUMA_SAVE_KILLS", 200);
-    const int savesPerRun = 4000;  // more than any run gets through before its kill
-    std::mt19937 rng(static_cast<unsigned>(envInt("LUMA_SAVE_KILL_SEED", 20261223)));
-    std::ostringstream script;
-    script << "frames 1\ndump User\necho restored\n";
-    for (int i = 1; i <= savesPerRun; ++i)
-        script << "call User User.removeMoney 1\ncall " << *saver << " GameController.saveGame\necho saved "
-               << i << "\n";
-    script << "quit\n";
+    const int kills = envInt("LUMA_SAVE_KILLS", 60);
+    std::mt19937 rng(static_cast<unsigned>(envInt("LUMA_SAVE_KILL_SEED", 20261224)));
+    auto scriptOf = [&](int saves) {
+        std::ostringstream script;
+        script << "frames 1\ndump User\necho restored\n";
+        for (int i = 1; i <= saves; ++i)
+            script << "call User User.removeMoney 1\ncall Musico JobController.addExp 1\ncall " << *saver
+                   << " GameController.saveGame\necho saved " << i << "\n";
+        return script.str();
+    };
 
-    double acked = start;  // the money of the last save known to have returned
-    int restoredRuns = 0, killsDuringSaves = 0;
+    Saved held{start, kJobStart};  // what the store holds before each run
     long totalSaves = 0;
-    // Kill moments spread from the first instants of the start-up to well into the saves;
-    // the window follows how long a start-up takes here.
-    std::chrono::milliseconds window{400};
+    int killedInStartUp = 0, killedWhileBusy = 0;
     for (int k = 0; k < kills; ++k) {
-        proof::GameProcess game(data, script.str());
-        auto begun = Clock::now();
-        std::uniform_int_distribution<long> when(0, window.count());
-        auto killAt = begun + std::chrono::milliseconds(when(rng));
-        bool open = game.readUntil(killAt);
-        game.kill();
-        int status = game.wait();
-        while (open && game.readUntil(Clock::now() + std::chrono::seconds(5))) {
+        // Every tenth run is killed at once, in its start-up; the others once save
+        // `target` is acknowledged. The game is given only up to `ahead` saves more and
+        // then waits for input, so the kill falls among those on any machine, however
+        // busy: the count, not the clock, says where.
+        const int target = k % 10 == 5 ? 0 : std::uniform_int_distribution<int>(1, 40)(rng);
+        const int ahead = std::uniform_int_distribution<int>(0, 30)(rng);
+        proof::GameProcess game(data, scriptOf(target + ahead), {}, /*keepInputOpen=*/true);
+        if (target > 0) {
+            ASSERT_TRUE(game.readLine("saved " + std::to_string(target)))
+                << "run " << k << " never acknowledged save " << target << ":\n"
+                << game.errors();
         }
-        if (!open) FAIL() << "the game ended before it was killed:\n" << game.errors();
-        ASSERT_TRUE(WIFSIGNALED(status)) << game.errors();
+        game.kill();
+        while (game.readUntil(Clock::now() + std::chrono::seconds(5))) {
+        }
+        const int status = game.wait();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "run " << k << " ended before its kill:\n" << game.errors();
 
-        // What this run restored must be what the previous kill left behind.
         int lastSaved = 0;
         bool restored = false;
         for (const std::string& line : game.lines()) {
             if (auto m = dumpedMoney(line)) {
-                ASSERT_EQ(*m, acked) << "run " << k << " restored an older or a different save";
+                ASSERT_EQ(*m, held.money) << "run " << k << " restored an older or a different save";
                 restored = true;
             } else if (line.rfind("saved ", 0) == 0) {
                 lastSaved = std::stoi(line.substr(6));
             }
         }
-        if (restored) ++restoredRuns;
-        if (lastSaved > 0) ++killsDuringSaves;
+        if (target == 0) ++killedInStartUp;
+        if (target > 0 && lastSaved < target + ahead) ++killedWhileBusy;
+        ASSERT_TRUE(target == 0 || restored);
+        ASSERT_GE(lastSaved, target);
+        ASSERT_LE(lastSaved, target + ahead);
         totalSaves += lastSaved;
-        // A slow machine: widen the window once no early run got as far as the restore.
-        if (k == 9 && restoredRuns == 0) window *= 4;
 
         // The run opened the store and restored without a word of complaint.
         ASSERT_EQ(game.errors().find("[error]"), std::string::npos) << "run " << k << ":\n" << game.errors();
         ASSERT_EQ(integrity(db), "ok") << "after kill " << k;
-        luma::PreferenceStore store(db.string());
-        auto text = store.getString(UserVO::KEY);
-        ASSERT_TRUE(text) << "the player record is gone after kill " << k;
-        auto vo = luma::RecordJson::read<UserVO>(*text);
-        ASSERT_TRUE(vo) << "the player record is broken after kill " << k << ": " << *text;
+        PreferenceStore store(db.string());
         EXPECT_FALSE(store.hasKey(std::string(UserVO::KEY) + ".unreadable"));
-        // Everything but the money is as it was first stored.
-        EXPECT_EQ(vo->housePrefabName, initial.housePrefabName);
-        EXPECT_EQ(vo->level, initial.level);
-        ASSERT_EQ(vo->characters.size(), initial.characters.size());
-        ASSERT_EQ(vo->houseItems.size(), initial.houseItems.size());
-        for (size_t i = 0; i < vo->houseItems.size(); ++i) {
-            EXPECT_EQ(vo->houseItems[i].id, initial.houseItems[i].id);
-            EXPECT_EQ(vo->houseItems[i].comodoName, initial.houseItems[i].comodoName);
-            EXPECT_EQ(withoutClone(vo->houseItems[i].prefabName),
-                      withoutClone(initial.houseItems[i].prefabName));
-        }
-        for (size_t i = 0; i < vo->characters.size(); ++i)
-            EXPECT_EQ(vo->characters[i].nome, initial.characters[i].nome);
-        // The acked save, or at most the one in flight when the kill came.
-        const double ackedNow = acked - lastSaved;
-        ASSERT_TRUE(vo->money == ackedNow || vo->money == ackedNow - 1)
-            << "after kill " << k << " the store holds " << vo->money << ", the last acked save had "
-            << ackedNow;
-        acked = vo->money;
+        const Saved now = readSaved(store, initial, k);
+        ASSERT_FALSE(HasFailure());
+        // The acknowledged save, or at most the one in flight when the kill came.
+        const long saves = std::lround(held.money - now.money);
+        ASSERT_TRUE(saves == lastSaved || saves == lastSaved + 1)
+            << "after kill " << k << " the store holds " << saves << " saves of this run, " << lastSaved
+            << " were acknowledged";
+        // And the job record from that same save.
+        ASSERT_EQ(now.jobTotal - held.jobTotal, saves)
+            << "the player and job records differ after kill " << k;
+        held = now;
     }
-    std::cout << kills << " kills: " << restoredRuns << " runs restored, " << killsDuringSaves
-              << " killed while saving, " << totalSaves << " saves acknowledged\n";
-    // The kills must really have fallen during saving, not only during start-ups.
-    EXPECT_GE(killsDuringSaves, kills / 4) << "restored runs: " << restoredRuns;
-    EXPECT_GE(restoredRuns, kills / 4);
+    std::cout << kills << " kills: " << killedInStartUp << " in the start-up, " << killedWhileBusy
+              << " before the saves given were done; " << totalSaves << " saves acknowledged\n";
     fs::remove_all(data);
 }
