@@ -1,6 +1,7 @@
 // The game saves by itself: at the next frame after each change worth keeping, every
 // minute of play in the house view, and never before there is a house view to save.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "e2e/GameRun.h"
 
@@ -106,4 +107,42 @@ store
     EXPECT_EQ(run.at("58s"), Json::object());
     EXPECT_TRUE(run.at("61s").contains("user"));
     EXPECT_TRUE(run.at("61s").contains("JOB-1")) << "the save button's save: the jobs too";
+}
+
+TEST(AutoSave, AFailingSaveSaysCouldNotSaveOnceAndKeepsTryingQuietly) {
+    auto dir = e2e::freshDir("autosave-failing");
+    auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + kVase + "echo =saved\nstore\n");
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    // From now on the file refuses every change, as a full disk would.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "lumavila.db").c_str(), &db), SQLITE_OK);
+        const char* sql =
+            "CREATE TRIGGER refuse BEFORE UPDATE ON prefs BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+            "CREATE TRIGGER refuseNew BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto second = e2e::runGame(dir, R"S(frames 2
+wait 60.5
+echo =first
+dump Game/MessagePop
+wait 60.5
+echo =second
+dump Game/MessagePop
+echo =store
+store
+)S");
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    auto failShown = [&](const char* label) {
+        const Json pops = second.at(label);
+        const Json* fail = e2e::nodeAt(pops, "Fail");
+        return fail && fail->value("active", false) ? e2e::textOf(e2e::nodeAt(*fail, "Label"))
+                                                    : std::string();
+    };
+    EXPECT_EQ(failShown("first"), e2e::wording("JOGO_NAO_GRAVADO", "en"));
+    EXPECT_EQ(failShown("second"), "") << "said once, not at every minute";
+    // Tried every minute, said once in the log; the earlier save is whole.
+    EXPECT_EQ(second.errorLines().size(), 1u) << second.errors;
+    EXPECT_EQ(second.at("store"), first.at("saved"));
 }
