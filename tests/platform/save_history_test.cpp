@@ -109,9 +109,10 @@ TEST(SaveHistory, TheSameSaveTwiceIsKeptOnceAndTheHistoryOutlivesADamagedStore) 
 
 TEST(SaveFile, EveryRecordComesBackByteForByteAndABadFileSaysWhy) {
     AnyRecord any;
+    static const char kBroken[] = "Ana \xc3\xa9 \x00 \xff\xfe broken";
     std::vector<PreferenceStore::Entry> records = {
         {"JOB-1", false, 0, "{\"jobEXP\":0,\"jobLvl\":1}"},
-        {"name", false, 0, std::string("Ana \xc3\xa9 \x00 \xff\xfe broken", 21)},  // not UTF-8
+        {"name", false, 0, std::string(kBroken, sizeof kBroken - 1)},  // not UTF-8
         {"rate", true, 1, ""},
         {"user", false, 0, "{\"money\":7500.0,\"nome\":\"\\u0001\"}"},
     };
