@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 
@@ -99,13 +102,153 @@ void syncDirectory(const fs::path& dir) {
 
 }  // namespace
 
+namespace {
+
+// What the check on opening found, when it found damage.
+struct Damaged : std::runtime_error {
+    explicit Damaged(const std::string& what) : std::runtime_error(what), why(what) {}
+    std::string why;
+};
+
+bool isCorrupt(sqlite3* db) {
+    return db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT;
+}
+
+std::string quickCheck(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* line = sqlite3_column_text(st, 0);
+        std::string text = line ? reinterpret_cast<const char*>(line) : "";
+        if (text == "ok") continue;
+        if (!out.empty()) out += "; ";
+        out += text;
+        if (out.size() > 500) break;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && out.empty()) out = sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Every record that can still be read from a damaged file: once through the table alone,
+// which works when the damage is in its index, then through the index, which finds rows
+// beyond a damaged page of the table. Each pass keeps what it read before an error.
+std::vector<PreferenceStore::Entry> salvage(const std::string& path) {
+    std::vector<PreferenceStore::Entry> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return out;
+    }
+    // The damaged file and its log are kept as they are.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    std::set<std::string> seen;
+    for (const char* sql :
+         {"SELECT key, value FROM prefs NOT INDEXED",
+          "SELECT key, value FROM prefs INDEXED BY sqlite_autoindex_prefs_1 ORDER BY key"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            continue;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* k = sqlite3_column_text(st, 0);
+            if (!k) continue;
+            std::string key(reinterpret_cast<const char*>(k),
+                            static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+            if (seen.count(key)) continue;
+            int type = sqlite3_column_type(st, 1);
+            if (type == SQLITE_INTEGER) {
+                out.push_back({key, true, sqlite3_column_int64(st, 1), ""});
+            } else if (type == SQLITE_TEXT) {
+                const unsigned char* v = sqlite3_column_text(st, 1);
+                out.push_back({key, false, 0,
+                               std::string(reinterpret_cast<const char*>(v),
+                                           static_cast<size_t>(sqlite3_column_bytes(st, 1)))});
+            } else {
+                continue;
+            }
+            seen.insert(key);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+// A free name beside `file` with the local time in it.
+fs::path asideName(const fs::path& file) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path out = file.string() + ".damaged-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(out, ec); ++n)
+        out = file.string() + ".damaged-" + stamp + "-" + std::to_string(n);
+    return out;
+}
+
+bool identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    device = static_cast<unsigned long long>(st.st_dev);
+    inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
 PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
+    if (!file.empty()) {
+        // Absolute, so that no name is ever taken for a URI or a special name.
+        std::error_code ec;
+        path_ = fs::absolute(file, ec).lexically_normal().string();
+        if (ec) throw std::runtime_error("the preference store " + file + ": " + ec.message());
+    }
+    try {
+        open();
+    } catch (const Damaged& damage) {
+        // Moved aside as it is, and a fresh store made of what it still holds.
+        std::vector<Entry> rescued = salvage(path_);
+        const fs::path aside = asideName(path_);
+        std::error_code ec;
+        fs::rename(path_, aside, ec);
+        if (ec)
+            throw std::runtime_error("the preference store " + file_ + " is damaged (" + damage.why +
+                                     ") and cannot be moved aside: " + ec.message());
+        fs::rename(path_ + "-wal", aside.string() + "-wal", ec);
+        fs::remove(path_ + "-shm", ec);
+        open();
+        putAll(rescued);
+        recovered_ = Recovery{aside.string(), rescued.size(), damage.why};
+    }
+}
+
+void PreferenceStore::putAll(const std::vector<Entry>& entries) {
+    transaction([&] {
+        for (const Entry& e : entries) {
+            Statement st(db_, file_, kSetSql, prepared_[kSet]);
+            st.bind(1, e.key);
+            if (e.isInt)
+                st.bind(2, e.intValue);
+            else
+                st.bind(2, e.text);
+            st.step("cannot write");
+        }
+    });
+}
+
+void PreferenceStore::open() {
     std::string path = ":memory:";
     std::vector<fs::path> created;
-    if (!file.empty()) {
-        // A relative name starting with ':' would otherwise be read as a special name.
-        path = file.front() == ':' ? "./" + file : file;
-        fs::path folder = fs::path(file).parent_path();
+    if (!file_.empty()) {
+        path = path_;
+        fs::path folder = fs::path(path_).parent_path();
         std::error_code ec;
         for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
             created.push_back(p);
@@ -113,7 +256,7 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         }
         if (!folder.empty()) fs::create_directories(folder, ec);
         if (ec)
-            throw std::runtime_error("the preference store " + file +
+            throw std::runtime_error("the preference store " + file_ +
                                      ": cannot create its folder: " + ec.message());
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -121,7 +264,7 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         if (rc != SQLITE_OK) fail(db_, file_, "cannot open");
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        if (!file.empty()) {
+        if (!file_.empty()) {
             // The first statement that reads the file: a file that is not a database fails here.
             std::string mode;
             {
@@ -137,20 +280,67 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         // at the first save.
         Statement check(db_, file_, "SELECT key, value FROM prefs LIMIT 0");
         check.step("cannot read");
+        // A damaged page would otherwise show as a lost save, or fail every later save.
+        if (!file_.empty()) {
+            std::string problem = quickCheck(db_);
+            if (!problem.empty()) throw Damaged{problem};
+        }
     } catch (...) {
+        const bool corrupt = isCorrupt(db_);
+        const std::string why = db_ ? sqlite3_errmsg(db_) : "";
+        // Whatever is wrong with the file, it is left as it was found.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
+        if (corrupt && !file_.empty()) throw Damaged{why};
         throw;
     }
-    if (!file.empty()) {
-        syncDirectory(fs::path(file).parent_path());
+    if (!file_.empty()) {
+        syncDirectory(fs::path(path_).parent_path());
         for (const fs::path& dir : created) syncDirectory(dir.parent_path());
+        identity(path_, device_, inode_);
+        walInode_ = 0;
+        identity(path_ + "-wal", walDevice_, walInode_);
     }
 }
 
-PreferenceStore::~PreferenceStore() {
-    for (sqlite3_stmt* st : prepared_) sqlite3_finalize(st);
+void PreferenceStore::close(bool checkpoint) {
+    for (sqlite3_stmt*& st : prepared_) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    // A clean quit leaves everything in the database file itself, so that a copy of it
+    // alone holds the whole save, even while another program still has the file open.
+    if (checkpoint && db_ && !file_.empty())
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (!checkpoint) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+PreferenceStore::~PreferenceStore() {
+    close(true);
+}
+
+bool PreferenceStore::fileIsReplaced() const {
+    if (file_.empty()) return false;
+    unsigned long long device = 0, inode = 0;
+    if (!identity(path_, device, inode) || device != device_ || inode != inode_) return true;
+    // The log too: what is written to a deleted one is lost at the next crash.
+    if (walInode_ != 0 &&
+        (!identity(path_ + "-wal", device, inode) || device != walDevice_ || inode != walInode_))
+        return true;
+    return false;
+}
+
+bool PreferenceStore::reopenIfReplaced() {
+    if (batchDepth_ > 0 || !fileIsReplaced()) return false;
+    // What the open file holds is still readable through it: carried into the new one.
+    std::vector<Entry> kept = all();
+    close(false);
+    open();
+    putAll(kept);
+    return true;
 }
 
 void PreferenceStore::exec(const char* sql) {

@@ -22,8 +22,13 @@ public:
         std::string text;
     };
 
-    // Opens (creating it and its folder if needed) the store file; throws
-    // std::runtime_error when it cannot be opened. An empty path opens a memory store.
+    // Opens (creating it and its folder if needed) the store file, always by its absolute
+    // path and never as a URI; throws std::runtime_error when it cannot be opened. An
+    // empty path opens a memory store.
+    //
+    // A store file found damaged when it opens (PRAGMA quick_check) is moved aside, with
+    // the time in its name, and replaced by a fresh store holding every record that could
+    // still be read from it; recovered() then says so.
     explicit PreferenceStore(const std::string& file);
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -37,6 +42,19 @@ public:
     void deleteKey(const std::string& key);
     std::vector<Entry> all() const;  // ordered by key
     const std::string& file() const { return file_; }
+
+    struct Recovery {
+        std::string damaged;  // where the damaged file was moved
+        size_t salvaged = 0;  // records carried into the fresh store
+        std::string why;      // what the check found
+    };
+    const std::optional<Recovery>& recovered() const { return recovered_; }
+
+    // The file at the store's path is no longer the open one (the folder or the file was
+    // deleted or replaced while the game ran): every write would go to a file nobody will
+    // read. Reopens the path (creating it anew) and says whether it had to; throws when it
+    // cannot. Not inside a batch.
+    bool reopenIfReplaced();
 
     // Every write made while a Batch is open joins one transaction: commit() makes them
     // durable together, with one sync; a Batch that ends without commit (an exception
@@ -69,10 +87,17 @@ public:
 
 private:
     void exec(const char* sql);
+    void open();
+    void close(bool checkpoint);
+    void putAll(const std::vector<Entry>& entries);
+    bool fileIsReplaced() const;
     sqlite3* db_ = nullptr;
     // Prepared once, on first use: preparing costs more than a small write itself.
     mutable sqlite3_stmt* prepared_[kQueries] = {};
     std::string file_;
+    std::string path_;  // absolute
+    unsigned long long device_ = 0, inode_ = 0, walDevice_ = 0, walInode_ = 0;
+    std::optional<Recovery> recovered_;
     int batchDepth_ = 0;
     bool innerFailed_ = false;  // an inner batch ended without commit
 };

@@ -293,7 +293,10 @@ Got read(Reader& r, T& out) {
         Number n;
         if (!r.number(n)) return Got::Bad;
         double d = n.asDouble();
-        if (!std::isfinite(d)) return Got::Mismatch;
+        // Refused like an int out of its range: a float would turn 1e39 into infinity,
+        // which the writer cannot write back.
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            return Got::Mismatch;
         out = static_cast<T>(d);
         return Got::Ok;
     } else if constexpr (std::is_same_v<T, std::string>) {

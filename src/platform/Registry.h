@@ -155,7 +155,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool load(T& v, const Json& j, const RefContext&) {
         if (!j.is_number()) return false;
         double d = j.get<double>();
-        if (!std::isfinite(d)) return false;
+        // Out of a float's range it would read as infinity, which cannot be written back.
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            return false;
         v = static_cast<T>(d);
         return true;
     }

@@ -304,6 +304,14 @@ std::string withHouse(const std::string& name) {
     return t;
 }
 
+// The household with the value of its first `member` replaced.
+std::string withFirst(const std::string& member, const std::string& value) {
+    std::string t = readGolden("household.json");
+    const size_t at = t.find(member) + member.size();
+    t.replace(at, t.find_first_of(",}", at) - at, value);
+    return t;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableRecord,
     ::testing::Values(BadRecord{"NotJson", "{\"characters\": ["}, BadRecord{"NotAnObject", "[1, 2]"},
@@ -311,6 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"WrongKind",
                                 withHouse("casa").replace(withHouse("casa").find("7500.0"), 6, "\"x\"")},
                       BadRecord{"MissingHouse", withHouse("nada")},
+                      // It would read as infinity and be written back as null.
+                      BadRecord{"PositionBeyondAFloat", withFirst("\"posX\":", "1e39")},
+                      BadRecord{"MoneyBeyondADouble", withFirst("\"money\":", "1e400")},
                       BadRecord{"HouseOutsideAssets", withHouse("../../x")},
                       BadRecord{"HouseNotAHouse", withHouse("../Character/ana")}),
     [](const auto& info) { return std::string(info.param.name); });

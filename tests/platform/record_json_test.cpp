@@ -178,6 +178,9 @@ TEST(RecordJson, StreamedReadingAgreesWithTheDocument) {
         R"("v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
         R"({"flag":true,"i":1,"big":18446744073709551615,"u":1,"kind":0,"f":1e400,"d":1,"s":"",)"
         R"("maybe":null,"v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
+        // A float beyond a float's range, however finite as a double.
+        R"({"flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1e39,"d":1,"s":"","maybe":null,)"
+        R"("v2":[1,1],"color":[1,1,1],"inner":[],"numbers":[],"table":{}})",
         R"({"flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"
         R"("v2":[1,1,1],"color":[1,1],"inner":[],"numbers":[],"table":{}})",
         R"({"flag":true,"i":1,"big":1,"u":1,"kind":0,"f":1,"d":1,"s":"","maybe":null,)"

@@ -7,6 +7,9 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "platform/PreferenceStore.h"
@@ -297,6 +300,155 @@ TEST_F(StoreTest, AFailedWriteThrowsInsteadOfPassingForASave) {
     EXPECT_FALSE(store.hasKey("during"));
     store.setInt("after", 3);
     EXPECT_EQ(store.getInt("after"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+class StoreFileTest : public StoreTest {
+protected:
+    static std::string bytesOf(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string query(const fs::path& file, const std::string& sql) {
+        sqlite3* db = nullptr;
+        std::string out = "<cannot open>";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            out = "<no row>";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+};
+
+// A store of a save's worth of records: a long player record over several pages, the job
+// records and a few dozen small ones.
+std::map<std::string, std::string> saveLikeRecords() {
+    std::map<std::string, std::string> out;
+    std::string user = "{\"houseItems\":[";
+    for (int i = 0; i < 400; ++i) user += "{\"id\":" + std::to_string(i) + ",\"posX\":12.5},";
+    out["user"] = user + "]}";
+    for (int j = 1; j <= 3; ++j) out["JOB-" + std::to_string(j)] = "{\"jobEXP\":" + std::to_string(j) + "}";
+    for (int i = 0; i < 60; ++i)
+        out["Quarto-1-" + std::to_string(i)] = std::string(40, static_cast<char>('a' + i % 26));
+    return out;
+}
+
+TEST_F(StoreFileTest, ADamagedPageIsMovedAsideAndEveryReadableRecordCarriedOver) {
+    const fs::path pristine = dir / "pristine.db";
+    const auto records = saveLikeRecords();
+    {
+        PreferenceStore store(pristine.string());
+        store.transaction([&] {
+            for (const auto& [k, v] : records) store.setString(k, v);
+        });
+    }
+    ASSERT_FALSE(fs::exists(pristine.string() + "-wal"));
+    const std::string clean = bytesOf(pristine);
+    const size_t pages = clean.size() / 4096;
+    ASSERT_GE(pages, 5u);
+    const size_t indexPage = std::stoul(
+        query(pristine, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_prefs_1'"));
+
+    std::mt19937 rng(4096);
+    size_t recoveredPages = 0;
+    // Every page but the first, whose header says the file is a database at all.
+    for (size_t page = 2; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page) + " of " + std::to_string(pages));
+        const fs::path data = dir / ("page" + std::to_string(page));
+        fs::create_directories(data);
+        const fs::path file = data / "lumavila.db";
+        std::string damaged = clean;
+        for (size_t i = 0; i < 4096; ++i) damaged[(page - 1) * 4096 + i] = static_cast<char>(rng());
+        std::ofstream(file, std::ios::binary) << damaged;
+
+        std::optional<PreferenceStore> store;
+        ASSERT_NO_THROW(store.emplace(file.string()));
+        // Whatever it still holds was written, key for key. Pages carry no checksum, so
+        // the bytes of the one record that lay on the page can come back changed (the
+        // game's reader then refuses that text and keeps it aside); no other record can.
+        int changed = 0;
+        for (const PreferenceStore::Entry& e : store->all()) {
+            ASSERT_TRUE(records.count(e.key)) << "a key that was never written";
+            if (e.text != records.at(e.key)) ++changed;
+        }
+        EXPECT_LE(changed, 1);
+        const size_t held = store->all().size();
+        EXPECT_NO_THROW(store->setString("user", "the next save"));
+        if (!store->recovered()) continue;  // damage the check cannot see is not read either
+        ++recoveredPages;
+        const PreferenceStore::Recovery& r = *store->recovered();
+        EXPECT_EQ(r.damaged.rfind(file.string() + ".damaged-", 0), 0u) << r.damaged;
+        EXPECT_EQ(bytesOf(r.damaged), damaged) << "the damaged file was changed";
+        EXPECT_FALSE(r.why.empty());
+        EXPECT_EQ(r.salvaged, held);
+        if (page == indexPage) {
+            EXPECT_EQ(r.salvaged, records.size()) << "a lost index loses nothing";
+        }
+        store.reset();
+        EXPECT_EQ(query(file, "PRAGMA quick_check"), "ok");
+        // Opened again, it is a sound store: no second recovery.
+        EXPECT_FALSE(PreferenceStore(file.string()).recovered());
+    }
+    EXPECT_GE(recoveredPages, pages / 2) << "the check found almost none of the damaged pages";
+}
+
+TEST_F(StoreFileTest, ANameLikeAUriIsAFolderAndACleanCloseLeavesTheWholeSaveInTheFile) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    {
+        PreferenceStore store("file:x?mode=memory/lumavila.db");
+        store.setString("user", "kept");
+        // Another program reading the file at the moment the game quits.
+        sqlite3* reader = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / "file:x?mode=memory" / "lumavila.db").c_str(), &reader), SQLITE_OK);
+        sqlite3_exec(reader, "SELECT count(*) FROM prefs", nullptr, nullptr, nullptr);
+        {
+            PreferenceStore other("file:x?mode=memory/lumavila.db");
+            other.setString("JOB-1", "also kept");
+        }
+        sqlite3_close(reader);
+    }
+    fs::current_path(cwd);
+    const fs::path file = dir / "file:x?mode=memory" / "lumavila.db";
+    ASSERT_TRUE(fs::exists(file));
+    // A copy of the database file alone, without its log, holds everything.
+    const fs::path copy = dir / "copy.db";
+    fs::copy_file(file, copy);
+    EXPECT_EQ(query(copy, "SELECT value FROM prefs WHERE key = 'user'"), "kept");
+    EXPECT_EQ(query(copy, "SELECT value FROM prefs WHERE key = 'JOB-1'"), "also kept");
+}
+
+TEST_F(StoreFileTest, AFolderOrLogDeletedWhileOpenIsMadeAgainWithEverythingInIt) {
+    for (const char* what : {"the folder", "the log"}) {
+        SCOPED_TRACE(what);
+        const fs::path data = dir / "data";
+        const fs::path file = data / "lumavila.db";
+        PreferenceStore store(file.string());
+        store.setString("Quarto-1-0", "a painted wall");
+        EXPECT_FALSE(store.reopenIfReplaced());
+        if (std::string(what) == "the folder")
+            fs::remove_all(data);
+        else
+            fs::remove(file.string() + "-wal");
+        EXPECT_TRUE(store.reopenIfReplaced());
+        EXPECT_FALSE(store.reopenIfReplaced());
+        store.setString("user", "the next save");
+
+        PreferenceStore next(file.string());
+        EXPECT_EQ(next.getString("Quarto-1-0"), std::optional<std::string>("a painted wall"));
+        EXPECT_EQ(next.getString("user"), std::optional<std::string>("the next save"));
+        fs::remove_all(data);
+    }
 }
 
 }  // namespace
