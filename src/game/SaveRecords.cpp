@@ -1,17 +1,20 @@
 #include "game/SaveRecords.h"
 
+#include <algorithm>
+
 #include "ads/RatingController.h"
 #include "game/UserVO.h"
+#include "house/House.h"
 #include "jobs/JobVO.h"
 #include "painting/PaintableVO.h"
+#include "platform/Engine.h"
 #include "platform/RecordJson.h"
 #include "platform/SaveFile.h"
+#include "platform/TemplateStore.h"
 
 namespace SaveRecords {
 
-namespace {
-
-bool endsWithKeptCopy(const std::string& key) {
+bool isKeptCopy(const std::string& key) {
     // keepUnreadableRecord's copies: "<key>.unreadable", "<key>.unreadable.2", ...
     size_t at = key.rfind(".unreadable");
     if (at == std::string::npos || at == 0) return false;
@@ -22,6 +25,8 @@ bool endsWithKeptCopy(const std::string& key) {
         if (rest[i] < '0' || rest[i] > '9') return false;
     return true;
 }
+
+namespace {
 
 bool isJobKey(const std::string& key) {
     if (key.rfind("JOB-", 0) != 0 || key.size() == 4 || key.size() > 14) return false;
@@ -61,7 +66,7 @@ bool safeResourceName(const std::string& name) {
 
 std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
     const std::string& key = r.key;
-    if (endsWithKeptCopy(key)) return needText(r);  // kept as it was, never read again
+    if (isKeptCopy(key)) return needText(r);  // kept as it was, never read again
     if (key == "rate") {
         if (!r.isInt) return std::string("a text where the game keeps a number");
         return std::nullopt;
@@ -84,6 +89,44 @@ std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
     if (!wall) return std::string("not a record the game keeps");
     if (!wall->spriteName.empty() && !safeResourceName(wall->spriteName))
         return "the wallpaper \"" + wall->spriteName + "\"";
+    return std::nullopt;
+}
+
+std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
+    std::vector<luma::SaveHistory::Entry> entries;
+    try {
+        entries = engine.history().list();
+    } catch (const std::exception& e) {
+        engine.log().error(std::string("the list of saved games cannot be read: ") + e.what());
+        return std::nullopt;
+    }
+    for (const luma::SaveHistory::Entry& entry : entries) {
+        luma::SaveFile save;
+        try {
+            auto text = engine.history().saveText(entry.id);
+            if (!text) continue;
+            save = luma::readSaveFile(*text);
+        } catch (const std::exception&) {
+            continue;  // a damaged entry: the next older one may do
+        }
+        auto user = std::find_if(save.records.begin(), save.records.end(),
+                                 [](const luma::PreferenceStore::Entry& r) { return r.key == UserVO::KEY; });
+        if (user == save.records.end()) continue;
+        auto vo = luma::RecordJson::read<UserVO>(user->text);
+        if (!vo || !engine.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName)) continue;
+        std::vector<luma::PreferenceStore::Entry> records = save.records;
+        for (const luma::PreferenceStore::Entry& kept : engine.prefs().all())
+            if (isKeptCopy(kept.key) && std::none_of(records.begin(), records.end(),
+                                                     [&](const auto& r) { return r.key == kept.key; }))
+                records.push_back(kept);
+        try {
+            luma::replaceRecords(engine.prefs(), records);
+        } catch (const std::exception& e) {
+            engine.log().error(std::string("the saved game cannot be put in place: ") + e.what());
+            return std::nullopt;
+        }
+        return entry.when;
+    }
     return std::nullopt;
 }
 

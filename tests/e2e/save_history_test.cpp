@@ -1,6 +1,11 @@
 // The saved games of the game menu: choosing one, after the question, keeps the game on
 // screen in the list and brings the chosen household back exactly as it was saved.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
 
 #include "e2e/GameRun.h"
 #include "platform/SaveHistory.h"
@@ -78,4 +83,69 @@ quit
     }
     EXPECT_TRUE(kept) << pausedMoney;
     EXPECT_NE(current, withVase) << "the game on screen was another one than the chosen";
+}
+
+TEST(SavedGames, ADamagedSaveFallsBackToTheNewestReadableOneAndThePlayerIsTold) {
+    struct Damage {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> apply;
+        bool keptAside;  // the unreadable text waits under user.unreadable
+    };
+    const Damage damages[] = {
+        {"the player record is not a record",
+         [](const std::filesystem::path& db) {
+             sqlite3* h = nullptr;
+             sqlite3_open(db.c_str(), &h);
+             sqlite3_exec(h, "UPDATE prefs SET value = '{\"characters\": [' WHERE key = 'user'", nullptr,
+                          nullptr, nullptr);
+             sqlite3_close(h);
+         },
+         true},
+        {"random bytes over the page of the records",
+         [](const std::filesystem::path& db) {
+             std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096);
+             std::mt19937 rng(17);
+             for (int i = 0; i < 4096; ++i) f.put(static_cast<char>(rng()));
+         },
+         false},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        auto dir = e2e::freshDir("history-fallback");
+        auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(wait 12
+click Loja
+frames 1
+click AbaSala
+frames 1
+click Paginas/Sala/Vaso
+frames 2
+echo =saved
+dump Game/User
+quit
+)S");
+        ASSERT_EQ(first.exitCode, 0) << first.errors;
+        d.apply(dir / "lumavila.db");
+
+        auto second = e2e::runGame(dir,
+                                   "frames 2\necho =user\ndump Game/User\necho =pop\ndump Game/MessagePop\n"
+                                   "echo =store\nstore\n");
+        ASSERT_EQ(second.exitCode, 0) << second.errors;
+        const Json user = second.at("user"), pop = second.at("pop"), store = second.at("store");
+        size_t items = 0;
+        std::string house;
+        for (const Json& c : user["components"])
+            if (c.value("class", "") == "User") {
+                items = c["houseItems"].size();
+                house = c.value("houseName", "");
+            }
+        EXPECT_EQ(house, "Casa da Ana") << "the household, not a new game";
+        EXPECT_EQ(items, 1u) << "with its vase";
+        const Json* fail = e2e::nodeAt(pop, "Fail");
+        ASSERT_TRUE(fail);
+        EXPECT_TRUE(fail->value("active", false));
+        EXPECT_EQ(e2e::textOf(e2e::nodeAt(*fail, "Label")), e2e::wording("JOGO_RECUPERADO", "en"));
+        EXPECT_EQ(store.contains("user.unreadable"), d.keptAside);
+        EXPECT_TRUE(store.contains("user"));
+    }
 }
