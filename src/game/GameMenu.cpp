@@ -26,22 +26,22 @@ LUMA_REGISTER(GameMenu) {
     b.data("exportado", &GameMenu::exportado);
     b.data("linhasPorColuna", &GameMenu::linhasPorColuna);
     b.data("alturaLinha", &GameMenu::alturaLinha);
+    b.data("outrasJanelas", &GameMenu::outrasJanelas);
     b.staticState("INSTANCE", &GameMenu::INSTANCE);
     b.state("escolhido", &GameMenu::escolhido);
+    b.op("abrir", &GameMenu::abrir);
+    b.op("fechar", &GameMenu::fechar);
+    b.op("abrirConfiguracoes", &GameMenu::abrirConfiguracoes);
+    b.op("fecharConfiguracoes", &GameMenu::fecharConfiguracoes);
     b.op("abrirSaves", &GameMenu::abrirSaves);
     b.op("fecharSaves", &GameMenu::fecharSaves);
     b.op("escolher", &GameMenu::escolher);
     b.op("restaurar", &GameMenu::restaurar);
     b.op("cancelarRestauro", &GameMenu::cancelarRestauro);
     b.op("exportar", &GameMenu::exportar);
-    b.resetStatics([] { GameMenu::INSTANCE = nullptr; });
-    b.data("outrasJanelas", &GameMenu::outrasJanelas);
-    b.op("abrir", &GameMenu::abrir);
-    b.op("fechar", &GameMenu::fechar);
-    b.op("abrirConfiguracoes", &GameMenu::abrirConfiguracoes);
-    b.op("fecharConfiguracoes", &GameMenu::fecharConfiguracoes);
     b.op("voltarAoTitulo", &GameMenu::voltarAoTitulo);
     b.op("sair", &GameMenu::sair);
+    b.resetStatics([] { GameMenu::INSTANCE = nullptr; });
 }
 
 LUMA_REGISTER(SaveRow) {
