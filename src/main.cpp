@@ -7,6 +7,8 @@
 #include "platform/Engine.h"
 #include "platform/FolderLock.h"
 #include "platform/HeadlessRunner.h"
+#include "platform/QuitSignals.h"
+#include "platform/SaveFile.h"
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
@@ -32,6 +34,8 @@ void usage(std::ostream& out) {
            "  --assets DIR        the game's data files (default: found beside the binary)\n"
            "  --scene NAME        the first scene (default Scenes/Main)\n"
            "  --report-first-frame  print when the window showed its first frame (for benchmarks)\n"
+           "  --export-save FILE  write the current save into one file and exit\n"
+           "  --import-save FILE  check a file written by --export-save and make it the current save\n"
            "  --version           print the version and exit\n"
            "  -h, --help          print this help and exit\n";
 }
@@ -41,7 +45,7 @@ void usage(std::ostream& out) {
 int main(int argc, char** argv) {
     bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false,
          reportFirstFrame = false;
-    std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets;
+    std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets, exportFile, importFile;
     double dt = 1.0 / 60;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -63,6 +67,10 @@ int main(int argc, char** argv) {
             reportFirstFrame = true;
         else if (a == "--data-dir")
             dataDir = value("--data-dir");
+        else if (a == "--export-save")
+            exportFile = value("--export-save");
+        else if (a == "--import-save")
+            importFile = value("--import-save");
         else if (a == "--lang") {
             lang = value("--lang");
             langGiven = true;
@@ -128,10 +136,24 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::string storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    const std::string historyFile = (std::filesystem::path(dataDir) / "lumavila-history.db").string();
+    if (!exportFile.empty() || !importFile.empty()) {
+        if (!exportFile.empty() && !importFile.empty()) {
+            std::cerr << "lumavila: --export-save and --import-save go one at a time\n";
+            return 2;
+        }
+        auto clock = luma::makeSystemClock();
+        if (!exportFile.empty())
+            return luma::exportSaveCommand(storeFile, exportFile, *clock, std::cout, std::cerr);
+        return luma::importSaveCommand(storeFile, historyFile, importFile, *clock, std::cout, std::cerr);
+    }
+
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
-    config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    config.storeFile = storeFile;
+    config.historyFile = historyFile;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {
@@ -157,15 +179,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Every way out goes through here: the game saves (onApplicationQuit), and a process
+    // asked to end by a signal then ends by it.
+    auto finish = [&](int rc) {
+        engine->applicationQuit();
+        engine.reset();
+        luma::endByQuitSignal();
+        return rc;
+    };
+    luma::installQuitSignals();
+
     if (headless) {
         luma::HeadlessRunner runner(*engine, dt);
-        if (script == "-") return runner.run(std::cin, std::cout, std::cerr);
+        if (script == "-") return finish(runner.run(std::cin, std::cout, std::cerr));
         std::ifstream in(script);
         if (!in) {
             std::cerr << "lumavila: cannot read the script " << script << "\n";
             return 2;
         }
-        return runner.run(in, std::cout, std::cerr);
+        return finish(runner.run(in, std::cout, std::cerr));
     }
 #ifdef LUMA_HAVE_WINDOW
     luma::WindowOptions options;
@@ -188,10 +220,11 @@ int main(int argc, char** argv) {
         if (rc == 2 && script != "-" && !in)
             std::cerr << "lumavila: cannot read the script " << script << "\n";
         window.frame(dt);  // a screenshot asked for on the last line is written after this frame
+        engine->applicationQuit();
         window.close();
-        return rc;
+        return finish(rc);
     }
-    return luma::runWindow(*engine, options);
+    return finish(luma::runWindow(*engine, options));
 #else
     (void)fullscreen;
     (void)reportFirstFrame;

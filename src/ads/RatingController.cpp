@@ -1,5 +1,6 @@
 #include "ads/RatingController.h"
 
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
@@ -80,4 +81,5 @@ void RatingController::avaliar() {
     }
     engine().prefs().setInt(kRate, 1);
     if (auto* user = engine().findComponent<User>("User")) user->money += 10000;
+    AutoSave::afterChange();
 }

@@ -158,6 +158,8 @@ void Character::atualizarFelicidade() {
 void Character::atualizarDados() {
     HouseController* house = houseController.get();
     if (!house) return;
+    // A paused game (its menu open) stands still, also a new character's first tick.
+    if (engine().timeScale() == 0) return;
     time += engine().deltaTime();
     if (time < proximoTime) return;
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "game/SaveRecords.h"
 #include "game/User.h"
 #include "jobs/JobsMenu.h"
 #include "platform/Engine.h"
@@ -18,14 +19,25 @@ std::optional<std::string> texto(const char* key) {
 
 }  // namespace
 
+bool DataManager::titleFirst = false;
+bool DataManager::historyFailing = false;
+
 LUMA_REGISTER(DataManager) {
     b.data("user", &DataManager::user);
     b.op("loadGame", &DataManager::loadGame);
     b.staticOp("saveUser", &DataManager::saveUser);
-    b.resetStatics([] { DataManager::lastError.clear(); });
+    b.resetStatics([] {
+        DataManager::lastError.clear();
+        DataManager::titleFirst = false;
+        DataManager::historyFailing = false;
+    });
 }
 
 void DataManager::start() {
+    if (titleFirst) {
+        titleFirst = false;
+        return;
+    }
     luma::Engine& e = engine();
     // What the store found on opening is told before the game goes on.
     if (!e.storeError().empty()) {
@@ -45,6 +57,10 @@ void DataManager::loadGame() {
 }
 
 bool DataManager::saveUser() {
+    return save("manual");
+}
+
+bool DataManager::save(const std::string& kind) {
     User* u = User::INSTANCE.get();
     JobsMenu* jobs = JobsMenu::INSTANCE.get();
     luma::SceneComponent* any = u ? static_cast<luma::SceneComponent*>(u) : jobs;
@@ -74,5 +90,15 @@ bool DataManager::saveUser() {
     }
     if (!lastError.empty()) e.log().info("the game is saved again");
     lastError.clear();
+    if (!u || !u->house) return true;
+    try {
+        e.history().keep(e.prefs(), e.services().clock->nowLocal(), SaveRecords::describe(e.prefs(), kind));
+        historyFailing = false;
+    } catch (const std::exception& ex) {
+        // The save itself is kept; only its copy in the list of saved games is missing.
+        if (!historyFailing)
+            e.log().error(std::string("the save is not in the list of saved games: ") + ex.what());
+        historyFailing = true;
+    }
     return true;
 }

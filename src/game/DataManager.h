@@ -17,11 +17,18 @@ public:
     // it was kept. On a failure nothing of this save is written, the previous save
     // stands, the reason is logged (once while it stays the same) and lastSaveError()
     // holds it; the next save tries again. Shows nothing: the caller tells the player.
-    static bool saveUser();
+    // A kept save also goes into the list of saved games (the history), as `kind`
+    // ("manual", "auto", "before restore"); the history's failure never fails the save.
+    static bool saveUser();  // the save button's save: "manual"
+    static bool save(const std::string& kind);
     static const std::string& lastSaveError() { return lastError; }
+    // Set on the way back to the title: the next start of the scene shows the title and
+    // leaves the stored game to its Play button.
+    static bool titleFirst;
 
     void start() override;
 
 private:
     static inline std::string lastError;  // empty after a save that was kept
+    static bool historyFailing;           // said once in the log until the history takes a save again
 };

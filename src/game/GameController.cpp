@@ -1,5 +1,6 @@
 #include "game/GameController.h"
 
+#include "game/AutoSave.h"
 #include "game/DataManager.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
@@ -9,7 +10,9 @@ LUMA_REGISTER(GameController) {
 }
 
 void GameController::saveGame() {
-    showSaveResult(DataManager::saveUser());
+    bool saved = DataManager::saveUser();
+    if (saved) AutoSave::saved();
+    showSaveResult(saved);
 }
 
 void GameController::showSaveResult(bool saved) {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "characters/Character.h"
+#include "game/AutoSave.h"
+#include "game/SaveRecords.h"
 #include "house/House.h"
 #include "house/HouseController.h"
 #include "house/HouseUpgradeController.h"
@@ -17,6 +19,7 @@
 #include "platform/UnreadableRecord.h"
 #include "ui/MessagePop.h"
 #include "ui/SoundEffects.h"
+#include "ui/Tradutor.h"
 
 luma::Ref<User> User::INSTANCE;
 
@@ -62,21 +65,39 @@ void User::keepUnusableRecord(const std::string& text, const std::string& why) {
     luma::keepUnreadableRecord(engine(), UserVO::KEY, text, why);
 }
 
+bool User::fallBackToHistory() {
+    luma::Engine& e = engine();
+    std::optional<luma::DateTime> when = SaveRecords::restoreNewestReadable(e);
+    if (!when) return false;
+    e.log().info("the save could not be read; the saved game of " + when->format("yyyy-MM-dd HH:mm:ss") +
+                 " is loaded instead");
+    std::optional<std::string> said;
+    if (Tradutor* t = Tradutor::INSTANCE.get()) said = t->getText("JOGO_RECUPERADO");
+    MessagePop::showFail(said);
+    return loadRecord(false);
+}
+
 bool User::loadUser() {
+    return loadRecord(true);
+}
+
+bool User::loadRecord(bool mayFallBack) {
     luma::Engine& e = engine();
     std::optional<std::string> text = e.prefs().getString(UserVO::KEY);
-    if (!text || text->empty()) return false;
+    // A store found damaged that lost the player's record on the way: the newest good
+    // save of the list is the household, not a new game.
+    if (!text || text->empty()) return mayFallBack && e.prefs().recovered() ? fallBackToHistory() : false;
     std::optional<UserVO> vo = UserVO().loadUser(e);
     if (!vo) {
         keepUnusableRecord(*text, "its text is not a readable record");
-        return false;
+        return mayFallBack && fallBackToHistory();
     }
-    // Without its house the record cannot be shown: the game starts as a new one, and
-    // the text is kept aside before a new save can replace it.
+    // Without its house the record cannot be shown: the text is kept aside before a new
+    // save can replace it, and the newest good save of the list (or a new game) is played.
     House* stored = e.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName);
     if (!stored) {
         keepUnusableRecord(*text, "its house \"" + vo->housePrefabName + "\" does not exist");
-        return false;
+        return mayFallBack && fallBackToHistory();
     }
 
     house = stored;
@@ -181,6 +202,7 @@ void User::venderItem(Item* item) {
         hc->removerItem(item);
         hc->updateMoneyValue();
     }
+    AutoSave::afterChange();
 }
 
 void User::setSalary() {

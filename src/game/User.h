@@ -90,6 +90,10 @@ public:
     void awake() override;
 
 private:
+    bool loadRecord(bool mayFallBack);  // loadUser, with the history as its fallback or not
+    // The newest readable save of the history put in place of an unreadable one, and
+    // loaded; the player is told. False when the history has none.
+    bool fallBackToHistory();
     // Copies an unreadable or unusable stored record aside so a new game never loses it.
     void keepUnusableRecord(const std::string& text, const std::string& why);
     void showExp(int shown);

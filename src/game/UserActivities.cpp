@@ -4,6 +4,7 @@
 #include <string>
 
 #include "characters/Character.h"
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "items/Item.h"
 #include "ui/MessagePop.h"
@@ -127,6 +128,7 @@ void User::comer(int stIncrement, double price) {
     if (money >= price) {
         money -= price;
         acordado->comer(stIncrement);
+        AutoSave::afterChange();
         MessagePop::showEmptyText("+ " + std::to_string(stIncrement), 0, 0);
         SoundEffects::play(engine(), SoundEffects::BUY);
     } else {

@@ -1,5 +1,6 @@
 #include "house/HouseShopController.h"
 
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -65,6 +66,7 @@ bool HouseShopController::comprar(Item* item) {
     }
     houseController->editarItem(item);
     user->enviarPersonagensFrente();
+    AutoSave::afterChange();
     return true;
 }
 

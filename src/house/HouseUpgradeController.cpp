@@ -1,5 +1,6 @@
 #include "house/HouseUpgradeController.h"
 
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -110,4 +111,5 @@ void HouseUpgradeController::confirmarUpgrade() {
     preencherHouseUpgrade();
     user->house = next;
     if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();
+    AutoSave::afterChange();
 }

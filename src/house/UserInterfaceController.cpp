@@ -13,6 +13,7 @@ LUMA_REGISTER(UserInterfaceController) {
     b.state("houseInst", &UserInterfaceController::houseInst);
     b.op("updateRoom", &UserInterfaceController::updateRoom);
     b.op("setNewRoom", &UserInterfaceController::setNewRoom);
+    b.op("jogar", &UserInterfaceController::jogar);
     b.op("instantiateHouse", &UserInterfaceController::instantiateHouse);
 }
 
@@ -37,6 +38,12 @@ void UserInterfaceController::updateRoom() {
 void UserInterfaceController::setNewRoom(Window* window) {
     actualWindow = window;
     updateRoom();
+}
+
+void UserInterfaceController::jogar(Window* novoJogo) {
+    User* u = theUser();
+    if (u && !u->house && u->loadUser()) return;
+    setNewRoom(novoJogo);
 }
 
 void UserInterfaceController::instantiateHouse() {

@@ -21,6 +21,8 @@ public:
     void awake() override;
     void updateRoom();
     void setNewRoom(Window* window);
+    // The title's Play: the stored game when there is one, else a new game from `novoJogo`.
+    void jogar(Window* novoJogo);
     void instantiateHouse();
 
 private:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "characters/Character.h"
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -484,6 +485,7 @@ void Item::enviarParaComodo(bool proximo) {
     liberarUsuarios();
     setComodoName(comodo->node()->name());
     node()->setParent(comodo->node(), true);
+    AutoSave::afterChange();
 }
 
 void Item::enviarProximoComodo() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "platform/Engine.h"
 #include "ui/MaskUtil.h"
@@ -139,5 +140,6 @@ bool JobController::click() {
     payee->money += pay(level);
     addExp(10);
     payee->addExp(5);
+    AutoSave::afterChange();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "jobs/RewardVideoController.h"
 
 #include "ads/AdManager.h"
+#include "game/AutoSave.h"
 #include "game/User.h"
 #include "jobs/JobController.h"
 #include "platform/Engine.h"
@@ -48,4 +49,5 @@ void RewardVideoController::getRecompensa() {
     MessagePop::showEmptyText(rewardText(), -290, 79);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
     if (auto* user = engine().findComponent<User>("User")) user->money += REWARD;
+    AutoSave::afterChange();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Parallel.h"
+#include "platform/QuitSignals.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
 
@@ -33,6 +34,13 @@ Engine::Engine(EngineConfig config)
         prefs_ = std::make_unique<PreferenceStore>("");
     }
     storeFile_ = config.storeFile;
+    try {
+        history_ = std::make_unique<SaveHistory>(config.historyFile);
+    } catch (const std::exception& e) {
+        // The game still saves without its history; the history is only kept for this run.
+        services_.log->error(std::string(e.what()) + "; earlier saves are kept in memory only");
+        history_ = std::make_unique<SaveHistory>("");
+    }
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();
@@ -379,7 +387,7 @@ void Engine::tick(double dt) {
     dt_ = dt;
     time_ += dt;
     flushStarts();
-    fixedAcc_ += dt;
+    fixedAcc_ += dt * timeScale_;
     while (fixedAcc_ >= fixedStep_ - 1e-9) {
         fixedAcc_ -= fixedStep_;
         runFixedStep();
@@ -394,6 +402,7 @@ void Engine::endFrame() {
     runRoutines(Routine::Wait::EndOfFrame);
     runDestruction();
     inFrame_ = false;
+    back_ = false;
     if (!pendingScene_.empty()) {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();
@@ -416,6 +425,34 @@ void Engine::runEach(void (SceneComponent::*callback)(), const char* what) {
         }
     }
     comps.swap(scratch_);
+}
+
+bool Engine::quitRequested() const {
+    return quit_ || quitSignal() != 0;
+}
+
+void Engine::applicationPause(bool paused) {
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        guarded([&] { return c->className() + ".onApplicationPause on " + c->node()->path(); },
+                [&] { c->onApplicationPause(paused); });
+    }
+}
+
+void Engine::applicationQuit() {
+    if (quitNotified_) return;
+    quitNotified_ = true;
+    collectComponents(scratch_);
+    std::vector<SceneComponent*> comps;
+    comps.swap(scratch_);
+    for (SceneComponent* c : comps) {
+        if (!c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        guarded([&] { return c->className() + ".onApplicationQuit on " + c->node()->path(); },
+                [&] { c->onApplicationQuit(); });
+    }
 }
 
 void Engine::runFixedStep() {

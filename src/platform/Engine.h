@@ -17,6 +17,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
+#include "platform/SaveHistory.h"
 #include "platform/SceneNode.h"
 #include "platform/Services.h"
 
@@ -28,6 +29,7 @@ class Button;
 struct EngineConfig {
     std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
+    std::string historyFile;          // SQLite file of the save history; empty: in memory
     Services services;                // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
 };
@@ -92,12 +94,19 @@ public:
     // nothing survives the run); empty when it was.
     const std::string& storeError() const { return storeError_; }
     const std::string& storeFile() const { return storeFile_; }
+    SaveHistory& history() { return *history_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
 
     // ---- Time ----
     double time() const { return time_; }
-    float deltaTime() const { return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_); }
+    // Game time: scaled by timeScale (0 while the game is paused). time() and the delayed
+    // calls keep real time, so pop-ups still hide while the game stands still.
+    float deltaTime() const {
+        return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_ * timeScale_);
+    }
+    double timeScale() const { return timeScale_; }
+    void setTimeScale(double scale) { timeScale_ = scale > 0 ? scale : 0; }
     float fixedDeltaTime() const { return static_cast<float>(fixedStep_); }
     long frameCount() const { return frame_; }
     // One frame up to drawing, then the end of the frame; runFrame does both.
@@ -137,6 +146,9 @@ public:
     // Presses the topmost shown close button (Button.cancel), as Escape does; false when
     // none is shown.
     bool clickCancel();
+    // The Back key (Escape on a desktop): read by the game's update during the next frame.
+    void pressBack() { back_ = true; }
+    bool backPressed() const { return back_; }
 
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.
@@ -153,8 +165,13 @@ public:
     }
     std::string pathOf(const SceneNode* node) const;
 
-    bool quitRequested() const { return quit_; }
+    // A quit asked for by the game, the front end or a termination signal (QuitSignals.h).
+    bool quitRequested() const;
     void requestQuit() { quit_ = true; }
+    // The app's lifecycle, told to every active component: sent to the background or
+    // back (onApplicationPause), and about to end (onApplicationQuit, once per engine).
+    void applicationPause(bool paused);
+    void applicationQuit();
 
     // Used by SceneNode.
     void nodeAttached(SceneNode* node);  // entered the scene
@@ -216,6 +233,7 @@ private:
     Assets assets_;
     Services services_;
     std::unique_ptr<PreferenceStore> prefs_;
+    std::unique_ptr<SaveHistory> history_;
     std::unique_ptr<TemplateStore> templates_;
     std::vector<std::unique_ptr<SceneNode>> roots_;
     std::vector<std::unique_ptr<SceneNode>> detached_;
@@ -251,6 +269,9 @@ private:
     bool inFixed_ = false;
     bool inFrame_ = false;
     bool quit_ = false;
+    bool quitNotified_ = false;
+    bool back_ = false;
+    double timeScale_ = 1;
     Vec2 pointer_{};
 };
 

@@ -240,6 +240,8 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
     } else if (cmd == "echo") {
         // A marker a driving program can wait for (e.g. "this save has returned").
         out << rest << std::endl;
+    } else if (cmd == "back") {
+        engine_.pressBack();
     } else if (cmd == "quit") {
         return false;
     } else {

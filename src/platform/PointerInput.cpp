@@ -111,9 +111,11 @@ bool PointerInput::key(EditKey key, bool repeat) {
     // While the IME composes, its keys edit or end the composition, not the game.
     if (in && !composition_.empty()) return true;
     if (key == EditKey::Escape) {
-        // Escape leaves the field, and closes the window, dialog or menu on top.
+        // Escape (Back on a phone) leaves the field and closes the window, dialog or menu
+        // on top; with none shown it is the game's own way back (its menu).
         focus(nullptr);
-        return (!repeat && engine_.clickCancel()) || in;
+        if (!repeat && !engine_.clickCancel()) engine_.pressBack();
+        return true;
     }
     if (!in) return false;
     if (key == EditKey::Backspace) {

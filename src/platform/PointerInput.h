@@ -43,8 +43,8 @@ public:
     void fingerUp(long long id, Vec2 point);
 
     // Committed text, the IME's text not committed yet, and the editing keys. Backspace
-    // and Enter are taken (true) only while a field has the focus; Escape also when it
-    // closed something. `repeat`: the key is held and this is its automatic repeat.
+    // and Enter are taken (true) only while a field has the focus; Escape always. `repeat`: the key is held
+    // and this is its automatic repeat.
     void type(const std::string& text);
     void compose(const std::string& text);
     bool key(EditKey key, bool repeat = false);

@@ -14,6 +14,8 @@
 //                earlier siblings first). Nodes created during a frame update next frame.
 //   onDisable()  when the node leaves the active hierarchy or the component is disabled.
 //   onDestroy()  when the node is really deleted at the end of the frame.
+//   onApplicationPause(paused), onApplicationQuit(): when the app is sent to the
+//                background or back, and once when it is about to end (any way out).
 // Pointer and contact callbacks run between the fixed steps and update().
 //
 // Frame order (Engine::tick then Engine::endFrame): starts, fixed steps (+ contacts),
@@ -60,6 +62,8 @@ public:
     virtual void update() {}
     virtual void fixedUpdate() {}
     virtual void onDestroy() {}
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationQuit() {}
     // Interface pointer events on this node.
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}

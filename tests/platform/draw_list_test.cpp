@@ -291,13 +291,16 @@ TEST(PointerInput, EnterPressesTheFieldsButtonAndEscapeClosesTheTopWindow) {
     EXPECT_EQ(in.focused(), nullptr);
     EXPECT_FALSE(host.active);
 
-    // Escape, field focused or not, closes the window; then there is nothing left to close.
+    // Escape, field focused or not, closes the window; with nothing left to close it is
+    // the game's own Back (its menu).
     in.mouseButton(true, {640, 260});
     in.mouseButton(false, {640, 260});
     EXPECT_TRUE(in.key(EditKey::Escape));
     EXPECT_FALSE(window->activeSelf());
     EXPECT_EQ(in.focused(), nullptr);
-    EXPECT_FALSE(in.key(EditKey::Escape));
+    EXPECT_FALSE(s.w.engine->backPressed());
+    EXPECT_TRUE(in.key(EditKey::Escape));
+    EXPECT_TRUE(s.w.engine->backPressed());
 }
 
 TEST(DrawList, AHeldButtonSinksAndDarkensUntilThePointerLeavesIt) {

@@ -449,30 +449,31 @@ TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {
         differ += parts.px[i].r != fresh.px[i].r || parts.px[i].g != fresh.px[i].g ||
                   parts.px[i].b != fresh.px[i].b;
     EXPECT_EQ(differ, 0u);
+}
 
-    TEST(WindowDraw, ALabelOfMegabytesDrawsABoundedText) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [{"name": "Label", "components": [
+TEST(WindowDraw, ALabelOfMegabytesDrawsABoundedText) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [{"name": "Label", "components": [
         {"class": "TextLabel", "text": "x", "fontSize": 24, "size": [300, 80], "color": "#000000FF"}]}]})"),
-                  nullptr);
-        ww.open();
-        // Several megabytes of words and of one word, as an edited save record could hold.
-        std::string words;
-        while (words.size() < 4'000'000) words += "Ana \xC3\xA7 ";
-        for (const std::string& text : {words, std::string(4'000'000, 'W')}) {
-            ww.w.find("Label")->getComponent<TextLabel>()->setText(text);
-            ww.win.frame(1.0 / 60);
-            ww.win.frame(1.0 / 60);
-        }
-        EXPECT_EQ(ww.win.renderer().stats().texts, 2);  // each long text once
+              nullptr);
+    ww.open();
+    // Several megabytes of words and of one word, as an edited save record could hold.
+    std::string words;
+    while (words.size() < 4'000'000) words += "Ana \xC3\xA7 ";
+    for (const std::string& text : {words, std::string(4'000'000, 'W')}) {
+        ww.w.find("Label")->getComponent<TextLabel>()->setText(text);
+        ww.win.frame(1.0 / 60);
+        ww.win.frame(1.0 / 60);
     }
+    EXPECT_EQ(ww.win.renderer().stats().texts, 2);  // each long text once
+}
 
-    TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
-        WindowWorld ww;
-        // A file that is there but no drawing, at two sizes in the same frame, beside good
-        // pictures rasterised in the same round.
-        ww.w.writeFile("Texture/Broken.svg", "<svg this is not");
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
+    WindowWorld ww;
+    // A file that is there but no drawing, at two sizes in the same frame, beside good
+    // pictures rasterised in the same round.
+    ww.w.writeFile("Texture/Broken.svg", "<svg this is not");
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
       {"name": "Gone", "components": [
         {"class": "ImageWidget", "sprite": "Texture/Nope", "color": "#00FF00FF", "size": [50, 50]}]},
       {"name": "Good", "pos": [-200, 0], "components": [
@@ -483,53 +484,53 @@ TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {
         {"class": "ImageWidget", "sprite": "Texture/Broken", "color": "#FF0000FF", "size": [150, 150]}]},
       {"name": "GoodBig", "pos": [-400, 0], "components": [
         {"class": "ImageWidget", "sprite": "Texture/White", "color": "#0000FFFF", "size": [150, 150]}]}]})"),
-                  nullptr);
-        ww.open();
-        for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
-        Shot s = ww.shot();
-        EXPECT_TRUE(near(s.canvas(0, 0), kGreen)) << str(s.canvas(0, 0));
-        for (float x : {200.f, 400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kRed)) << x << str(s.canvas(x, 0));
-        for (float x : {-200.f, -400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kBlue)) << x << str(s.canvas(x, 0));
-        EXPECT_EQ(ww.w.log->errorCount(), 2);
-        EXPECT_TRUE(ww.w.log->contains("Texture/Nope"));
-        EXPECT_TRUE(ww.w.log->contains("picture could not be read: Texture/Broken"));
-        EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
+              nullptr);
+    ww.open();
+    for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
+    Shot s = ww.shot();
+    EXPECT_TRUE(near(s.canvas(0, 0), kGreen)) << str(s.canvas(0, 0));
+    for (float x : {200.f, 400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kRed)) << x << str(s.canvas(x, 0));
+    for (float x : {-200.f, -400.f}) EXPECT_TRUE(near(s.canvas(x, 0), kBlue)) << x << str(s.canvas(x, 0));
+    EXPECT_EQ(ww.w.log->errorCount(), 2);
+    EXPECT_TRUE(ww.w.log->contains("Texture/Nope"));
+    EXPECT_TRUE(ww.w.log->contains("picture could not be read: Texture/Broken"));
+    EXPECT_EQ(ww.win.renderer().stats().sprites, 2);
+}
+
+TEST(WindowInput, WindowPointsMapToCanvasUnits) {
+    struct Case {
+        int w, h;
+        float px, py;
+        Vec2 want;
+    };
+    // 1280 x 720: one to one. 640 x 640: half size, bars above and below.
+    // 2560 x 720: full height, bars at the sides.
+    for (Case c : {Case{1280, 720, 640, 360, {0, 0}}, Case{1280, 720, 0, 0, {-640, 360}},
+                   Case{1280, 720, 1280, 720, {640, -360}}, Case{640, 640, 320, 320, {0, 0}},
+                   Case{640, 640, 0, 140, {-640, 360}}, Case{640, 640, 320, 0, {0, 640}},
+                   Case{2560, 720, 1280, 360, {0, 0}}, Case{2560, 720, 1920, 0, {640, 360}}}) {
+        Viewport v = Viewport::fit(c.w, c.h);
+        Vec2 p = v.toCanvas(c.px, c.py);
+        EXPECT_NEAR(p.x, c.want.x, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
+        EXPECT_NEAR(p.y, c.want.y, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
+        FloatRect r = v.toPixels(p.x, p.y, 0, 0);
+        EXPECT_NEAR(r.x, c.px, 0.01);
+        EXPECT_NEAR(r.y, c.py, 0.01);
     }
 
-    TEST(WindowInput, WindowPointsMapToCanvasUnits) {
-        struct Case {
-            int w, h;
-            float px, py;
-            Vec2 want;
-        };
-        // 1280 x 720: one to one. 640 x 640: half size, bars above and below.
-        // 2560 x 720: full height, bars at the sides.
-        for (Case c : {Case{1280, 720, 640, 360, {0, 0}}, Case{1280, 720, 0, 0, {-640, 360}},
-                       Case{1280, 720, 1280, 720, {640, -360}}, Case{640, 640, 320, 320, {0, 0}},
-                       Case{640, 640, 0, 140, {-640, 360}}, Case{640, 640, 320, 0, {0, 640}},
-                       Case{2560, 720, 1280, 360, {0, 0}}, Case{2560, 720, 1920, 0, {640, 360}}}) {
-            Viewport v = Viewport::fit(c.w, c.h);
-            Vec2 p = v.toCanvas(c.px, c.py);
-            EXPECT_NEAR(p.x, c.want.x, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
-            EXPECT_NEAR(p.y, c.want.y, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
-            FloatRect r = v.toPixels(p.x, p.y, 0, 0);
-            EXPECT_NEAR(r.x, c.px, 0.01);
-            EXPECT_NEAR(r.y, c.py, 0.01);
-        }
+    // The live window: the pointer follows the mouse in canvas units, every frame.
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open(640, 640);
+    ww.mouse(SDL_MOUSEMOTION, 480, 230);
+    ww.win.frame(1.0 / 60);
+    EXPECT_NEAR(ww.w.engine->pointer().x, 320, 0.01);
+    EXPECT_NEAR(ww.w.engine->pointer().y, 180, 0.01);
+}
 
-        // The live window: the pointer follows the mouse in canvas units, every frame.
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
-        ww.open(640, 640);
-        ww.mouse(SDL_MOUSEMOTION, 480, 230);
-        ww.win.frame(1.0 / 60);
-        EXPECT_NEAR(ww.w.engine->pointer().x, 320, 0.01);
-        EXPECT_NEAR(ww.w.engine->pointer().y, 180, 0.01);
-    }
-
-    TEST(WindowInput, MouseClickThroughTheEventQueueRunsTheButton) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+TEST(WindowInput, MouseClickThroughTheEventQueueRunsTheButton) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
       {"name": "Target"},
       {"name": "Go", "pos": [300, -200], "components": [
         {"class": "ImageWidget", "size": [120, 60]},
@@ -539,248 +540,248 @@ TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {
          "onClick": [{"target": "Target", "call": "SceneNode.setActive", "args": [false]}]}]},
       {"name": "Blocker", "pos": [-300, 0], "components": [
         {"class": "ImageWidget", "raycast": true, "size": [100, 100]}]}]})"),
-                  nullptr);
-        ww.open(640, 640);
-        // In a 640 x 640 window the canvas point (300, -200) is at (470, 420).
-        ww.click(470 - 70, 420);  // beside the button
-        ASSERT_NE(ww.w.find("Target"), nullptr);
-        ww.click(170, 320);  // the button under the raycast image is blocked
-        ASSERT_NE(ww.w.find("Target"), nullptr);
-        // Pressed on the button, released beside it: no click.
-        ww.mouse(SDL_MOUSEBUTTONDOWN, 470, 420);
-        ww.mouse(SDL_MOUSEBUTTONUP, 470 + 80, 420);
-        ww.win.frame(1.0 / 60);
-        ASSERT_NE(ww.w.find("Target"), nullptr);
-        ww.click(470 + 25, 420 - 10);
-        EXPECT_EQ(ww.w.find("Target"), nullptr);
-    }
+              nullptr);
+    ww.open(640, 640);
+    // In a 640 x 640 window the canvas point (300, -200) is at (470, 420).
+    ww.click(470 - 70, 420);  // beside the button
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    ww.click(170, 320);  // the button under the raycast image is blocked
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    // Pressed on the button, released beside it: no click.
+    ww.mouse(SDL_MOUSEBUTTONDOWN, 470, 420);
+    ww.mouse(SDL_MOUSEBUTTONUP, 470 + 80, 420);
+    ww.win.frame(1.0 / 60);
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    ww.click(470 + 25, 420 - 10);
+    EXPECT_EQ(ww.w.find("Target"), nullptr);
+}
 
-    TEST(WindowInput, TouchPressesLikeTheMouseAndASecondFingerIsIgnored) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+TEST(WindowInput, TouchPressesLikeTheMouseAndASecondFingerIsIgnored) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
       {"name": "Target"},
       {"name": "Go", "pos": [300, -200], "components": [
         {"class": "Button", "size": [120, 60],
          "onClick": [{"target": "Target", "call": "SceneNode.setActive", "args": [false]}]}]}]})"),
-                  nullptr);
-        ww.open(640, 640);
-        // Fingers come in fractions of the window: (470, 420) of 640 x 640.
-        auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
-            SDL_Event e{};
-            e.type = type;
-            e.tfinger.fingerId = id;
-            e.tfinger.x = x;
-            e.tfinger.y = y;
-            SDL_PushEvent(&e);
-        };
-        finger(SDL_FINGERDOWN, 1, 470 / 640.f, 420 / 640.f);
-        finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger elsewhere changes nothing
-        finger(SDL_FINGERUP, 2, 0.1f, 0.1f);
-        ww.win.frame(1.0 / 60);
-        EXPECT_NEAR(ww.w.engine->pointer().x, 300, 0.5);
-        EXPECT_NEAR(ww.w.engine->pointer().y, -200, 0.5);
-        ASSERT_NE(ww.w.find("Target"), nullptr);
-        finger(SDL_FINGERUP, 1, 475 / 640.f, 422 / 640.f);
-        ww.win.frame(1.0 / 60);
-        EXPECT_EQ(ww.w.find("Target"), nullptr);
-    }
+              nullptr);
+    ww.open(640, 640);
+    // Fingers come in fractions of the window: (470, 420) of 640 x 640.
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    };
+    finger(SDL_FINGERDOWN, 1, 470 / 640.f, 420 / 640.f);
+    finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger elsewhere changes nothing
+    finger(SDL_FINGERUP, 2, 0.1f, 0.1f);
+    ww.win.frame(1.0 / 60);
+    EXPECT_NEAR(ww.w.engine->pointer().x, 300, 0.5);
+    EXPECT_NEAR(ww.w.engine->pointer().y, -200, 0.5);
+    ASSERT_NE(ww.w.find("Target"), nullptr);
+    finger(SDL_FINGERUP, 1, 475 / 640.f, 422 / 640.f);
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(ww.w.find("Target"), nullptr);
+}
 
-    TEST(WindowInput, TypingGoesIntoTheFocusedField) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+TEST(WindowInput, TypingGoesIntoTheFocusedField) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
       {"name": "Name", "pos": [0, 100], "components": [
         {"class": "TextInput", "placeholder": "Nome", "size": [400, 60], "color": "#000000FF"}]},
       {"name": "Other", "pos": [0, -100], "components": [
         {"class": "TextInput", "size": [400, 60]}]}]})"),
-                  nullptr);
-        ww.open();
-        auto* name = ww.w.find("Name")->getComponent<TextInput>();
-        auto* other = ww.w.find("Other")->getComponent<TextInput>();
+              nullptr);
+    ww.open();
+    auto* name = ww.w.find("Name")->getComponent<TextInput>();
+    auto* other = ww.w.find("Other")->getComponent<TextInput>();
 
-        ww.text("ignored");  // no field has the focus yet
-        ww.win.frame(1.0 / 60);
-        EXPECT_EQ(name->text, "");
-        EXPECT_FALSE(SDL_IsTextInputActive());
+    ww.text("ignored");  // no field has the focus yet
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(name->text, "");
+    EXPECT_FALSE(SDL_IsTextInputActive());
 
-        ww.click(640, 260);
-        EXPECT_TRUE(name->focused);
-        EXPECT_TRUE(SDL_IsTextInputActive());
-        ww.text("Jo");
-        ww.text("ão");
-        ww.text("€");
-        ww.key(SDLK_BACKSPACE);  // takes the whole three-byte euro sign
-        ww.win.frame(1.0 / 60);
-        EXPECT_EQ(name->text, "João");
-        EXPECT_EQ(other->text, "");
+    ww.click(640, 260);
+    EXPECT_TRUE(name->focused);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    ww.text("Jo");
+    ww.text("ão");
+    ww.text("€");
+    ww.key(SDLK_BACKSPACE);  // takes the whole three-byte euro sign
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(name->text, "João");
+    EXPECT_EQ(other->text, "");
 
-        // The text and the caret are drawn in the field.
-        Shot s = ww.shot();
-        int ink = 0;
-        for (int y = 260 - 25; y < 260 + 25; ++y)
-            for (int x = 640 - 190; x < 640 + 190; ++x) ink += s.at(x, y).r < 100;
-        EXPECT_GT(ink, 100);
+    // The text and the caret are drawn in the field.
+    Shot s = ww.shot();
+    int ink = 0;
+    for (int y = 260 - 25; y < 260 + 25; ++y)
+        for (int x = 640 - 190; x < 640 + 190; ++x) ink += s.at(x, y).r < 100;
+    EXPECT_GT(ink, 100);
 
-        // Pressing elsewhere moves the focus; pressing nothing ends typing.
-        ww.click(640, 460);
-        EXPECT_FALSE(name->focused);
-        EXPECT_TRUE(other->focused);
-        ww.text("x");
-        ww.win.frame(1.0 / 60);
-        EXPECT_EQ(other->text, "x");
-        ww.click(20, 20);
-        EXPECT_FALSE(other->focused);
-        EXPECT_FALSE(SDL_IsTextInputActive());
+    // Pressing elsewhere moves the focus; pressing nothing ends typing.
+    ww.click(640, 460);
+    EXPECT_FALSE(name->focused);
+    EXPECT_TRUE(other->focused);
+    ww.text("x");
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(other->text, "x");
+    ww.click(20, 20);
+    EXPECT_FALSE(other->focused);
+    EXPECT_FALSE(SDL_IsTextInputActive());
 
-        // A hidden field stops taking text.
-        ww.click(640, 260);
-        ww.w.find("Root")->child(0)->setActive(false);
-        ww.win.frame(1.0 / 60);
-        EXPECT_FALSE(name->focused);
-        EXPECT_FALSE(SDL_IsTextInputActive());
+    // A hidden field stops taking text.
+    ww.click(640, 260);
+    ww.w.find("Root")->child(0)->setActive(false);
+    ww.win.frame(1.0 / 60);
+    EXPECT_FALSE(name->focused);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST(WindowInput, F11TogglesFullscreenAndClosingQuits) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    auto fullscreen = [&] {
+        return (SDL_GetWindowFlags(ww.win.sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    EXPECT_FALSE(fullscreen());
+    ww.key(SDLK_F11);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(fullscreen());
+    ww.key(SDLK_F11);
+    ww.win.frame(1.0 / 60);
+    EXPECT_FALSE(fullscreen());
+
+    EXPECT_FALSE(ww.w.engine->quitRequested());
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(ww.w.engine->quitRequested());
+}
+
+TEST(WindowInput, BackspaceRemovesWholeCharacters) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : {Case{"ação", "açã"}, Case{"a", ""}, Case{"", ""}, Case{"€", ""}, Case{"a😀", "a"},
+                          Case{"\xC3", ""}}) {
+        std::string s = c.in;
+        popLastCharacter(s);
+        EXPECT_EQ(s, c.out) << c.in;
     }
+}
 
-    TEST(WindowInput, F11TogglesFullscreenAndClosingQuits) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
-        ww.open();
-        auto fullscreen = [&] {
-            return (SDL_GetWindowFlags(ww.win.sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                   SDL_WINDOW_FULLSCREEN_DESKTOP;
-        };
-        EXPECT_FALSE(fullscreen());
-        ww.key(SDLK_F11);
-        ww.win.frame(1.0 / 60);
-        EXPECT_TRUE(fullscreen());
-        ww.key(SDLK_F11);
-        ww.win.frame(1.0 / 60);
-        EXPECT_FALSE(fullscreen());
+TEST(WindowServices, ScreenshotsGoIntoTheDataFolderAndNeverLeaveIt) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    ScreenCapture& cap = *ww.w.engine->services().screen;
+    for (const char* bad : {"", "../escape.png", "sub/dir.png", "..", ".", "a\nb.png"})
+        EXPECT_FALSE(cap.capture(bad)) << bad;
+    EXPECT_TRUE(cap.capture("Lumavila09-01-2026-07-05-03.png"));
+    EXPECT_FALSE(
+        fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));  // not before drawing
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));
+    EXPECT_FALSE(fs::exists(ww.data / "escape.png"));
+    EXPECT_EQ(ww.win.capture().written().size(), 1u);
 
-        EXPECT_FALSE(ww.w.engine->quitRequested());
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-        ww.win.frame(1.0 / 60);
-        EXPECT_TRUE(ww.w.engine->quitRequested());
-    }
+    // Closing gives the engine its own services back.
+    ww.win.close();
+    EXPECT_EQ(ww.w.engine->services().screen, ww.w.capture);
+    EXPECT_EQ(ww.w.engine->services().system, ww.w.system);
+}
 
-    TEST(WindowInput, BackspaceRemovesWholeCharacters) {
-        struct Case {
-            std::string in, out;
-        };
-        for (const Case& c : {Case{"ação", "açã"}, Case{"a", ""}, Case{"", ""}, Case{"€", ""},
-                              Case{"a😀", "a"}, Case{"\xC3", ""}}) {
-            std::string s = c.in;
-            popLastCharacter(s);
-            EXPECT_EQ(s, c.out) << c.in;
-        }
-    }
+TEST(WindowServices, SystemChecksAddressesAndKnowsTheLanguage) {
+    EXPECT_TRUE(isOpenableUrl("https://example.com/app?id=1"));
+    EXPECT_TRUE(isOpenableUrl("HTTP://example.com"));
+    for (const char* bad : {"", "https://", "file:///etc/passwd", "javascript:alert(1)", "https://a b",
+                            "https://a\nb", "--help"})
+        EXPECT_FALSE(isOpenableUrl(bad)) << bad;
+    EXPECT_EQ(localeTag("pt", "BR"), "pt-BR");
+    EXPECT_EQ(localeTag("EN", nullptr), "en");
+    EXPECT_EQ(localeTag("de", "x1"), "de");
+    EXPECT_EQ(localeTag("C", nullptr), "");
+    EXPECT_EQ(localeTag(nullptr, nullptr), "");
 
-    TEST(WindowServices, ScreenshotsGoIntoTheDataFolderAndNeverLeaveIt) {
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
-        ww.open();
-        ScreenCapture& cap = *ww.w.engine->services().screen;
-        for (const char* bad : {"", "../escape.png", "sub/dir.png", "..", ".", "a\nb.png"})
-            EXPECT_FALSE(cap.capture(bad)) << bad;
-        EXPECT_TRUE(cap.capture("Lumavila09-01-2026-07-05-03.png"));
-        EXPECT_FALSE(
-            fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));  // not before drawing
-        ww.win.frame(1.0 / 60);
-        EXPECT_TRUE(fs::exists(ww.data / "screenshots" / "Lumavila09-01-2026-07-05-03.png"));
-        EXPECT_FALSE(fs::exists(ww.data / "escape.png"));
-        EXPECT_EQ(ww.win.capture().written().size(), 1u);
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
+    ww.open();
+    System& sys = *ww.w.engine->services().system;
+    EXPECT_EQ(sys.language(), "pt-BR");  // the player's choice wins over the desktop's
+    EXPECT_EQ(sys.deviceId(), "TEST-DEVICE");
+    sys.quit();
+    EXPECT_TRUE(ww.w.engine->quitRequested());
+}
 
-        // Closing gives the engine its own services back.
-        ww.win.close();
-        EXPECT_EQ(ww.w.engine->services().screen, ww.w.capture);
-        EXPECT_EQ(ww.w.engine->services().system, ww.w.system);
-    }
-
-    TEST(WindowServices, SystemChecksAddressesAndKnowsTheLanguage) {
-        EXPECT_TRUE(isOpenableUrl("https://example.com/app?id=1"));
-        EXPECT_TRUE(isOpenableUrl("HTTP://example.com"));
-        for (const char* bad : {"", "https://", "file:///etc/passwd", "javascript:alert(1)", "https://a b",
-                                "https://a\nb", "--help"})
-            EXPECT_FALSE(isOpenableUrl(bad)) << bad;
-        EXPECT_EQ(localeTag("pt", "BR"), "pt-BR");
-        EXPECT_EQ(localeTag("EN", nullptr), "en");
-        EXPECT_EQ(localeTag("de", "x1"), "de");
-        EXPECT_EQ(localeTag("C", nullptr), "");
-        EXPECT_EQ(localeTag(nullptr, nullptr), "");
-
-        WindowWorld ww;
-        ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
-        ww.open();
-        System& sys = *ww.w.engine->services().system;
-        EXPECT_EQ(sys.language(), "pt-BR");  // the player's choice wins over the desktop's
-        EXPECT_EQ(sys.deviceId(), "TEST-DEVICE");
-        sys.quit();
-        EXPECT_TRUE(ww.w.engine->quitRequested());
-    }
-
-    TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
-        WindowWorld ww;
-        // One second of a quiet square wave, 8-bit mono.
-        std::string wav = "RIFF----WAVEfmt ";
-        auto u32 = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 255);
-        };
-        auto u16 = [&](uint16_t v) {
-            wav += static_cast<char>(v & 255);
-            wav += static_cast<char>(v >> 8);
-        };
-        u32(16), u16(1), u16(1), u32(22050), u32(22050), u16(1), u16(8);
-        wav += "data";
-        u32(22050);
-        for (int i = 0; i < 22050; ++i) wav += static_cast<char>((i / 50) % 2 ? 140 : 116);
-        uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
-        for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
-        ww.w.writeFile("Sounds/beep.wav", wav);
-        ASSERT_NE(ww.w.loadScene(R"({"name": "SoundManager", "components": [
+TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
+    WindowWorld ww;
+    // One second of a quiet square wave, 8-bit mono.
+    std::string wav = "RIFF----WAVEfmt ";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 255);
+    };
+    auto u16 = [&](uint16_t v) {
+        wav += static_cast<char>(v & 255);
+        wav += static_cast<char>(v >> 8);
+    };
+    u32(16), u16(1), u16(1), u32(22050), u32(22050), u16(1), u16(8);
+    wav += "data";
+    u32(22050);
+    for (int i = 0; i < 22050; ++i) wav += static_cast<char>((i / 50) % 2 ? 140 : 116);
+    uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
+    ww.w.writeFile("Sounds/beep.wav", wav);
+    ASSERT_NE(ww.w.loadScene(R"({"name": "SoundManager", "components": [
       {"class": "SoundSource", "clip": "Sounds/beep", "loop": true, "playOnAwake": true}],
       "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]}]})"),
-                  nullptr);
-        ww.open();
-        WindowAudio* audio = ww.win.audio();
-        if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+              nullptr);
+    ww.open();
+    WindowAudio* audio = ww.win.audio();
+    if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
 
-        ww.win.frame(1.0 / 60);  // the music starts before the first frame
-        auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
-        int ch = audio->channelOf(*music);
-        ASSERT_GE(ch, 0);
-        EXPECT_FALSE(Mix_Paused(ch));
-        music->pause();
-        EXPECT_TRUE(Mix_Paused(ch));
-        music->play();  // carries on where it was, on the same channel
-        EXPECT_EQ(audio->channelOf(*music), ch);
-        EXPECT_FALSE(Mix_Paused(ch));
-        music->stop();
-        EXPECT_EQ(audio->channelOf(*music), -1);
-        EXPECT_FALSE(Mix_Playing(ch));
+    ww.win.frame(1.0 / 60);  // the music starts before the first frame
+    auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
+    int ch = audio->channelOf(*music);
+    ASSERT_GE(ch, 0);
+    EXPECT_FALSE(Mix_Paused(ch));
+    music->pause();
+    EXPECT_TRUE(Mix_Paused(ch));
+    music->play();  // carries on where it was, on the same channel
+    EXPECT_EQ(audio->channelOf(*music), ch);
+    EXPECT_FALSE(Mix_Paused(ch));
+    music->stop();
+    EXPECT_EQ(audio->channelOf(*music), -1);
+    EXPECT_FALSE(Mix_Playing(ch));
 
-        auto* quiet = ww.w.find("Quiet")->getComponent<SoundSource>();
-        quiet->play();
-        quiet->play();
-        EXPECT_EQ(audio->channelOf(*quiet), -1);
-        EXPECT_EQ(ww.w.log->errorCount(), 1);  // a missing clip is reported once
-        EXPECT_TRUE(ww.w.log->contains("Sounds/none"));
+    auto* quiet = ww.w.find("Quiet")->getComponent<SoundSource>();
+    quiet->play();
+    quiet->play();
+    EXPECT_EQ(audio->channelOf(*quiet), -1);
+    EXPECT_EQ(ww.w.log->errorCount(), 1);  // a missing clip is reported once
+    EXPECT_TRUE(ww.w.log->contains("Sounds/none"));
+}
+
+TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
+    TestWorld w;
+    ASSERT_NE(w.loadScene(R"({"name": "Root"})"), nullptr);
+    // No desktop session at all; SDL's own fallback to an invisible window must not count.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
+        unsetenv(var);
     }
-
-    TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
-        TestWorld w;
-        ASSERT_NE(w.loadScene(R"({"name": "Root"})"), nullptr);
-        // No desktop session at all; SDL's own fallback to an invisible window must not count.
-        std::vector<std::pair<std::string, std::string>> saved;
-        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-            if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
-            unsetenv(var);
-        }
-        testing::internal::CaptureStderr();
-        int rc = runWindow(*w.engine, WindowOptions{});
-        std::string err = testing::internal::GetCapturedStderr();
-        for (auto& [var, v] : saved) setenv(var.c_str(), v.c_str(), 1);
-        EXPECT_NE(rc, 0);
-        EXPECT_NE(err.find("no display"), std::string::npos) << err;
-        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    }
+    testing::internal::CaptureStderr();
+    int rc = runWindow(*w.engine, WindowOptions{});
+    std::string err = testing::internal::GetCapturedStderr();
+    for (auto& [var, v] : saved) setenv(var.c_str(), v.c_str(), 1);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}

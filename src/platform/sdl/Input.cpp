@@ -64,6 +64,7 @@ bool InputMapper::handle(const SDL_Event& e) {
                 case SDLK_KP_ENTER:
                     return pointer_.key(EditKey::Enter, e.key.repeat != 0);
                 case SDLK_ESCAPE:
+                case SDLK_AC_BACK:  // a phone's Back key
                     return pointer_.key(EditKey::Escape, e.key.repeat != 0);
                 default:
                     return false;

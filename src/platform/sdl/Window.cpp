@@ -58,6 +58,9 @@ bool Window::open(const WindowOptions& options) {
     // through a GL texture (a software GL without a GPU), which costs more than drawing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // SIGINT and SIGTERM are the game's own (QuitSignals.h): SDL would turn them into a
+    // quit event only while it runs, and never SIGHUP.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::string why = SDL_GetError();
@@ -188,6 +191,18 @@ void Window::handle(const SDL_Event& e) {
         case SDL_LOCALECHANGED:
             system_->localesChanged();
             return;
+        // A phone ends or shelves the app without asking: the game saves at once, since
+        // it may never get another frame.
+        case SDL_APP_TERMINATING:
+            engine_.applicationQuit();
+            engine_.requestQuit();
+            return;
+        case SDL_APP_WILLENTERBACKGROUND:
+            engine_.applicationPause(true);
+            return;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine_.applicationPause(false);
+            return;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
                 toggleFullscreen();
@@ -259,6 +274,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         double left = kFrameSeconds - spent;
         if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
     }
+    engine.applicationQuit();  // the game saves while its window is still there
     window.close();
     return 0;
 }

@@ -1,0 +1,232 @@
+#include "game/GameMenu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "game/AutoSave.h"
+#include "game/DataManager.h"
+#include "game/GameController.h"
+#include "platform/Engine.h"
+#include "platform/SaveFile.h"
+#include "ui/MaskUtil.h"
+#include "ui/MessagePop.h"
+#include "ui/Tradutor.h"
+
+luma::Ref<GameMenu> GameMenu::INSTANCE;
+
+LUMA_REGISTER(GameMenu) {
+    b.data("janela", &GameMenu::janela);
+    b.data("configuracoes", &GameMenu::configuracoes);
+    b.data("saves", &GameMenu::saves);
+    b.data("lista", &GameMenu::lista);
+    b.data("linha", &GameMenu::linha);
+    b.data("vazio", &GameMenu::vazio);
+    b.data("confirmar", &GameMenu::confirmar);
+    b.data("exportado", &GameMenu::exportado);
+    b.data("linhasPorColuna", &GameMenu::linhasPorColuna);
+    b.data("alturaLinha", &GameMenu::alturaLinha);
+    b.data("outrasJanelas", &GameMenu::outrasJanelas);
+    b.staticState("INSTANCE", &GameMenu::INSTANCE);
+    b.state("escolhido", &GameMenu::escolhido);
+    b.op("abrir", &GameMenu::abrir);
+    b.op("fechar", &GameMenu::fechar);
+    b.op("abrirConfiguracoes", &GameMenu::abrirConfiguracoes);
+    b.op("fecharConfiguracoes", &GameMenu::fecharConfiguracoes);
+    b.op("abrirSaves", &GameMenu::abrirSaves);
+    b.op("fecharSaves", &GameMenu::fecharSaves);
+    b.op("escolher", &GameMenu::escolher);
+    b.op("restaurar", &GameMenu::restaurar);
+    b.op("cancelarRestauro", &GameMenu::cancelarRestauro);
+    b.op("exportar", &GameMenu::exportar);
+    b.op("voltarAoTitulo", &GameMenu::voltarAoTitulo);
+    b.op("sair", &GameMenu::sair);
+    b.resetStatics([] { GameMenu::INSTANCE = nullptr; });
+}
+
+LUMA_REGISTER(SaveRow) {
+    b.data("entry", &SaveRow::entry);
+    b.op("escolher", &SaveRow::escolher);
+}
+
+void SaveRow::escolher() {
+    if (GameMenu* m = GameMenu::INSTANCE.get()) m->escolher(entry);
+}
+
+void GameMenu::awake() {
+    INSTANCE = this;
+}
+
+std::optional<std::string> GameMenu::texto(const std::string& key) {
+    if (Tradutor* t = Tradutor::INSTANCE.get()) return t->getText(key);
+    return std::nullopt;
+}
+
+void GameMenu::abrirSaves() {
+    if (!saves || !lista) return;
+    saves->setActive(true);
+    if (exportado) exportado->setText("");
+    for (size_t i = lista->childCount(); i-- > 0;) lista->child(i)->destroy();
+    std::vector<luma::SaveHistory::Entry> entries;
+    try {
+        entries = engine().history().list();
+    } catch (const std::exception& e) {
+        engine().log().error(std::string("the list of saved games cannot be read: ") + e.what());
+    }
+    if (vazio) vazio->setActive(entries.empty());
+    if (!linha) return;
+    const std::string level = texto("NIVEL").value_or("Level");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const luma::SaveHistory::Entry& e = entries[i];
+        luma::SceneNode* row = engine().instantiate(*linha, lista.get());
+        row->setActive(true);
+        // Newest first, down the left column, then down the right one.
+        const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
+        luma::Vec3 at = linha->localPosition();
+        at.x += static_cast<float>(i / perColumn) * 2 * std::abs(at.x);
+        at.y -= static_cast<float>(i % perColumn) * alturaLinha;
+        row->setLocalPosition(at);
+        if (auto* r = row->getComponent<SaveRow>()) r->entry = static_cast<int>(e.id);
+        auto set = [&](const char* child, const std::string& text) {
+            if (luma::SceneNode* n = row->findChild(child))
+                if (auto* label = n->getComponent<luma::TextLabel>()) label->setText(text);
+        };
+        set("Quando", e.when.format("dd/MM/yyyy HH:mm"));
+        set("Casa", e.about.houseName);
+        set("Dinheiro", MaskUtil::getRealMask(e.about.money));
+        set("Nivel", level + " " + std::to_string(e.about.level));
+    }
+}
+
+void GameMenu::fecharSaves() {
+    cancelarRestauro();
+    if (saves) saves->setActive(false);
+}
+
+void GameMenu::escolher(int entry) {
+    escolhido = entry;
+    if (confirmar) {
+        confirmar->setActive(true);
+        confirmar->setAsLastSibling();
+    }
+}
+
+void GameMenu::cancelarRestauro() {
+    escolhido = 0;
+    if (confirmar) confirmar->setActive(false);
+}
+
+void GameMenu::restaurar() {
+    luma::Engine& e = engine();
+    const int id = escolhido;
+    cancelarRestauro();
+    luma::SaveFile chosen;
+    try {
+        auto text = e.history().saveText(id);
+        if (!text) throw std::runtime_error("it is no longer in the list");
+        chosen = luma::readSaveFile(*text);
+    } catch (const std::exception& ex) {
+        e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());
+        MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
+        return;
+    }
+    try {
+        // The game on screen goes into the list first, so loading another loses nothing.
+        if (!DataManager::save("before restore")) {
+            GameController::showSaveResult(false);
+            return;
+        }
+        luma::replaceRecords(e.prefs(), chosen.records);
+    } catch (const std::exception& ex) {
+        e.log().error(std::string("the saved game cannot be loaded: ") + ex.what());
+        MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
+        return;
+    }
+    // From here the store holds the chosen save: nothing of the game on screen may be
+    // written over it before the scene starts again from it.
+    AutoSave::hold();
+    e.setTimeScale(1);
+    e.loadScene(e.sceneName());
+}
+
+void GameMenu::exportar() {
+    luma::Engine& e = engine();
+    if (!exportado) return;
+    try {
+        if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
+        if (e.prefs().file().empty()) throw std::runtime_error("the game keeps no files");
+        std::string folder = (std::filesystem::path(e.prefs().file()).parent_path() / "exports").string();
+        std::string file = luma::exportSaveToFolder(e.prefs(), folder, e.services().clock->nowLocal());
+        exportado->setText(texto("EXPORTADO_PARA").value_or("") + " " + file);
+    } catch (const std::exception& ex) {
+        e.log().error(std::string("the save cannot be exported: ") + ex.what());
+        exportado->setText(texto("EXPORTACAO_FALHOU").value_or(""));
+    }
+}
+
+bool GameMenu::aberto() const {
+    return janela && janela->activeSelf();
+}
+
+void GameMenu::abrir() {
+    // Only a game in the house view has anything to pause or save.
+    if (!janela || !AutoSave::canSave(engine())) return;
+    janela->setActive(true);
+    janela->setAsLastSibling();
+    engine().setTimeScale(0);
+}
+
+void GameMenu::fechar() {
+    fecharConfiguracoes();
+    fecharSaves();
+    if (janela) janela->setActive(false);
+    engine().setTimeScale(1);
+}
+
+void GameMenu::abrirConfiguracoes() {
+    if (configuracoes) configuracoes->setActive(true);
+}
+
+void GameMenu::fecharConfiguracoes() {
+    if (configuracoes) configuracoes->setActive(false);
+}
+
+void GameMenu::voltarAoTitulo() {
+    // A game that could not be saved stays on screen rather than being left behind.
+    if (AutoSave* a = AutoSave::INSTANCE.get(); a && !a->saveNow() && AutoSave::canSave(engine())) return;
+    // The scene starts again from the title; its Play button then continues this game.
+    DataManager::titleFirst = true;
+    engine().setTimeScale(1);
+    engine().loadScene(engine().sceneName());
+}
+
+void GameMenu::sair() {
+    // The game saves on the way out, as for any other way of ending it.
+    engine().services().system->quit();
+}
+
+bool GameMenu::outraJanelaAberta() {
+    for (const std::string& name : outrasJanelas)
+        if (luma::SceneNode* n = engine().find(name); n && n->activeInHierarchy() && n->localScale().x != 0)
+            return true;  // a window scaled to 0 is hidden (the jobs window is)
+    return false;
+}
+
+void GameMenu::update() {
+    if (!engine().backPressed()) return;
+    if (confirmar && confirmar->activeSelf())
+        cancelarRestauro();
+    else if (saves && saves->activeSelf())
+        fecharSaves();
+    else if (configuracoes && configuracoes->activeSelf())
+        fecharConfiguracoes();
+    else if (aberto())
+        fechar();
+    else if (!outraJanelaAberta())
+        abrir();
+}
+
+void GameMenu::onDisable() {
+    // A menu that goes away never leaves the game standing still.
+    if (aberto()) engine().setTimeScale(1);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The game menu of the house view: opened by its button or the Back key (Escape) when no
+// other window is open, it pauses the game (needs, salaries and countdowns stand still)
+// until it is closed. It offers Resume, Save, the saved games, the settings, the way
+// back to the title and Quit. Sits on the node "GameMenu".
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Widgets.h"
+
+class GameMenu : public luma::SceneComponent {
+    LUMA_COMPONENT(GameMenu)
+public:
+    luma::Ref<luma::SceneNode> janela;         // the menu itself, with its backdrop
+    luma::Ref<luma::SceneNode> configuracoes;  // the settings window the Settings button opens
+    // The saved games: the window, where its rows go, the row copied for each save, the
+    // question before one is loaded, the line that says where an export went.
+    luma::Ref<luma::SceneNode> saves;
+    luma::Ref<luma::SceneNode> lista;
+    luma::Ref<luma::SceneNode> linha;
+    luma::Ref<luma::SceneNode> vazio;
+    luma::Ref<luma::SceneNode> confirmar;
+    luma::Ref<luma::TextLabel> exportado;
+    int linhasPorColuna = 9;
+    float alturaLinha = 48;
+    static luma::Ref<GameMenu> INSTANCE;
+    // Nodes by name that, while one of them is on screen, keep the Back key for themselves.
+    std::vector<std::string> outrasJanelas;
+
+    void abrir();
+    void fechar();  // Resume
+    void abrirConfiguracoes();
+    void fecharConfiguracoes();
+    void abrirSaves();
+    void fecharSaves();
+    void escolher(int entry);  // asks before the save `entry` of the history is loaded
+    void restaurar();          // Yes: keeps the game on screen in the history, loads the chosen one
+    void cancelarRestauro();   // No
+    void exportar();
+    void voltarAoTitulo();
+    void sair();
+    bool aberto() const;
+
+    void awake() override;
+    void update() override;
+    void onDisable() override;
+
+private:
+    bool outraJanelaAberta();
+    std::optional<std::string> texto(const std::string& key);
+    int escolhido = 0;  // the history entry waiting for Yes
+};
+
+// One row of the saved games: choosing it asks GameMenu to load that save.
+class SaveRow : public luma::SceneComponent {
+    LUMA_COMPONENT(SaveRow)
+public:
+    int entry = 0;  // the history's id of the save
+    void escolher();
+};

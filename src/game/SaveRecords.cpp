@@ -1,0 +1,154 @@
+#include "game/SaveRecords.h"
+
+#include <algorithm>
+
+#include "ads/RatingController.h"
+#include "game/UserVO.h"
+#include "house/House.h"
+#include "jobs/JobVO.h"
+#include "painting/PaintableVO.h"
+#include "platform/Engine.h"
+#include "platform/RecordJson.h"
+#include "platform/SaveFile.h"
+#include "platform/TemplateStore.h"
+
+namespace SaveRecords {
+
+bool isKeptCopy(const std::string& key) {
+    // keepUnreadableRecord's copies: "<key>.unreadable", "<key>.unreadable.2", ...
+    size_t at = key.rfind(".unreadable");
+    if (at == std::string::npos || at == 0) return false;
+    std::string rest = key.substr(at + 11);
+    if (rest.empty()) return true;
+    if (rest[0] != '.' || rest.size() == 1) return false;
+    for (size_t i = 1; i < rest.size(); ++i)
+        if (rest[i] < '0' || rest[i] > '9') return false;
+    return true;
+}
+
+namespace {
+
+bool isJobKey(const std::string& key) {
+    if (key.rfind("JOB-", 0) != 0 || key.size() == 4 || key.size() > 14) return false;
+    for (size_t i = 4; i < key.size(); ++i)
+        if (key[i] < '0' || key[i] > '9') return false;
+    return true;
+}
+
+std::optional<std::string> needText(const luma::PreferenceStore::Entry& r) {
+    if (r.isInt) return std::string("a number where the game keeps a text");
+    return std::nullopt;
+}
+
+// The same checks the restore makes before it loads a template by these names.
+std::optional<std::string> checkUser(const std::string& text) {
+    auto vo = luma::RecordJson::read<UserVO>(text);
+    if (!vo) return std::string("not a readable player record");
+    if (!safeResourceName(vo->housePrefabName)) return "the house template \"" + vo->housePrefabName + "\"";
+    for (const CharacterVO& c : vo->characters)
+        if (!safeResourceName(withoutClone(c.prefabName)))
+            return "the character template \"" + c.prefabName + "\"";
+    for (const ItemVO& i : vo->houseItems)
+        if (!safeResourceName(withoutClone(i.prefabName)))
+            return "the item template \"" + i.prefabName + "\"";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool safeResourceName(const std::string& name) {
+    if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+    if (name.find("..") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') return false;
+    return true;
+}
+
+std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
+    const std::string& key = r.key;
+    if (isKeptCopy(key)) return needText(r);  // kept as it was, never read again
+    if (key == "rate") {
+        if (!r.isInt) return std::string("a text where the game keeps a number");
+        return std::nullopt;
+    }
+    if (auto why = needText(r)) return why;
+    if (key == UserVO::KEY) return checkUser(r.text);
+    if (key == "initialDate") {
+        if (!luma::RecordJson::read<RatingController::JsonDateTime>(r.text))
+            return std::string("not a date record");
+        return std::nullopt;
+    }
+    if (isJobKey(key)) {
+        auto job = luma::RecordJson::read<JobVO>(r.text);
+        // As the job's own restore: a level below 1 or negative experience is unreadable.
+        if (!job || job->jobLvl < 1 || job->jobEXP < 0) return std::string("not a readable job record");
+        return std::nullopt;
+    }
+    // Every other key is a painted wall's id.
+    auto wall = luma::RecordJson::read<PaintableVO>(r.text);
+    if (!wall) return std::string("not a record the game keeps");
+    if (!wall->spriteName.empty() && !safeResourceName(wall->spriteName))
+        return "the wallpaper \"" + wall->spriteName + "\"";
+    return std::nullopt;
+}
+
+std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
+    std::vector<luma::SaveHistory::Entry> entries;
+    try {
+        entries = engine.history().list();
+    } catch (const std::exception& e) {
+        engine.log().error(std::string("the list of saved games cannot be read: ") + e.what());
+        return std::nullopt;
+    }
+    for (const luma::SaveHistory::Entry& entry : entries) {
+        luma::SaveFile save;
+        try {
+            auto text = engine.history().saveText(entry.id);
+            if (!text) continue;
+            save = luma::readSaveFile(*text);
+        } catch (const std::exception&) {
+            continue;  // a damaged entry: the next older one may do
+        }
+        auto user = std::find_if(save.records.begin(), save.records.end(),
+                                 [](const luma::PreferenceStore::Entry& r) { return r.key == UserVO::KEY; });
+        if (user == save.records.end()) continue;
+        auto vo = luma::RecordJson::read<UserVO>(user->text);
+        if (!vo || !engine.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName)) continue;
+        std::vector<luma::PreferenceStore::Entry> records = save.records;
+        for (const luma::PreferenceStore::Entry& kept : engine.prefs().all())
+            if (isKeptCopy(kept.key) && std::none_of(records.begin(), records.end(),
+                                                     [&](const auto& r) { return r.key == kept.key; }))
+                records.push_back(kept);
+        try {
+            luma::replaceRecords(engine.prefs(), records);
+        } catch (const std::exception& e) {
+            engine.log().error(std::string("the saved game cannot be put in place: ") + e.what());
+            return std::nullopt;
+        }
+        return entry.when;
+    }
+    return std::nullopt;
+}
+
+luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std::string& kind) {
+    luma::SaveHistory::About about;
+    about.kind = kind;
+    if (auto text = store.getString(UserVO::KEY))
+        if (auto vo = luma::RecordJson::read<UserVO>(*text)) {
+            about.houseName = vo->houseName;
+            about.money = vo->money;
+            about.level = vo->level;
+        }
+    return about;
+}
+
+namespace {
+// The engine reads save files with the game's own readers.
+const bool registered = [] {
+    luma::setRecordCheck(check);
+    luma::setSaveDescriber(describe);
+    return true;
+}();
+}  // namespace
+
+}  // namespace SaveRecords

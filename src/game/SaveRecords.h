@@ -1,0 +1,32 @@
+#pragma once
+// What the game knows of its own stored records, for the engine's save file and history:
+// which records it can read (an import takes nothing else), and what a save is (its
+// house's name, money and level, shown in the list of saves).
+
+#include <optional>
+#include <string>
+
+#include "platform/PreferenceStore.h"
+#include "platform/SaveHistory.h"
+#include "platform/Services.h"
+
+namespace luma {
+class Engine;
+}
+
+namespace SaveRecords {
+
+// Why the game cannot read this record, or none when its own readers take it.
+std::optional<std::string> check(const luma::PreferenceStore::Entry& record);
+// A template's name the game may load: no folder, no way up, nothing unprintable.
+bool safeResourceName(const std::string& name);
+// A key that keepUnreadableRecord made: "<key>.unreadable", "<key>.unreadable.2", ...
+bool isKeptCopy(const std::string& key);
+// Puts the newest save of the history that the game can read (every record, and its house
+// template there) in place of the store's records, in one transaction, keeping the copies
+// of unreadable records aside. Gives its time; none when the history holds no such save.
+std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine);
+// The house's name, money and level of the save in this store (empty when it has none).
+luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std::string& kind);
+
+}  // namespace SaveRecords

@@ -1,0 +1,292 @@
+#include "platform/SaveFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/Registry.h"
+
+namespace luma {
+
+namespace {
+
+RecordCheck& theCheck() {
+    static RecordCheck check;
+    return check;
+}
+
+SaveDescriber& theDescriber() {
+    static SaveDescriber describer;
+    return describer;
+}
+
+namespace fs = std::filesystem;
+
+// Written beside, synced and renamed into place: a crash leaves the old file or the
+// whole new one, never half a save.
+void writeWhole(const fs::path& file, const std::string& text) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
+    size_t at = 0;
+    while (at < text.size()) {
+        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::string why = std::strerror(errno);
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw std::runtime_error("cannot write " + file.string() + ": " + why);
+        }
+        at += static_cast<size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    std::error_code ec;
+    if (synced) fs::rename(tmp, file, ec);
+    if (!synced || ec) {
+        fs::remove(tmp, ec);
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::string readWhole(const std::string& file) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) throw std::runtime_error("it is a folder");
+    auto size = fs::file_size(file, ec);
+    if (ec) throw std::runtime_error(ec.message());
+    if (size > kSaveFileMaxBytes)
+        throw std::runtime_error("the file is " + std::to_string(size >> 20) +
+                                 " MB, more than any save can be");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("it cannot be read");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool validUtf8(const std::string& s) {
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        unsigned long cp = len == 1 ? c : len == 2 ? (c & 0x1f) : len == 3 ? (c & 0x0f) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 2) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF: what JSON may hold.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+            (cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string toHex(const std::string& s) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(const std::string& h) {
+    if (h.size() % 2) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < h.size(); i += 2) {
+        int hi = value(h[i]), lo = value(h[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string writeSaveFile(const std::vector<PreferenceStore::Entry>& records, const DateTime& local) {
+    Json records_ = Json::object();
+    for (const PreferenceStore::Entry& e : records) {
+        if (e.isInt)
+            records_[e.key] = e.intValue;
+        else if (validUtf8(e.text))
+            records_[e.key] = e.text;
+        else
+            records_[e.key] = Json{{"hex", toHex(e.text)}};
+    }
+    Json file = Json::object();
+    file["format"] = kSaveFileFormat;
+    file["game"] = std::string(gameVersion());
+    file["time"] = local.format("yyyy-MM-dd HH:mm:ss");
+    file["records"] = std::move(records_);
+    // A key that is not valid UTF-8 cannot be a JSON name; it is written escaped, and then
+    // refused on the way back in, like every key the game never writes.
+    return file.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void setSaveDescriber(SaveDescriber describer) {
+    theDescriber() = std::move(describer);
+}
+
+SaveHistory::About describeSave(const PreferenceStore& store, const std::string& kind) {
+    if (theDescriber()) return theDescriber()(store, kind);
+    SaveHistory::About about;
+    about.kind = kind;
+    return about;
+}
+
+void setRecordCheck(RecordCheck check) {
+    theCheck() = std::move(check);
+}
+
+std::optional<std::string> checkRecord(const PreferenceStore::Entry& record) {
+    if (!theCheck()) return "the game has no reader for it";
+    return theCheck()(record);
+}
+
+SaveFile readSaveFile(const std::string& text) {
+    if (text.size() > kSaveFileMaxBytes)
+        throw std::runtime_error("the file is " + std::to_string(text.size() >> 20) +
+                                 " MB, more than any save can be");
+    Json file = Json::parse(text, nullptr, false);
+    if (file.is_discarded()) throw std::runtime_error("the file is not valid JSON (cut short or not a save)");
+    if (!file.is_object() || !file.contains("format"))
+        throw std::runtime_error("the file is not a Lumavila save (no format)");
+    const Json& format = file["format"];
+    if (!format.is_number_integer() || format.get<long long>() != kSaveFileFormat)
+        throw std::runtime_error("the save's format " + format.dump() +
+                                 " is not known to this game (it reads " + std::to_string(kSaveFileFormat) +
+                                 ")");
+    if (!file.contains("records") || !file["records"].is_object())
+        throw std::runtime_error("the save has no records");
+    SaveFile out;
+    if (file.contains("time") && file["time"].is_string()) out.time = file["time"].get<std::string>();
+    std::map<std::string, PreferenceStore::Entry> byKey;
+    for (const auto& [key, value] : file["records"].items()) {
+        PreferenceStore::Entry e{key, false, 0, ""};
+        if (key.empty()) throw std::runtime_error("a record has an empty key");
+        if (value.is_number_integer()) {
+            long long v = value.get<long long>();
+            if (v < INT_MIN || v > INT_MAX)
+                throw std::runtime_error("the record \"" + key + "\" is out of range");
+            e.isInt = true;
+            e.intValue = v;
+        } else if (value.is_string()) {
+            e.text = value.get<std::string>();
+        } else if (value.is_object() && value.size() == 1 && value.contains("hex") &&
+                   value["hex"].is_string()) {
+            auto bytes = fromHex(value["hex"].get<std::string>());
+            if (!bytes) throw std::runtime_error("the record \"" + key + "\" has broken hex");
+            e.text = *bytes;
+        } else {
+            throw std::runtime_error("the record \"" + key + "\" is neither a text nor a number");
+        }
+        if (auto why = checkRecord(e))
+            throw std::runtime_error("the record \"" + key + "\" is refused: " + *why);
+        byKey[key] = std::move(e);
+    }
+    if (byKey.empty()) throw std::runtime_error("the save has no records");
+    for (auto& [key, e] : byKey) out.records.push_back(std::move(e));
+    return out;
+}
+
+void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records) {
+    store.transaction([&] {
+        for (const PreferenceStore::Entry& old : store.all()) store.deleteKey(old.key);
+        for (const PreferenceStore::Entry& e : records) {
+            if (e.isInt)
+                store.setInt(e.key, static_cast<int>(e.intValue));
+            else
+                store.setString(e.key, e.text);
+        }
+    });
+}
+
+std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
+                               const DateTime& local) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw std::runtime_error("cannot make the folder " + folder + ": " + ec.message());
+    fs::path file = fs::path(folder) / ("lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + ".json");
+    // Two exports in one second get their own files.
+    for (int n = 2; fs::exists(file, ec); ++n)
+        file = fs::path(folder) /
+               ("lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + "-" + std::to_string(n) + ".json");
+    exportSaveToFile(store, file.string(), local);
+    return file.string();
+}
+
+void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local) {
+    std::vector<PreferenceStore::Entry> records = store.all();
+    if (records.empty()) throw std::runtime_error("there is no saved game to export");
+    writeWhole(file, writeSaveFile(records, local));
+}
+
+int exportSaveCommand(const std::string& storeFile, const std::string& file, Clock& clock, std::ostream& out,
+                      std::ostream& err) {
+    try {
+        PreferenceStore store(storeFile);
+        exportSaveToFile(store, file, clock.nowLocal());
+        out << "lumavila: the save (" << store.all().size() << " records) was written to " << file << "\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "lumavila: cannot export the save: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+int importSaveCommand(const std::string& storeFile, const std::string& historyFile, const std::string& file,
+                      Clock& clock, std::ostream& out, std::ostream& err) {
+    SaveFile save;
+    try {
+        // The whole file is read and checked before the store is even opened.
+        save = readSaveFile(readWhole(file));
+    } catch (const std::exception& e) {
+        err << "lumavila: " << file << " cannot be imported: " << e.what()
+            << "; the current save is unchanged\n";
+        return 1;
+    }
+    try {
+        PreferenceStore store(storeFile);
+        if (!store.all().empty()) {
+            SaveHistory history(historyFile);
+            history.keep(store, clock.nowLocal(), describeSave(store, "before import"));
+        }
+        replaceRecords(store, save.records);
+        out << "lumavila: the save from " << file << " (" << save.records.size()
+            << " records) is now the current one; the earlier one is in the saved games\n";
+        return 0;
+    } catch (const std::exception& e) {
+        err << "lumavila: " << file << " cannot be imported: " << e.what()
+            << "; the current save is unchanged\n";
+        return 1;
+    }
+}
+
+}  // namespace luma

@@ -1,0 +1,213 @@
+#include "platform/SaveHistory.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "platform/SaveFile.h"
+
+namespace luma {
+
+namespace {
+
+const char* const kTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+DateTime parseTime(const std::string& s) {
+    DateTime t;
+    if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                    &t.second) != 6)
+        return DateTime{};
+    return t;
+}
+
+// A day as a plain count, for "within the last 7 days".
+long long dayNumber(const DateTime& t) {
+    DateTime d{t.year, t.month, t.day, 0, 0, 0, 0};
+    return fileTimeFromUtc(d) / (864'000'000'000LL);
+}
+
+class Stmt {
+public:
+    Stmt(sqlite3* db, const std::string& file, const char* sql) : db_(db), file_(file) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) fail("cannot prepare");
+    }
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    void bind(int i, const std::string& s) {
+        sqlite3_bind_text64(st_, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    void bind(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
+    void bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
+    bool step() {
+        int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail("cannot read or write");
+    }
+    long long integer(int c) const { return sqlite3_column_int64(st_, c); }
+    double real(int c) const { return sqlite3_column_double(st_, c); }
+    std::string text(int c) const {
+        const unsigned char* p = sqlite3_column_text(st_, c);
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<size_t>(sqlite3_column_bytes(st_, c)))
+                 : std::string();
+    }
+
+    [[noreturn]] void fail(const char* what) const {
+        throw std::runtime_error("the save history " + (file_.empty() ? std::string("in memory") : file_) +
+                                 ": " + what + ": " + sqlite3_errmsg(db_));
+    }
+
+private:
+    sqlite3* db_;
+    const std::string& file_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+}  // namespace
+
+SaveHistory::SaveHistory(const std::string& file) : file_(file) {
+    std::string path = ":memory:";
+    if (!file.empty()) {
+        path = std::filesystem::absolute(file).string();
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    }
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("the save history " + file +
+                                     ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+        sqlite3_busy_timeout(db_, 5000);
+        if (!file.empty()) {
+            exec("PRAGMA journal_mode = WAL");
+            // A copy of saves the store already holds: a power cut may cost its newest
+            // entry, never the store's save, so one sync per save is enough.
+            exec("PRAGMA synchronous = NORMAL");
+        }
+        exec(
+            "CREATE TABLE IF NOT EXISTS history (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, "
+            "kind TEXT NOT NULL, house TEXT NOT NULL, money REAL NOT NULL, level INTEGER NOT NULL, "
+            "save TEXT NOT NULL)");
+        Stmt check(db_, file_, "SELECT id, at, kind, house, money, level, save FROM history LIMIT 0");
+        check.step();
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+SaveHistory::~SaveHistory() {
+    sqlite3_close_v2(db_);
+}
+
+void SaveHistory::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string why = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        throw std::runtime_error("the save history " + (file_.empty() ? std::string("in memory") : file_) +
+                                 ": " + why);
+    }
+}
+
+std::vector<int64_t> SaveHistory::kept(const std::vector<std::pair<int64_t, DateTime>>& entries) {
+    std::vector<std::pair<int64_t, DateTime>> sorted = entries;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::set<int64_t> keep;
+    for (size_t i = 0; i < sorted.size() && i < static_cast<size_t>(kRecent); ++i)
+        keep.insert(sorted[i].first);
+    if (!sorted.empty()) {
+        // Days count back from the newest save: a week away from the game keeps its week.
+        long long newestDay = 0;
+        for (const auto& e : sorted) newestDay = std::max(newestDay, dayNumber(e.second));
+        std::map<long long, int64_t> lastOfDay;
+        for (const auto& [id, when] : sorted) {
+            long long day = dayNumber(when);
+            if (day <= newestDay - kDays) continue;
+            auto it = lastOfDay.find(day);
+            if (it == lastOfDay.end() || id > it->second) lastOfDay[day] = id;
+        }
+        for (const auto& [day, id] : lastOfDay) keep.insert(id);
+    }
+    return std::vector<int64_t>(keep.rbegin(), keep.rend());
+}
+
+int64_t SaveHistory::keep(const PreferenceStore& store, const DateTime& when, const About& about) {
+    std::string save = writeSaveFile(store.all(), when);
+    // Two saves of the same game differ in their header's time only.
+    auto body = [](const std::string& s) {
+        size_t at = s.find("\"records\"");
+        return at == std::string::npos ? s : s.substr(at);
+    };
+    exec("BEGIN IMMEDIATE");
+    try {
+        int64_t id = 0;
+        {
+            Stmt newest(db_, file_, "SELECT id, save FROM history ORDER BY id DESC LIMIT 1");
+            if (newest.step() && body(newest.text(1)) == body(save)) id = newest.integer(0);
+        }
+        if (id == 0) {
+            Stmt add(
+                db_, file_,
+                "INSERT INTO history (at, kind, house, money, level, save) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+            add.bind(1, when.format(kTimeFormat));
+            add.bind(2, about.kind);
+            add.bind(3, about.houseName);
+            add.bind(4, about.money);
+            add.bind(5, static_cast<long long>(about.level));
+            add.bind(6, save);
+            add.step();
+            id = sqlite3_last_insert_rowid(db_);
+            std::vector<std::pair<int64_t, DateTime>> all;
+            {
+                Stmt list(db_, file_, "SELECT id, at FROM history");
+                while (list.step()) all.emplace_back(list.integer(0), parseTime(list.text(1)));
+            }
+            std::vector<int64_t> keepIds = kept(all);
+            std::set<int64_t> keepSet(keepIds.begin(), keepIds.end());
+            for (const auto& [old, at] : all) {
+                if (keepSet.count(old)) continue;
+                Stmt drop(db_, file_, "DELETE FROM history WHERE id = ?1");
+                drop.bind(1, static_cast<long long>(old));
+                drop.step();
+            }
+        }
+        exec("COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<SaveHistory::Entry> SaveHistory::list() const {
+    Stmt st(db_, file_, "SELECT id, at, kind, house, money, level FROM history ORDER BY id DESC");
+    std::vector<Entry> out;
+    while (st.step()) {
+        Entry e;
+        e.id = st.integer(0);
+        e.when = parseTime(st.text(1));
+        e.about.kind = st.text(2);
+        e.about.houseName = st.text(3);
+        e.about.money = st.real(4);
+        e.about.level = static_cast<int>(st.integer(5));
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::optional<std::string> SaveHistory::saveText(int64_t id) const {
+    Stmt st(db_, file_, "SELECT save FROM history WHERE id = ?1");
+    st.bind(1, static_cast<long long>(id));
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
+
+}  // namespace luma

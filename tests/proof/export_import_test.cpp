@@ -1,0 +1,215 @@
+// `lumavila --export-save FILE` and `--import-save FILE` on the real binary: a bad file
+// is refused whole with a clear line and exit code 1, leaving the store and its history
+// as they were; a good one round-trips byte for byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/PreferenceStore.h"
+#include "platform/Registry.h"
+#include "platform/SaveHistory.h"
+#include "proof/GameProcess.h"
+#include "support/ChildGame.h"
+
+namespace fs = std::filesystem;
+using luma::Json;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+Result lumavila(const fs::path& dir, const std::string& option, const fs::path& file) {
+    fs::path out = dir.string() + ".cli-out", err = dir.string() + ".cli-err";
+    std::string cmd = std::string(LUMA_BINARY) + " --data-dir '" + dir.string() + "' " + option + " '" +
+                      file.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    Result r;
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    r.out = read(out);
+    r.err = read(err);
+    return r;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Everything the store and the history hold, to compare before and after.
+std::string snapshot(const fs::path& dir) {
+    std::ostringstream s;
+    luma::PreferenceStore store((dir / "lumavila.db").string());
+    for (const auto& e : store.all()) s << e.key << '=' << e.isInt << e.intValue << e.text << '\n';
+    luma::SaveHistory history((dir / "lumavila-history.db").string());
+    for (const auto& e : history.list()) s << "history " << e.id << ' ' << e.about.kind << '\n';
+    return s.str();
+}
+
+// The file's text from its records on: everything but the header's time.
+std::string recordsOf(const std::string& exported) {
+    size_t at = exported.find("\"records\"");
+    return at == std::string::npos ? exported : exported.substr(at);
+}
+
+// A game played a little by the real binary: a house, a character, a vase, a painted wall.
+fs::path playedGame(const std::string& name) {
+    fs::path dir = proof::freshDir(name);
+    support::ChildGame game(dir, {"--headless"}, R"S(frames 2
+click Jogar
+frames 2
+click casa-a
+frames 1
+type HouseChoice/NameChoice/Input Casa da Ana
+click Comprar
+frames 2
+click Slot-ana
+frames 1
+type CharacterWindow/NameChoice/Input Ana
+click Confirm
+frames 5
+wait 12
+click Loja
+frames 1
+click AbaSala
+frames 1
+click Paginas/Sala/Vaso
+frames 2
+click "Sala de Estar-1/Fundo/Paredes/Parede1"
+frames 1
+click ColorPicker/Cores/Cor-Verde
+frames 1
+quit
+)S");
+    game.closeInput();
+    EXPECT_EQ(game.wait(), 0) << game.errors();
+    return dir;
+}
+
+}  // namespace
+
+TEST(ExportImport, ABadFileIsRefusedWholeAndChangesNothing) {
+    fs::path dir = playedGame("import-bad");
+    fs::path good = dir.string() + "-good.json";
+    Result exported = lumavila(dir, "--export-save", good);
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const std::string text = readFile(good);
+    Json file = Json::parse(text);
+    ASSERT_TRUE(file["records"].contains("user"));
+    ASSERT_TRUE(file["records"].contains("Sala de Estar-1-1")) << "the painted wall";
+
+    auto withRecord = [&](const std::string& key, const Json& value) {
+        Json f = file;
+        f["records"][key] = value;
+        return f.dump();
+    };
+    Json user = Json::parse(file["records"]["user"].get<std::string>());
+    Json badHouse = user, badItem = user;
+    badHouse["housePrefabName"] = "../../Scenes/Main";
+    badItem["houseItems"][0]["prefabName"] = "Vaso/../../../etc/passwd(Clone)";
+    std::string junk(50u << 20, '\0');
+    std::mt19937 rng(17);
+    for (char& c : junk) c = static_cast<char>(rng());
+    Json wrongVersion = file;
+    wrongVersion["format"] = 99;
+
+    struct Bad {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"truncated", text.substr(0, text.size() * 2 / 3), "not valid JSON"},
+        {"a format this game does not know", wrongVersion.dump(), "format 99"},
+        {"a job record its reader refuses", withRecord("JOB-1", R"({"jobEXP":-5,"jobLvl":0})"), "JOB-1"},
+        {"a player record that is not one", withRecord("user", "{\"money\": \"lots\"}"), "user"},
+        {"a path in the house's template name", withRecord("user", badHouse.dump()), "house template"},
+        {"a path in an item's template name", withRecord("user", badItem.dump()), "item template"},
+        {"a record of a kind the game never keeps", withRecord("rate", "yes"), "rate"},
+        {"50 MB of junk", junk, "MB"},
+    };
+    const std::string before = snapshot(dir);
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        fs::path f = dir.string() + "-bad.json";
+        writeFile(f, b.text);
+        Result r = lumavila(dir, "--import-save", f);
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("unchanged"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one clear line: " << r.err;
+        EXPECT_EQ(snapshot(dir), before);
+    }
+    Result missing = lumavila(dir, "--import-save", dir.string() + "-none.json");
+    EXPECT_EQ(missing.code, 1);
+    Result folder = lumavila(dir, "--import-save", dir);
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+TEST(ExportImport, ExportThenImportRoundTripsByteForByteAndKeepsTheReplacedSave) {
+    fs::path from = playedGame("export-from");
+    fs::path into = playedGame("import-into");
+    fs::path file = from.string() + ".json";
+    ASSERT_EQ(lumavila(from, "--export-save", file).code, 0);
+    const std::string first = readFile(file);
+
+    luma::PreferenceStore((into / "lumavila.db").string())
+        .setString("user.unreadable", "an older text kept aside");
+    const std::string replaced = [&] {
+        fs::path f = into.string() + "-before.json";
+        EXPECT_EQ(lumavila(into, "--export-save", f).code, 0);
+        return recordsOf(readFile(f));
+    }();
+    Result imported = lumavila(into, "--import-save", file);
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_FALSE(imported.out.empty());
+
+    // The store now holds exactly the exported records, byte for byte.
+    {
+        luma::PreferenceStore a((from / "lumavila.db").string()), b((into / "lumavila.db").string());
+        auto ea = a.all(), eb = b.all();
+        ASSERT_EQ(ea.size(), eb.size());
+        for (size_t i = 0; i < ea.size(); ++i) {
+            EXPECT_EQ(ea[i].key, eb[i].key);
+            EXPECT_EQ(ea[i].isInt, eb[i].isInt);
+            EXPECT_EQ(ea[i].intValue, eb[i].intValue);
+            EXPECT_EQ(ea[i].text, eb[i].text);
+        }
+    }
+    fs::path again = into.string() + "-again.json";
+    ASSERT_EQ(lumavila(into, "--export-save", again).code, 0);
+    EXPECT_EQ(recordsOf(readFile(again)), recordsOf(first));
+    // The save it replaced waits in the history.
+    luma::SaveHistory history((into / "lumavila-history.db").string());
+    auto list = history.list();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().about.kind, "before import");
+    EXPECT_EQ(list.front().about.houseName, "Casa da Ana");
+    EXPECT_EQ(recordsOf(*history.saveText(list.front().id)), replaced);
+
+    // A store with nothing saved has nothing to export.
+    fs::path empty = proof::freshDir("export-empty");
+    Result none = lumavila(empty, "--export-save", empty.string() + ".json");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("no saved game"), std::string::npos) << none.err;
+}

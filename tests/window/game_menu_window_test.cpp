@@ -1,0 +1,183 @@
+// The game menu in the real window: every button answers a click at its drawn centre,
+// Escape opens and closes it, and the phone's lifecycle events save the game.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/Widgets.h"
+#include "platform/sdl/Window.h"
+#include "support/TestWorld.h"
+#include "ui/SceneUtilities.h"
+
+using namespace luma;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MainInAWindow {
+    test::TestWorld w{true};
+    bool onFile = (w.restart(), true);  // a store file, so an export has a folder to go to
+    Window win{*w.engine};
+
+    MainInAWindow() {
+        EXPECT_TRUE(w.engine->loadScene("Scenes/Main"));
+        WindowOptions o;
+        o.hidden = true;
+        o.softwareRenderer = true;
+        o.audioDriver = "dummy";
+        o.dataDir = (w.dir.parent_path() / "data").string();
+        o.language = "en";
+        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
+        EXPECT_TRUE(win.open(o)) << win.error();
+        frames(2);
+    }
+    ~MainInAWindow() { win.close(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) win.frame(1.0 / 60);
+    }
+    SceneNode* node(const char* path) {
+        SceneNode* n = w.engine->find(path);
+        EXPECT_TRUE(n) << path;
+        return n;
+    }
+    void push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
+    // A mouse click where the node is drawn: its world position is its centre on the canvas.
+    void clickAt(const char* path) {
+        SceneNode* n = node(path);
+        if (!n) return;
+        Vec3 p = n->position();
+        int x = static_cast<int>(640 + p.x), y = static_cast<int>(360 - p.y);
+        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
+                e.motion.x = x;
+                e.motion.y = y;
+            } else {
+                e.button.windowID = SDL_GetWindowID(win.sdlWindow());
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                e.button.clicks = 1;
+                e.button.x = x;
+                e.button.y = y;
+            }
+            push(e);
+            frames(1);
+        }
+        frames(1);
+    }
+    void key(SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(win.sdlWindow());
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k;
+        push(e);
+        frames(1);
+    }
+    void appEvent(Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        push(e);
+        frames(1);
+    }
+    bool shown(const char* path) {
+        SceneNode* n = w.engine->find(path);
+        return n && n->activeInHierarchy();
+    }
+    // A new game through the title, the house choice and the character window.
+    void newGame() {
+        Engine& e = *w.engine;
+        e.click(node("Jogar"));
+        frames(2);
+        e.click(node("casa-a"));
+        frames(1);
+        e.typeText(node("HouseChoice/NameChoice/Input"), "Casa da Ana");
+        e.click(node("Comprar"));
+        frames(2);
+        e.click(node("Slot-ana"));
+        frames(1);
+        e.typeText(node("CharacterWindow/NameChoice/Input"), "Ana");
+        e.click(node("Confirm"));
+        frames(5);
+    }
+};
+
+}  // namespace
+
+TEST(GameMenuInTheWindow, EachButtonAnswersAClickAtItsDrawnCentre) {
+    MainInAWindow m;
+    m.newGame();
+    ASSERT_TRUE(m.shown("MenuButton"));
+    struct Step {
+        const char* click;
+        const char* opens;   // shown after the click (or none)
+        const char* closes;  // hidden after the click (or none)
+    };
+    const Step steps[] = {
+        {"MenuButton", "Game/GameMenu/Janela", nullptr},
+        {"Janela/Painel/Continuar", nullptr, "Game/GameMenu/Janela"},
+        {"MenuButton", "Game/GameMenu/Janela", nullptr},
+        {"Janela/Painel/Configuracoes", "Janela/Configuracoes", nullptr},
+        {"Configuracoes/Painel/Fechar", nullptr, "Janela/Configuracoes"},
+        {"Janela/Painel/JogosSalvos", "Janela/Saves", nullptr},
+        {"Saves/Painel/Fechar", nullptr, "Janela/Saves"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.click);
+        m.clickAt(s.click);
+        if (s.opens) {
+            EXPECT_TRUE(m.shown(s.opens));
+        }
+        if (s.closes) {
+            EXPECT_FALSE(m.shown(s.closes));
+        }
+    }
+    // Settings: the sound button turns the music off, as the one in the corner does.
+    auto* sound = m.w.engine->findComponent<PauseSoundScript>("SoundManager/SoundButton");
+    ASSERT_TRUE(sound);
+    m.clickAt("Janela/Painel/Configuracoes");
+    bool before = sound->isPaused();
+    m.clickAt("Configuracoes/Painel/SomBotao");
+    EXPECT_NE(sound->isPaused(), before);
+    m.clickAt("Configuracoes/Painel/Fechar");
+    // Save: the save button's save, with its pop-up.
+    m.clickAt("Janela/Painel/Salvar");
+    EXPECT_TRUE(m.w.engine->prefs().getString("user"));
+    EXPECT_EQ(m.w.engine->findComponent<TextLabel>("Game/MessagePop/TextBG/Text")->text, "Game saved");
+    // Export, from the saved games: the line says where the file went, and it is there.
+    m.clickAt("Janela/Painel/JogosSalvos");
+    m.clickAt("Saves/Painel/Exportar");
+    std::string said = m.w.engine->findComponent<TextLabel>("Saves/Painel/Exportado")->text;
+    size_t at = said.find('/');
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(said.substr(at))) << said;
+    m.clickAt("Saves/Painel/Fechar");
+    // Back to title, last: the title is on screen again.
+    m.clickAt("Janela/Painel/VoltarInicio");
+    m.frames(2);
+    EXPECT_TRUE(m.shown("UserInterface/Title"));
+}
+
+TEST(GameMenuInTheWindow, EscapeOpensAndClosesItAndThePhonesLifecycleSaves) {
+    MainInAWindow m;
+    m.key(SDLK_ESCAPE);
+    EXPECT_FALSE(m.shown("Game/GameMenu/Janela")) << "nothing to pause on the title";
+    m.newGame();
+    m.key(SDLK_ESCAPE);
+    EXPECT_TRUE(m.shown("Game/GameMenu/Janela"));
+    EXPECT_EQ(m.w.engine->timeScale(), 0);
+    m.key(SDLK_AC_BACK);
+    EXPECT_FALSE(m.shown("Game/GameMenu/Janela"));
+    EXPECT_EQ(m.w.engine->timeScale(), 1);
+
+    ASSERT_FALSE(m.w.engine->prefs().getString("user")) << "nothing saved yet";
+    m.appEvent(SDL_APP_WILLENTERBACKGROUND);
+    EXPECT_TRUE(m.w.engine->prefs().getString("user")) << "saved on the way to the background";
+    m.w.engine->prefs().deleteKey("user");
+    m.appEvent(SDL_APP_TERMINATING);
+    EXPECT_TRUE(m.w.engine->prefs().getString("user")) << "saved before the app is ended";
+    EXPECT_TRUE(m.w.engine->quitRequested());
+}
