@@ -154,6 +154,11 @@ TEST(GameMenuInTheWindow, EachButtonAnswersAClickAtItsDrawnCentre) {
     size_t at = said.find('/');
     ASSERT_NE(at, std::string::npos) << said;
     EXPECT_TRUE(fs::exists(said.substr(at))) << said;
+    // A row of the list asks before it loads; No leaves the game as it is.
+    m.clickAt("Linha(Clone)");
+    EXPECT_TRUE(m.shown("Saves/ConfirmarCarregar"));
+    m.clickAt("ConfirmarCarregar/Painel/Nao");
+    EXPECT_FALSE(m.shown("Saves/ConfirmarCarregar"));
     m.clickAt("Saves/Painel/Fechar");
     // Back to title, last: the title is on screen again.
     m.clickAt("Janela/Painel/VoltarInicio");
