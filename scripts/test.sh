@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
-# virtual display), the same suite under address and undefined-behaviour sanitizers, and
-# each fuzzer for a bounded time. Exits non-zero on the first failure.
+# virtual display), the web build (its runner under node, its page in headless Chromium),
+# the same suite under address and undefined-behaviour sanitizers, and each fuzzer for a
+# bounded time. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,6 +17,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_WINDOW=ON -DLUMA_BE
 cmake --build build -j"$jobs"
 # Window tests need a display; a virtual one serves on a machine without a screen.
 xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== web"
+# The web build: the end-to-end suite on its wasm runner under node, then the browser tests.
+bash scripts/web/test-web.sh
 
 echo "== sanitizers"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMA_SANITIZE=ON -DLUMA_WINDOW=OFF -DLUMA_BENCH=OFF >/dev/null

@@ -1,6 +1,7 @@
 #include "game/GameController.h"
 
 #include "game/DataManager.h"
+#include "platform/Engine.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
 
@@ -14,5 +15,6 @@ void GameController::saveGame() {
     DataManager::saveUser();
     std::optional<std::string> text;
     if (Tradutor* t = Tradutor::INSTANCE.get()) text = t->getText("JOGO_GRAVADO");
-    MessagePop::showEmptyText(text, 0, 0);
+    // Said only once the save is safe: in the browser that is when its storage confirms.
+    engine().whenSaved([text] { MessagePop::showEmptyText(text, 0, 0); });
 }

@@ -28,9 +28,17 @@ Engine::Engine(EngineConfig config)
     if (!services_.system) services_.system = std::make_shared<FakeSystem>();
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
     prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
+    if (auto saves = services_.saves) prefs_->setAfterCommit([saves] { saves->committed(); });
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();
+}
+
+void Engine::whenSaved(std::function<void()> done) {
+    if (services_.saves)
+        services_.saves->whenSafe(std::move(done));
+    else
+        done();
 }
 
 Engine::~Engine() {

@@ -192,6 +192,7 @@ void PreferenceStore::setInt(const std::string& key, int value) {
     st.bind(1, key);
     st.bind(2, static_cast<long long>(value));
     st.step("cannot write");
+    if (afterCommit_) afterCommit_();
 }
 
 void PreferenceStore::setString(const std::string& key, const std::string& value) {
@@ -199,12 +200,14 @@ void PreferenceStore::setString(const std::string& key, const std::string& value
     st.bind(1, key);
     st.bind(2, value);
     st.step("cannot write");
+    if (afterCommit_) afterCommit_();
 }
 
 void PreferenceStore::deleteKey(const std::string& key) {
     Statement st(db_, file_, kDeleteSql, prepared_[kDelete]);
     st.bind(1, key);
     st.step("cannot write");
+    if (afterCommit_) afterCommit_();
 }
 
 std::vector<PreferenceStore::Entry> PreferenceStore::all() const {

@@ -2,6 +2,7 @@
 // The persistent store of ints and strings by key, on SQLite. Every write is its own
 // committed transaction (see docs/saves.md for the journal and sync settings).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ public:
     void deleteKey(const std::string& key);
     std::vector<Entry> all() const;  // ordered by key
     const std::string& file() const { return file_; }
+    // Called after every write once it is committed (a copy of the file can be taken then).
+    void setAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
 
     enum Query { kGet, kHas, kSet, kDelete, kQueries };
 
@@ -45,6 +48,7 @@ private:
     // Prepared once, on first use: preparing costs more than a small write itself.
     mutable sqlite3_stmt* prepared_[kQueries] = {};
     std::string file_;
+    std::function<void()> afterCommit_;
 };
 
 }  // namespace luma
