@@ -1,5 +1,5 @@
 // The CPU compositor on plain pixel buffers, and SVG rasterising in strips: no window needed.
-#include "platform/sdl/Compositor.h"
+#include "platform/Compositor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,9 +92,7 @@ const PixelRect kAll{0, 0, 1 << 20, 1 << 20};
 }  // namespace
 
 TEST(Compositor, BandsMeetWithoutASeamAndMatchOneBand) {
-    Compositor pool(4);
     Buffer out(64, 200);
-    ASSERT_LT(pool.bandHeight(out.h), 100);  // the picture below crosses several bands
     Gradient g(40, 150);
     std::vector<DrawCommand> list{
         picture(g.view(), 10, 20, 40, 150, kAll),
@@ -103,7 +101,7 @@ TEST(Compositor, BandsMeetWithoutASeamAndMatchOneBand) {
     };
     list[1].a = 128;
     list[1].flipX = true;
-    pool.draw(list, out.fb());
+    Compositor::draw(list, out.fb());
 
     Buffer one(64, 200);
     Compositor::drawRows(list, one.fb(), 0, one.h);
@@ -112,7 +110,7 @@ TEST(Compositor, BandsMeetWithoutASeamAndMatchOneBand) {
     // One to one, each output pixel is its source pixel, at every band edge too.
     list.pop_back();
     Buffer exact(64, 200);
-    pool.draw(list, exact.fb());
+    Compositor::draw(list, exact.fb());
     for (int y = 0; y < 150; ++y)
         for (int x = 0; x < 40; ++x)
             ASSERT_EQ(exact.at(10 + x, 20 + y), g.px[static_cast<size_t>(y) * 40 + x]) << x << "," << y;
@@ -123,10 +121,9 @@ TEST(Compositor, BandsMeetWithoutASeamAndMatchOneBand) {
 }
 
 TEST(Compositor, ClipRectangleKeepsEverythingInside) {
-    Compositor pool(3);
     Buffer out(100, 100);
     PixelRect clip{20, 30, 40, 10};
-    pool.draw({rect(0, 0, 100, 100, 0, 255, 0, 255, clip)}, out.fb());
+    Compositor::draw({rect(0, 0, 100, 100, 0, 255, 0, 255, clip)}, out.fb());
     int green = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
@@ -137,14 +134,14 @@ TEST(Compositor, ClipRectangleKeepsEverythingInside) {
     EXPECT_EQ(green, 400);
     // A clip outside the frame (or empty) draws nothing and touches nothing.
     Buffer none(10, 10);
-    pool.draw({rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{-50, -50, 20, 20}),
-               rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{2, 2, 0, 5}),
-               rect(-5, -5, 100, 100, 255, 0, 0, 255, PixelRect{20, 0, 5, 5})},
-              none.fb());
+    Compositor::draw({rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{-50, -50, 20, 20}),
+                      rect(0, 0, 10, 10, 255, 0, 0, 255, PixelRect{2, 2, 0, 5}),
+                      rect(-5, -5, 100, 100, 255, 0, 0, 255, PixelRect{20, 0, 5, 5})},
+                     none.fb());
     for (uint32_t p : none.px) EXPECT_EQ(p, 0xFF000000u);
     // Far-off or broken positions draw nothing rather than overflowing.
     float nan = std::nanf("");
-    pool.draw(
+    Compositor::draw(
         {rect(1e20f, 0, 5, 5, 255, 0, 0, 255, kAll), rect(-1e20f, -1e20f, 1e20f, 1e20f, 255, 0, 0, 255, kAll),
          rect(nan, nan, 5, 5, 255, 0, 0, 255, kAll), rect(0, 0, nan, 5, 255, 0, 0, 255, kAll)},
         none.fb());
@@ -152,15 +149,14 @@ TEST(Compositor, ClipRectangleKeepsEverythingInside) {
 }
 
 TEST(Compositor, MirroredPictureAndItsFilledPart) {
-    Compositor pool(2);
     Gradient g(8, 4);
     Buffer out(20, 10);
-    pool.draw({[&] {
-                  auto c = picture(g.view(), 2, 3, 8, 4, kAll);
-                  c.flipX = true;
-                  return c;
-              }()},
-              out.fb());
+    Compositor::draw({[&] {
+                         auto c = picture(g.view(), 2, 3, 8, 4, kAll);
+                         c.flipX = true;
+                         return c;
+                     }()},
+                     out.fb());
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
             EXPECT_EQ(out.at(2 + x, 3 + y), g.px[static_cast<size_t>(y) * 8 + (7 - x)]) << x << "," << y;
@@ -170,24 +166,23 @@ TEST(Compositor, MirroredPictureAndItsFilledPart) {
     auto c = picture(g.view(), 0, 0, 4, 4, kAll);
     c.srcW = 4;
     c.flipX = true;
-    pool.draw({c}, half.fb());
+    Compositor::draw({c}, half.fb());
     for (int x = 0; x < 4; ++x) EXPECT_EQ(half.at(x, 0), g.px[static_cast<size_t>(3 - x)]) << x;
     EXPECT_EQ(half.at(4, 0), 0xFF000000u);
 }
 
 TEST(Compositor, ScaledPictureIsSampledBetweenItsPixels) {
-    Compositor pool(2);
     // Black then white, doubled: each output centre lies a quarter of the way between.
     std::vector<uint32_t> bw{0xFF000000u, 0xFFFFFFFFu};
     Buffer out(4, 1, 0xFF00FF00u);
-    pool.draw({picture(ImageView{bw.data(), 2, 1, 2, true}, 0, 0, 4, 1, kAll)}, out.fb());
+    Compositor::draw({picture(ImageView{bw.data(), 2, 1, 2, true}, 0, 0, 4, 1, kAll)}, out.fb());
     int want[] = {0, 64, 191, 255};
     for (int x = 0; x < 4; ++x)
         EXPECT_TRUE(near(out.at(x, 0), Argb{255, want[x], want[x], want[x]})) << x << str(out.at(x, 0));
     // Mirrored and doubled: the same ramp the other way round.
     auto m = picture(ImageView{bw.data(), 2, 1, 2, true}, 0, 0, 4, 1, kAll);
     m.flipX = true;
-    pool.draw({m}, out.fb());
+    Compositor::draw({m}, out.fb());
     for (int x = 0; x < 4; ++x)
         EXPECT_TRUE(near(out.at(x, 0), Argb{255, want[3 - x], want[3 - x], want[3 - x]})) << x;
 
@@ -197,7 +192,7 @@ TEST(Compositor, ScaledPictureIsSampledBetweenItsPixels) {
     for (auto& p : g.px) p = 0xFF2060A0u;
     for (float size : {27.f, 33.f, 61.f}) {
         Buffer big(70, 70, 0xFF000000u);
-        pool.draw({picture(g.view(), 5, 5, size, size, kAll)}, big.fb());
+        Compositor::draw({picture(g.view(), 5, 5, size, size, kAll)}, big.fb());
         int s = static_cast<int>(size);
         for (int y = 5; y < 5 + s; ++y)
             for (int x = 5; x < 5 + s; ++x)
@@ -280,31 +275,34 @@ TEST(Compositor, PremultipliedPixelsGoBackToStraightAlpha) {
     EXPECT_TRUE(near(px[4], split(straight[4]), 2)) << str(px[4]);
 }
 
-TEST(Compositor, ParallelRunsEveryJobOnce) {
-    Compositor pool(4);
-    EXPECT_EQ(pool.threads(), 4);
-    for (int round = 0; round < 50; ++round) {
-        std::vector<std::atomic<int>> seen(97);
-        pool.parallel(97, [&](int i) { seen[static_cast<size_t>(i)].fetch_add(1); });
-        for (auto& s : seen) ASSERT_EQ(s.load(), 1) << "round " << round;
-    }
-    pool.parallel(0, [](int) { FAIL(); });
-    // A job that throws: the others still run, the caller gets the exception, the pool
-    // carries on.
-    std::atomic<int> ran{0};
-    EXPECT_THROW(pool.parallel(20,
-                               [&](int i) {
-                                   ran.fetch_add(1);
-                                   if (i == 7) throw std::runtime_error("no memory");
-                               }),
-                 std::runtime_error);
-    EXPECT_EQ(ran.load(), 20);
-    pool.parallel(3, [&](int) { ran.fetch_add(1); });
-    EXPECT_EQ(ran.load(), 23);
-    Compositor alone(1);
-    int sum = 0;
-    alone.parallel(5, [&](int i) { sum += i; });
-    EXPECT_EQ(sum, 10);
+TEST(Compositor, PartsDrawnAgainMatchTheWholeFrameAndLeaveTheRest) {
+    Gradient g(40, 150);
+    std::vector<DrawCommand> list{
+        rect(0, 0, 300, 200, 10, 20, 30, 255, kAll),
+        picture(g.view(), 3.4f, 7.6f, 251, 181, kAll),
+        rect(100, 50, 80, 90, 200, 0, 0, 100, PixelRect{90, 40, 70, 200}),
+    };
+    list[1].a = 200;
+    list[1].flipX = true;
+    Buffer whole(300, 200);
+    Compositor::draw(list, whole.fb());
+
+    // Parts of every shape: a few rows (drawn on the calling thread), a tall one, one off
+    // the frame's edge, and one row.
+    const std::vector<PixelRect> parts{
+        {5, 5, 30, 7}, {120, 0, 40, 200}, {280, 190, 50, 50}, {0, 100, 300, 1}};
+    Buffer some(300, 200);
+    std::fill(some.px.begin(), some.px.end(), 0xFF123456u);
+    Compositor::draw(list, some.fb(), parts);
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            bool inside = false;
+            for (const PixelRect& p : parts) inside |= x >= p.x && x < p.x + p.w && y >= p.y && y < p.y + p.h;
+            ASSERT_EQ(some.at(x, y), inside ? whole.at(x, y) : 0xFF123456u) << x << "," << y;
+            drawn += inside;
+        }
+    EXPECT_EQ(drawn, 30 * 7 + 40 * 200 + 20 * 10 + 300 - 40);
 }
 
 TEST(Compositor, DrawingRasterisedInStripsMatchesItDrawnWhole) {

@@ -308,6 +308,55 @@ TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     EXPECT_EQ(ww.win.renderer().stats().sprites, 3);
 }
 
+TEST(WindowDraw, OnlyWhatChangesIsComposedAndShown) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    const long long whole = 1280LL * 720;
+    auto stats = [&] { return ww.win.renderer().stats(); };
+    EXPECT_EQ(stats().composedPixels, whole);
+    EXPECT_EQ(stats().presents, 1);
+
+    // Still frames: nothing composed, nothing shown.
+    for (int i = 0; i < 20; ++i) ww.win.frame(1.0 / 60);
+    EXPECT_EQ(stats().composedPixels, whole);
+    EXPECT_EQ(stats().presents, 1);
+
+    // A label that ticks: its own few pixels, composed and shown once per change.
+    auto* label = ww.w.find("Label")->getComponent<TextLabel>();
+    for (const char* t : {"0:09", "0:08", "0:07"}) {
+        auto before = stats();
+        label->setText(t);
+        ww.win.frame(1.0 / 60);
+        ww.win.frame(1.0 / 60);
+        long long composed = stats().composedPixels - before.composedPixels;
+        EXPECT_GT(composed, 0);
+        EXPECT_LT(composed, whole / 50) << t;
+        EXPECT_EQ(stats().presentedPixels - before.presentedPixels, composed);
+        EXPECT_EQ(stats().presents, before.presents + 1);
+    }
+    // An item dragged across: where it was and where it is, each frame.
+    for (int i = 0; i < 5; ++i) {
+        auto before = stats();
+        ww.w.find("Tinted")->setLocalPosition({static_cast<float>(i * 30), 200, 0});
+        ww.win.frame(1.0 / 60);
+        EXPECT_LE(stats().composedPixels - before.composedPixels, 2 * 100 * 100);
+    }
+
+    // What was put together part by part is the frame drawn whole.
+    Shot parts = ww.shot("parts.png");
+    ww.win.close();
+    ww.open();
+    Shot fresh = ww.shot("fresh.png");
+    ASSERT_EQ(parts.px.size(), fresh.px.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < parts.px.size(); ++i)
+        differ += parts.px[i].r != fresh.px[i].r || parts.px[i].g != fresh.px[i].g ||
+                  parts.px[i].b != fresh.px[i].b;
+    EXPECT_EQ(differ, 0u);
+}
+
 TEST(WindowDraw, MissingPictureIsReportedOnceAndDrawnAsItsColour) {
     WindowWorld ww;
     // A file that is there but no drawing, at two sizes in the same frame, beside good
@@ -353,7 +402,7 @@ TEST(WindowInput, WindowPointsMapToCanvasUnits) {
         Vec2 p = v.toCanvas(c.px, c.py);
         EXPECT_NEAR(p.x, c.want.x, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
         EXPECT_NEAR(p.y, c.want.y, 0.01) << c.w << "x" << c.h << " at " << c.px << "," << c.py;
-        SDL_FRect r = v.toPixels(p.x, p.y, 0, 0);
+        FloatRect r = v.toPixels(p.x, p.y, 0, 0);
         EXPECT_NEAR(r.x, c.px, 0.01);
         EXPECT_NEAR(r.y, c.py, 0.01);
     }

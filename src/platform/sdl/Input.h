@@ -1,54 +1,39 @@
 #pragma once
-// Turns SDL's mouse, touch and keyboard events into the engine's input: the pointer in
-// canvas units, presses and releases on the topmost node that takes input, and typing
-// into the focused text field.
+// Turns SDL's mouse, touch and keyboard events into the shared pointer and typing rules,
+// and opens SDL's text input (and with it the IME) for the focused field.
 
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/PointerInput.h"
 #include "platform/sdl/Renderer.h"
 
 namespace luma {
 
-class InputMapper {
+class InputMapper : private PointerHost {
 public:
     InputMapper(Engine& engine, Renderer& renderer, SDL_Window* window);
 
     // True when the event was input and has been handled.
     bool handle(const SDL_Event& e);
-    // Before each engine frame: the pointer follows the mouse even without motion events
-    // (the letterbox moves when the window is resized), and a field that was hidden or
-    // destroyed stops taking text.
-    void beginFrame();
+    void beginFrame() { pointer_.beginFrame(); }
 
     // Window coordinates (as SDL's mouse events give them) to canvas units.
     Vec2 toCanvas(float windowX, float windowY) const;
 
-    // The text field being typed into, or none. Focusing a field starts SDL's text input
-    // (and with it the IME); leaving every field stops it.
-    SceneNode* focused() const { return focus_.get(); }
-    void focus(SceneNode* field);
+    SceneNode* focused() const { return pointer_.focused(); }
+    void focus(SceneNode* field) { pointer_.focus(field); }
+    TextEditing editing() const { return pointer_.editing(); }
 
 private:
-    void pointerDown(Vec2 p);
-    void pointerUp(Vec2 p);
-    void type(const std::string& text);
-    void backspace();
-    TextInput* focusedInput();
-    Vec2 fingerToCanvas(float nx, float ny) const;
+    Vec2 toCanvas(Vec2 point) const override { return toCanvas(point.x, point.y); }
+    void startTextInput(Vec2 centre, Vec2 size) override;
+    void stopTextInput() override;
+    bool textInputActive() const override;
+    Vec2 fingerPoint(float nx, float ny) const;
 
-    Engine& engine_;
     Renderer& renderer_;
     SDL_Window* window_;
-    Ref<SceneNode> focus_;
-    bool composing_ = false;
-    bool fingerDown_ = false;
-    bool haveMouse_ = false;
-    float mouseX_ = 0, mouseY_ = 0;  // where the mouse last was, in window coordinates
-    SDL_FingerID finger_ = 0;
+    PointerInput pointer_;
 };
-
-// Drops the last UTF-8 character (all of its bytes) from the text.
-void popLastCharacter(std::string& text);
 
 }  // namespace luma

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Parallel.h"
+
 namespace luma {
 
 namespace {
 
-// Rasterising above this is a layout mistake, not something worth a huge allocation.
-constexpr int kMaxRasterSide = 4096;
 constexpr int kMaxFontPx = 512;
 // A picture or text unused for this many frames gives its pixels back.
 constexpr long kKeepFrames = 300;
@@ -22,9 +22,6 @@ constexpr long kEvictEvery = 120;
 // A drawing is rasterised in strips of about this many pixels (and at least these rows).
 constexpr int kStripPixels = 128 * 1024;
 constexpr int kStripRows = 16;
-
-const Color kLetterbox{0, 0, 0, 1};
-const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
@@ -34,38 +31,8 @@ Uint32 inkOf(Color c) {
     return (Uint32(channel(c.r)) << 16) | (Uint32(channel(c.g)) << 8) | channel(c.b);
 }
 
-int alignCode(const std::string& align) {
-    if (align == "left") return 0;
-    if (align == "right") return 2;
-    return 1;
-}
-
-int clampSide(float v) {
-    return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRasterSide);
-}
-
 bool endsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Whole pixels, each edge rounded on its own: cutting the fractions off the position and
-// the size apart would leave gaps between neighbours.
-SDL_FRect snap(const SDL_FRect& r) {
-    float x0 = std::round(r.x), y0 = std::round(r.y);
-    return SDL_FRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
-}
-
-// A whole number of pixels, kept in range: a field far off the canvas must not overflow.
-int pixels(float v) {
-    if (!(v >= -1e8f)) return -100000000;
-    if (!(v <= 1e8f)) return 100000000;
-    return static_cast<int>(v);
-}
-
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return PixelRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 bool allOpaque(const std::vector<uint32_t>& px) {
@@ -152,32 +119,10 @@ Picture::~Picture() {
     if (texture) SDL_DestroyTexture(texture);
 }
 
-Viewport Viewport::fit(int outputW, int outputH) {
-    Viewport v;
-    v.outputW = std::max(outputW, 1);
-    v.outputH = std::max(outputH, 1);
-    v.scale = std::min(v.outputW / kCanvasWidth, v.outputH / kCanvasHeight);
-    v.offsetX = (v.outputW - kCanvasWidth * v.scale) / 2;
-    v.offsetY = (v.outputH - kCanvasHeight * v.scale) / 2;
-    return v;
-}
-
-SDL_FRect Viewport::toPixels(float cx, float cy, float w, float h) const {
-    return SDL_FRect{offsetX + (cx + kCanvasWidth / 2 - w / 2) * scale,
-                     offsetY + (kCanvasHeight / 2 - cy - h / 2) * scale, w * scale, h * scale};
-}
-
-Vec2 Viewport::toCanvas(float px, float py) const {
-    return Vec2{(px - offsetX) / scale - kCanvasWidth / 2, kCanvasHeight / 2 - (py - offsetY) / scale};
-}
-
-Renderer::Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
-                   Drawing drawing)
-    : sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)) {
+Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
+                   std::filesystem::path fontDir)
+    : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
     TTF_Init();  // counted: balanced by the TTF_Quit below
-    SDL_RendererInfo info{};
-    bool software = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-    compose_ = drawing == Drawing::Compositor || (drawing == Drawing::Automatic && software);
 }
 
 Renderer::~Renderer() {
@@ -185,7 +130,6 @@ Renderer::~Renderer() {
     sprites_.clear();
     texts_.clear();
     shapes_.clear();
-    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
     for (auto& [k, f] : fonts_)
         if (f) TTF_CloseFont(f);
     TTF_Quit();
@@ -203,19 +147,81 @@ std::filesystem::path Renderer::findFontDir(const Assets& assets) {
     return candidates.front();
 }
 
-void Renderer::draw(const Engine& engine) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdl_, &w, &h);
-    view_ = Viewport::fit(w, h);
-    ++frame_;
-    now_ = engine.time();
+void Renderer::outputSize(int* w, int* h) const {
+    if (sdl_) {
+        SDL_GetRendererOutputSize(sdl_, w, h);
+        return;
+    }
+    // The window surface has the window's size in pixels.
+    *w = *h = 0;
+    SDL_GetWindowSizeInPixels(window_, w, h);
+}
 
-    // Pictures seen for the first time are rasterised together, then the list is made
-    // again if one of them could not be read (it is drawn as its colour instead). Each
-    // failed round marks a picture missing for good, so this ends.
-    walk(engine);
-    while (!pending_.empty())
-        if (!rasterisePending()) walk(engine);
+SDL_Surface* Renderer::windowSurface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) {
+        log_.error(std::string("cannot draw in the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    // A new surface (the window was resized) holds nothing of what was drawn.
+    if (s != surface_) list_.forget();
+    surface_ = s;
+    return s;
+}
+
+TextSize Renderer::measure(const TextRun& run, Color color) {
+    TextDraw t = text(run.text, run.px, run.bold, run.wrap, run.align, color);
+    if (!t.picture) return {};
+    return TextSize{t.w, t.h, t.picture};
+}
+
+void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole) {
+    int w = 0, h = 0;
+    if (compose_) {
+        SDL_Surface* s = windowSurface();
+        if (!s) return;
+        w = s->w;
+        h = s->h;
+    } else {
+        outputSize(&w, &h);
+    }
+    view_ = Viewport::fit(w, h);
+    ++frameNumber_;
+    // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
+    if (exposed_ && !compose_) whole = true, exposed_ = false;
+    if (whole) list_.forget();
+    list_.build(engine, view_, *this, editing);
+    if (frameNumber_ % kEvictEvery == 0) evictUnused();
+    if (list_.damage().empty()) return;
+    const std::vector<DrawItem>& items = list_.items();
+
+    // Pictures seen for the first time are rasterised together before anything is drawn;
+    // one that cannot be read is drawn as its colour instead.
+    for (const DrawItem& item : items)
+        if (item.kind == DrawKind::Picture) sprite(item.asset, item.rasterW, item.rasterH);
+    if (!pending_.empty()) rasterisePending();
+
+    commands_.clear();
+    sources_.clear();
+    for (const DrawItem& item : items) {
+        switch (item.kind) {
+            case DrawKind::Rect:
+                pushShape(item, item.dst.x);
+                break;
+            case DrawKind::Picture:
+                if (Picture* pic = sprite(item.asset, item.rasterW, item.rasterH))
+                    pushPicture(pic, item.fill, item.dst, item.color, item.flipX, item.clip);
+                else  // a mirrored block keeps its place
+                    pushShape(item, item.flipX ? item.dst.x + item.dst.w - item.rasterW : item.dst.x);
+                break;
+            case DrawKind::Text:
+                // Texts carry their colour already: only the alpha is applied.
+                if (item.raster)
+                    pushPicture(static_cast<Picture*>(const_cast<void*>(item.raster)), 1, item.dst,
+                                Color{1, 1, 1, item.color.a}, false, item.clip);
+                break;
+        }
+    }
 
     for (size_t i = 0; i < commands_.size(); ++i) {
         Source& src = sources_[i];
@@ -227,68 +233,57 @@ void Renderer::draw(const Engine& engine) {
         c.srcH = static_cast<float>(src.picture->h);
     }
 
-    if (compose_) compose();
-    if (!compose_) drawWithTextures();
+    if (compose_)
+        compose();
+    else
+        drawWithTextures();
 
     commands_.clear();
     sources_.clear();
-    if (frame_ % kEvictEvery == 0) evictUnused();
 }
 
-void Renderer::walk(const Engine& engine) {
-    commands_.clear();
-    sources_.clear();
-    pending_.clear();
-    PixelRect output{0, 0, view_.outputW, view_.outputH};
-    clip_ = output;
-
-    // Round the canvas inwards so nothing spills into the letterbox bars.
-    int x0 = static_cast<int>(std::ceil(view_.offsetX)), y0 = static_cast<int>(std::ceil(view_.offsetY));
-    int x1 = static_cast<int>(std::floor(view_.offsetX + kCanvasWidth * view_.scale));
-    int y1 = static_cast<int>(std::floor(view_.offsetY + kCanvasHeight * view_.scale));
-    canvasClip_ = intersect(PixelRect{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)}, output);
-    const PixelRect& c = canvasClip_;
-    // The bars around the canvas, then the canvas: every pixel written once.
-    auto fill = [&](int x, int y, int w, int h, Color colour) {
-        if (w > 0 && h > 0) fillRect(SDL_FRect{float(x), float(y), float(w), float(h)}, colour);
-    };
-    fill(0, 0, output.w, c.y, kLetterbox);
-    fill(0, c.y + c.h, output.w, output.h - c.y - c.h, kLetterbox);
-    fill(0, c.y, c.x, c.h, kLetterbox);
-    fill(c.x + c.w, c.y, output.w - c.x - c.w, c.h, kLetterbox);
-    clip_ = canvasClip_;
-    fill(c.x, c.y, c.w, c.h, kCanvasBackground);
-
-    for (auto& root : engine.roots()) drawNode(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+void Renderer::present() {
+    if (sdl_) {
+        if (drewAll_) {
+            SDL_RenderPresent(sdl_);
+            ++stats_.presents;
+            stats_.presentedPixels += static_cast<long long>(view_.outputW) * view_.outputH;
+        }
+        drewAll_ = false;
+        return;
+    }
+    if (exposed_ && surface_) {
+        shown_.assign(1, SDL_Rect{0, 0, surface_->w, surface_->h});
+        exposed_ = false;
+    }
+    if (shown_.empty()) return;
+    if (SDL_UpdateWindowSurfaceRects(window_, shown_.data(), static_cast<int>(shown_.size())) == 0) {
+        ++stats_.presents;
+        for (const SDL_Rect& r : shown_) stats_.presentedPixels += static_cast<long long>(r.w) * r.h;
+    }
+    shown_.clear();
 }
 
-void Renderer::drawNode(const SceneNode& node, Vec3 pw, Vec3 ps) {
-    // A node destroyed this frame is gone from the player's point of view already.
-    if (!node.activeSelf() || node.destroyPending()) return;
-    Vec3 lp = node.localPosition(), ls = node.localScale();
-    Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
-    Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
-    if (scale.x == 0 || scale.y == 0) return;
-
-    for (auto& c : node.components()) {
-        if (!c->enabled()) continue;
-        SceneComponent* comp = c.get();
-        if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
-            drawImage(*img, world, scale);
-        } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
-            drawText(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
-                     world, scale);
-        } else if (auto* plain = dynamic_cast<PlainTextLabel*>(comp)) {
-            drawText(plain->text, plain->fontSize, plain->color, plain->align, plain->size, false, world,
-                     scale);
-        } else if (auto* input = dynamic_cast<TextInput*>(comp)) {
-            drawInput(*input, world, scale);
+SDL_Surface* Renderer::snapshot() {
+    SDL_Surface* shot = nullptr;
+    if (compose_) {
+        if (surface_) shot = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_RGB24, 0);
+    } else {
+        int w = 0, h = 0;
+        outputSize(&w, &h);
+        shot = w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24) : nullptr;
+        if (shot &&
+            SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
+            SDL_FreeSurface(shot);
+            shot = nullptr;
         }
     }
-    for (auto& child : node.children()) drawNode(*child, world, scale);
+    if (!shot) log_.error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
+    return shot;
 }
 
-void Renderer::pushPicture(Picture* picture, float fill, const SDL_FRect& dst, Color tint, bool flipX) {
+void Renderer::pushPicture(Picture* picture, float fill, const FloatRect& dst, Color tint, bool flipX,
+                           const PixelRect& clip) {
     DrawCommand c;
     c.x = dst.x;
     c.y = dst.y;
@@ -299,117 +294,21 @@ void Renderer::pushPicture(Picture* picture, float fill, const SDL_FRect& dst, C
     c.b = channel(tint.b);
     c.a = channel(tint.a);
     c.flipX = flipX;
-    c.clip = clip_;
+    c.clip = clip;
     commands_.push_back(c);
     sources_.push_back(Source{picture, fill});
 }
 
-void Renderer::fillRect(const SDL_FRect& r, Color c) {
-    pushPicture(nullptr, 1, r, c, false);
-}
-
-void Renderer::drawImage(const ImageWidget& img, Vec3 world, Vec3 scale) {
-    float fill = std::clamp(img.fill, 0.f, 1.f);
-    if (fill <= 0 || img.color.a <= 0) return;
-    SDL_FRect r = snap(
-        view_.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x), img.size.y * std::fabs(scale.y)));
-    if (r.w <= 0 || r.h <= 0) return;
-
-    Picture* pic = img.hasSprite() ? sprite(img.sprite, clampSide(r.w), clampSide(r.h)) : nullptr;
-    if (!pic) {
-        // No picture (or one that could not be read): a plain block of the colour.
-        float corner = img.corner * std::fabs(scale.y) * view_.scale;
-        drawRect(r, img.color, corner, fill);
+void Renderer::pushShape(const DrawItem& item, float x) {
+    if (item.color.a <= 0) return;
+    FloatRect dst{x, item.dst.y, item.dst.w, item.dst.h};
+    if (item.corner < 1) {
+        pushPicture(nullptr, 1, dst, item.color, false, item.clip);
         return;
     }
-    SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
-    // Mirrored: the kept part is still the picture's left, now on the right.
-    if (scale.x < 0) dst.x = r.x + r.w - dst.w;
-    pushPicture(pic, fill, dst, img.color, scale.x < 0);
-}
-
-void Renderer::drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill) {
-    SDL_FRect dst{r.x, r.y, std::round(r.w * fill), r.h};
-    int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
-    if (radius < 1) {
-        fillRect(dst, c);
-        return;
-    }
-    if (Picture* shape = roundedRect(clampSide(r.w), clampSide(r.h), radius))
-        pushPicture(shape, fill, dst, c, false);
-}
-
-void Renderer::drawText(const std::string& str, float fontSize, Color color, const std::string& align,
-                        Vec2 size, bool bold, Vec3 world, Vec3 scale) {
-    if (str.empty() || color.a <= 0) return;
-    float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-    int px = static_cast<int>(std::lround(fontSize * sy * view_.scale));
-    if (px < 1) return;
-    float boxW = size.x * sx * view_.scale;
-    int wrap = size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0;
-    int code = alignCode(align);
-    TextDraw t = text(str, px, bold, wrap, code, color);
-    if (!t.picture) return;
-
-    SDL_FRect box = view_.toPixels(world.x, world.y, size.x * sx, size.y * sy);
-    float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
-    float x = cx - t.w / 2.f;
-    if (size.x > 0 && code == 0) x = box.x;
-    if (size.x > 0 && code == 2) x = box.x + box.w - t.w;
-    // Texts carry their colour already: only the alpha is applied.
-    pushPicture(t.picture, 1, SDL_FRect{std::round(x), std::round(cy - t.h / 2.f), t.w, t.h},
-                Color{1, 1, 1, color.a}, false);
-}
-
-void Renderer::setClip(const SDL_FRect* r) {
-    if (!r) {
-        clip_ = canvasClip_;
-        return;
-    }
-    PixelRect want{pixels(std::floor(r->x)), pixels(std::floor(r->y)), pixels(std::ceil(r->w)),
-                   pixels(std::ceil(r->h))};
-    clip_ = intersect(want, canvasClip_);
-}
-
-void Renderer::drawInput(const TextInput& input, Vec3 world, Vec3 scale) {
-    float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-    SDL_FRect r = view_.toPixels(world.x, world.y, input.size.x * sx, input.size.y * sy);
-    int px = static_cast<int>(std::lround(input.fontSize * sy * view_.scale));
-    if (px < 1 || r.w <= 0 || r.h <= 0) return;
-
-    const std::string& comp = input.focused ? composition_ : std::string();
-    bool empty = input.text.empty() && comp.empty();
-    Color faded = input.color;
-    faded.a *= 0.5f;
-    TextDraw main = text(empty ? input.placeholder : input.text, px, false, 0, 0, input.color);
-    TextDraw extra = comp.empty() ? TextDraw{} : text(comp, px, false, 0, 0, input.color);
-    float mainW = main.picture && !empty ? main.w : 0;  // over a placeholder the caret sits at the start
-    float extraW = extra.picture ? extra.w : 0;
-
-    float pad = 10 * sx * view_.scale;
-    float avail = r.w - 2 * pad;
-    float x = r.x + pad;
-    // Keep the end of a long text (where typing happens) in view.
-    if (mainW + extraW > avail) x -= (mainW + extraW) - avail;
-    float cy = r.y + r.h / 2;
-
-    setClip(&r);
-    if (main.picture)
-        pushPicture(main.picture, 1, SDL_FRect{std::round(x), std::round(cy - main.h / 2.f), main.w, main.h},
-                    Color{1, 1, 1, empty ? faded.a : input.color.a}, false);
-    if (extra.picture)
-        pushPicture(extra.picture, 1,
-                    SDL_FRect{std::round(x + mainW), std::round(cy - extra.h / 2.f), extra.w, extra.h},
-                    Color{1, 1, 1, faded.a}, false);
-    double since = now_ - caretSince_;
-    bool caretOn = input.focused && (since < 0 || std::fmod(since, 1.0) < 0.5);
-    if (caretOn) {
-        float cw = std::max(1.f, std::round(2 * sy * view_.scale));
-        float ch = px * 1.15f;
-        fillRect(SDL_FRect{std::round(x + mainW + extraW), std::round(cy - ch / 2), cw, std::round(ch)},
-                 input.color);
-    }
-    setClip(nullptr);
+    // White with anti-aliased corners, tinted when drawn, its filled part shown.
+    if (Picture* shape = roundedRect(item.rasterW, item.rasterH, item.corner))
+        pushPicture(shape, item.fill, dst, item.color, false, item.clip);
 }
 
 Picture* Renderer::sprite(const std::string& name, int w, int h) {
@@ -432,7 +331,7 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
     Raster* near = nullptr;
     for (auto& r : e.rasters) {
         if (!e.svg || (r.w == w && r.h == h)) {
-            r.lastUsed = frame_;
+            r.lastUsed = frameNumber_;
             return r.picture.get();
         }
         // A drawing made for nearly this size is scaled rather than rasterised again, so
@@ -443,13 +342,13 @@ Picture* Renderer::sprite(const std::string& name, int w, int h) {
             near = &r;
     }
     if (near) {
-        near->lastUsed = frame_;
+        near->lastUsed = frameNumber_;
         return near->picture.get();
     }
     // Made before the frame is drawn, together with every other new picture of the frame.
     auto pic = std::make_unique<Picture>();
     pending_.push_back(Pending{name, &e, pic.get(), e.svg ? w : 0, e.svg ? h : 0, false});
-    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frame_});
+    e.rasters.push_back(Raster{e.svg ? w : 0, e.svg ? h : 0, std::move(pic), frameNumber_});
     return e.rasters.back().picture.get();
 }
 
@@ -474,11 +373,14 @@ bool Renderer::rasterisePending() {
         int rows = std::max(kStripRows, kStripPixels / p.w);
         for (int y = 0; y < p.h; y += rows) tasks.push_back(Task{i, y, std::min(p.h, y + rows)});
     }
-    pool_.parallel(static_cast<int>(tasks.size()), [&](int i) {
-        Task& t = tasks[static_cast<size_t>(i)];
-        Pending& p = pending_[t.pending];
-        t.ok = p.entry->svg ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
-                            : loadPng(p.entry->file, *p.picture);
+    parallelSlices(tasks.size(), 1, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            Task& t = tasks[i];
+            Pending& p = pending_[t.pending];
+            t.ok = p.entry->svg
+                       ? rasteriseSvgRows(p.entry->file, p.w, p.h, t.y0, t.y1, p.picture->pixels.data())
+                       : loadPng(p.entry->file, *p.picture);
+        }
     });
     for (Pending& p : pending_) p.ok = true;
     for (const Task& t : tasks) pending_[t.pending].ok &= t.ok;
@@ -516,11 +418,13 @@ TTF_Font* Renderer::font(int px, bool bold) {
     return f;
 }
 
-Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int wrap, int align,
+Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int wrap, TextAlign align,
                                   Color color) {
     if (str.empty()) return {};
     Uint32 ink = inkOf(color);
-    auto& list = texts_.try_emplace(str).first->second;
+    auto found = texts_.find(str);
+    if (found == texts_.end()) found = texts_.emplace(std::string(str), std::vector<TextRaster>{}).first;
+    auto& list = found->second;
     auto drawn = [px](const TextRaster& t) {
         if (!t.picture) return TextDraw{};
         float k = t.px > 0 ? static_cast<float>(px) / t.px : 1;
@@ -530,7 +434,7 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
     for (auto& t : list) {
         if (t.ink != ink) continue;
         if (t.wrap == wrap && t.align == align && t.bold == bold && t.px == px) {
-            t.lastUsed = frame_;
+            t.lastUsed = frameNumber_;
             return drawn(t);
         }
         // Close enough to scale: within a tenth in size, wrapped at the same place.
@@ -541,16 +445,17 @@ Renderer::TextDraw Renderer::text(const std::string& str, int px, bool bold, int
             near = &t;
     }
     if (near) {
-        near->lastUsed = frame_;
+        near->lastUsed = frameNumber_;
         return drawn(*near);
     }
-    TextRaster t{px, wrap, align, bold, ink, nullptr, frame_};
+    TextRaster t{px, wrap, align, bold, ink, nullptr, frameNumber_};
     if (TTF_Font* f = font(px, bold)) {
-        TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
-                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                : TTF_WRAPPED_ALIGN_CENTER);
+        TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                               : TTF_WRAPPED_ALIGN_CENTER);
         SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, str.c_str(), fg, static_cast<Uint32>(wrap));
+        std::string copy(str);  // SDL_ttf wants its end marked
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
         if (s) {
             auto pic = std::make_unique<Picture>();
             if (fromSurface(s, *pic)) t.picture = std::move(pic);
@@ -566,7 +471,7 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     uint64_t key = (static_cast<uint64_t>(w) << 40) | (static_cast<uint64_t>(h) << 20) | radius;
     auto it = shapes_.find(key);
     if (it != shapes_.end()) {
-        it->second.lastUsed = frame_;
+        it->second.lastUsed = frameNumber_;
         return it->second.picture.get();
     }
     // White with anti-aliased corners, tinted when drawn.
@@ -586,39 +491,39 @@ Picture* Renderer::roundedRect(int w, int h, int radius) {
     }
     ++stats_.shapes;
     Picture* out = pic.get();
-    shapes_[key] = Raster{w, h, std::move(pic), frame_};
+    shapes_[key] = Raster{w, h, std::move(pic), frameNumber_};
     return out;
 }
 
 void Renderer::compose() {
-    int w = view_.outputW, h = view_.outputH;
-    if (!frameTexture_ || frameW_ != w || frameH_ != h) {
-        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-        // In the window's own layout when that is ours with the alpha byte unused, so the
-        // copy to the window is a plain copy rather than a conversion pixel by pixel.
-        SDL_Window* window = SDL_RenderGetWindow(sdl_);
-        Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
-        if (format != SDL_PIXELFORMAT_RGB888) format = SDL_PIXELFORMAT_ARGB8888;
-        frameTexture_ = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-        frameW_ = w;
-        frameH_ = h;
-        if (frameTexture_) SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+    SDL_Surface* s = surface_;
+    const int w = s->w, h = s->h;
+    // Straight into the window's pixels when they are laid out as the frame is (the alpha
+    // byte unused); otherwise into a frame of our own, converted part by part.
+    Uint32 format = s->format->format;
+    bool direct =
+        (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && s->pitch % 4 == 0;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    Framebuffer fb{static_cast<uint32_t*>(s->pixels), w, h, s->pitch / 4};
+    if (!direct) {
+        frame_.resize(static_cast<size_t>(w) * h);
+        fb = Framebuffer{frame_.data(), w, h, w};
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!frameTexture_ || SDL_LockTexture(frameTexture_, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) {
-        // No frame to draw into: SDL's own drawing still works.
-        log_.error(std::string("drawing on the CPU is not possible, SDL draws instead: ") + SDL_GetError());
-        if (frameTexture_) SDL_DestroyTexture(frameTexture_);
-        frameTexture_ = nullptr;
-        compose_ = false;
-        return;
+    const std::vector<PixelRect>& parts = list_.damage();
+    Compositor::draw(commands_, fb, parts);
+    for (const PixelRect& p : parts) {
+        PixelRect r = intersect(p, PixelRect{0, 0, w, h});
+        if (r.empty()) continue;
+        if (!direct)
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
+                              frame_.data() + static_cast<size_t>(r.y) * w + r.x, w * 4, format,
+                              static_cast<char*>(s->pixels) + static_cast<size_t>(r.y) * s->pitch +
+                                  static_cast<size_t>(r.x) * s->format->BytesPerPixel,
+                              s->pitch);
+        shown_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        stats_.composedPixels += static_cast<long long>(r.w) * r.h;
     }
-    // Written straight into the texture's memory; one copy takes it to the window.
-    pool_.draw(commands_, Framebuffer{static_cast<uint32_t*>(pixels), w, h, pitch / 4});
-    SDL_UnlockTexture(frameTexture_);
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_RenderCopy(sdl_, frameTexture_, nullptr, nullptr);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
 }
 
 SDL_Texture* Renderer::textureOf(Picture& p) {
@@ -669,10 +574,12 @@ void Renderer::drawWithTextures() {
             SDL_RenderCopyF(sdl_, tex, &src, &dst);
     }
     SDL_RenderSetClipRect(sdl_, nullptr);
+    drewAll_ = true;
+    stats_.composedPixels += static_cast<long long>(view_.outputW) * view_.outputH;
 }
 
 void Renderer::evictUnused() {
-    long cutoff = frame_ - kKeepFrames;
+    long cutoff = frameNumber_ - kKeepFrames;
     auto old = [&](auto& r) { return r.lastUsed < cutoff; };
     for (auto& [name, e] : sprites_) std::erase_if(e.rasters, old);
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -1,12 +1,14 @@
 #pragma once
-// Draws one frame of the engine's scene into an SDL_Renderer.
+// Draws one frame of the engine's scene into an SDL_Renderer, from the shared draw list.
 //
-// The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output and
-// letterboxed. Nodes are drawn in tree order: roots in order, a parent before its
-// children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
+// Without a GPU renderer the frame is composed on the CPU straight into the window's own
+// surface (no SDL_Renderer, no GL), and only the parts that changed are composed and shown
+// again; a still frame costs nothing but the walk of the scene. With an SDL_Renderer (a
+// GPU asked for) the same list is drawn with SDL textures, the whole frame whenever
+// anything changed.
+//
 // Pictures and texts are rasterised at the pixel size they are drawn at and kept until
-// they go unused for a while, so a still frame rasterises nothing. A frame is first a
-// list of draw commands (a walk of the tree), then drawn from that list.
+// they go unused for a while, so a still frame rasterises nothing.
 
 #ifndef SDL_MAIN_HANDLED
 #define SDL_MAIN_HANDLED
@@ -19,26 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Compositor.h"
+#include "platform/DrawList.h"
 #include "platform/Engine.h"
-#include "platform/Widgets.h"
-#include "platform/sdl/Compositor.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace luma {
-
-inline constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
-
-// Where the canvas lands in the output, in output pixels.
-struct Viewport {
-    int outputW = 1280, outputH = 720;
-    float scale = 1, offsetX = 0, offsetY = 0;
-
-    static Viewport fit(int outputW, int outputH);
-    // A rectangle of w x h canvas units centred on a canvas point, in output pixels.
-    SDL_FRect toPixels(float cx, float cy, float w, float h) const;
-    Vec2 toCanvas(float px, float py) const;
-};
 
 // One picture as pixels, and as an SDL texture once the texture path has drawn it.
 struct Picture {
@@ -58,33 +47,36 @@ struct Picture {
 // premultiplied ARGB, zeroed). Safe on several threads at once, a strip each.
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels);
 
-// How a frame reaches the window. SDL's software renderer gets a frame composed on the
-// CPU by the Compositor and copied in once; a GPU renderer draws the same list with SDL
-// textures.
-enum class Drawing { Automatic, Compositor, Textures };
-
-class Renderer {
+class Renderer : private TextMeasure {
 public:
-    // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf.
-    Renderer(SDL_Renderer* sdl, const Assets& assets, Log& log, std::filesystem::path fontDir,
-             Drawing drawing = Drawing::Automatic);
+    // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf. Without an SDL renderer the
+    // frame is composed into the window's surface.
+    Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
+             std::filesystem::path fontDir);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears to the letterbox colour and draws the scene; does not present.
-    void draw(const Engine& engine);
+    // Draws what changed in the scene since the last frame (everything when `whole`);
+    // does not present.
+    void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
+    // Shows what the last draw changed; nothing when it changed nothing.
+    void present();
+    // The window was uncovered: the next present shows all of it again.
+    void exposed() { exposed_ = true; }
+    // The frame as it is now, in RGB24 (the caller frees it); null with the reason logged.
+    SDL_Surface* snapshot();
     const Viewport& viewport() const { return view_; }
+    void outputSize(int* w, int* h) const;
     bool composesOnCpu() const { return compose_; }
+    const DrawList& list() const { return list_; }
 
-    // The caret of the focused field blinks from the last time its text changed; the IME
-    // composition is shown after its text until it is committed.
-    void setCaretTime(double now) { caretSince_ = now; }
-    void setComposition(std::string text) { composition_ = std::move(text); }
-
-    // Counters for tests and benchmarks: how many pictures and texts were rasterised.
+    // Counters for tests and benchmarks: how many pictures and texts were rasterised, how
+    // many pixels were composed and how many frames shown.
     struct Stats {
         long sprites = 0, texts = 0, shapes = 0;
+        long long composedPixels = 0, presentedPixels = 0;
+        long presents = 0;
     };
     const Stats& stats() const { return stats_; }
 
@@ -104,7 +96,8 @@ private:
         std::vector<Raster> rasters;
     };
     struct TextRaster {
-        int px = 0, wrap = 0, align = 0;
+        int px = 0, wrap = 0;
+        TextAlign align = TextAlign::Center;
         bool bold = false;
         Uint32 ink = 0;  // the colour (red, green, blue) drawn into it
         std::unique_ptr<Picture> picture;
@@ -125,20 +118,17 @@ private:
         float fill = 1;  // the part of the picture's width shown, from the left
     };
 
-    void walk(const Engine& engine);
-    void drawNode(const SceneNode& node, Vec3 parentWorld, Vec3 parentScale);
-    void drawImage(const ImageWidget& img, Vec3 world, Vec3 scale);
-    void drawText(const std::string& text, float fontSize, Color color, const std::string& align, Vec2 size,
-                  bool bold, Vec3 world, Vec3 scale);
-    void drawInput(const TextInput& input, Vec3 world, Vec3 scale);
-    void drawRect(const SDL_FRect& r, Color c, float cornerPx, float fill);
-    void fillRect(const SDL_FRect& r, Color c);
-    void pushPicture(Picture* picture, float fill, const SDL_FRect& dst, Color tint, bool flipX);
-    void setClip(const SDL_FRect* r);
+    TextSize measure(const TextRun& run, Color color) override;
+    void pushPicture(Picture* picture, float fill, const FloatRect& dst, Color tint, bool flipX,
+                     const PixelRect& clip);
+    void pushShape(const DrawItem& item, float x);
     bool rasterisePending();
     void compose();
     void drawWithTextures();
+    SDL_Surface* windowSurface();
 
+    // The picture of an asset at this size: made before the frame is drawn when new, null
+    // when it cannot be had.
     Picture* sprite(const std::string& name, int w, int h);
     // A text picture in its colour (its alpha is applied when drawn) and the size to draw
     // it at (a raster made for a nearly equal size is reused, so a gently pulsing label is
@@ -147,39 +137,42 @@ private:
         Picture* picture = nullptr;
         float w = 0, h = 0;
     };
-    TextDraw text(const std::string& text, int px, bool bold, int wrap, int align, Color color);
+    TextDraw text(std::string_view text, int px, bool bold, int wrap, TextAlign align, Color color);
     Picture* roundedRect(int w, int h, int radius);
     TTF_Font* font(int px, bool bold);
     SDL_Texture* textureOf(Picture& p);
     void evictUnused();
 
+    SDL_Window* window_;
     SDL_Renderer* sdl_;
     const Assets& assets_;
     Log& log_;
     std::filesystem::path fontDir_;
     Viewport view_;
-    PixelRect canvasClip_{};
-    PixelRect clip_{};
-    long frame_ = 0;
-    double now_ = 0;
+    DrawList list_;
+    long frameNumber_ = 0;
     Stats stats_;
 
     bool compose_ = false;
-    Compositor pool_;
-    SDL_Texture* frameTexture_ = nullptr;  // the composed frame, streamed to the renderer
-    int frameW_ = 0, frameH_ = 0;
+    SDL_Surface* surface_ = nullptr;  // the window's, as last composed into
+    std::vector<uint32_t> frame_;     // the frame, when the window's pixels are laid out otherwise
+    std::vector<SDL_Rect> shown_;     // what the last draw changed, to present
+    bool drewAll_ = false;            // the renderer path drew a whole frame to present
+    bool exposed_ = false;
     std::vector<DrawCommand> commands_;
     std::vector<Source> sources_;
     std::vector<Pending> pending_;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
-    std::unordered_map<std::string, std::vector<TextRaster>> texts_;
+    // Looked up by the text itself, without copying it into a key first.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<TextRaster>, TextHash, std::equal_to<>> texts_;
     std::unordered_map<uint64_t, Raster> shapes_;
     std::unordered_map<int, TTF_Font*> fonts_;  // px * 2 + bold
     bool fontWarned_ = false;
-
-    double caretSince_ = 0;
-    std::string composition_;
 };
 
 }  // namespace luma

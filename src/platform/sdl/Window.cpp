@@ -21,18 +21,6 @@ constexpr double kFrameSeconds = 1.0 / 60;
 constexpr double kMaxStep = 0.25;
 constexpr int kMixRate = 22050;
 
-// The GL renderer just made is Mesa's CPU rasteriser rather than a graphics card.
-bool onSoftwareGl() {
-    using GetString = const unsigned char* (*)(unsigned);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    SDL_GLContext current = SDL_GL_GetCurrentContext();
-    if (!getString || !current) return false;
-    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
-    std::string_view n = name ? reinterpret_cast<const char*>(name) : "";
-    return n.find("llvmpipe") != n.npos || n.find("softpipe") != n.npos ||
-           n.find("Software Rasterizer") != n.npos;
-}
-
 bool isSet(const char* var) {
     const char* v = std::getenv(var);
     return v && *v;
@@ -100,28 +88,28 @@ bool Window::open(const WindowOptions& options) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 320, 180);
-    if (!options.softwareRenderer)
+    // Frames are composed on the CPU into the window's own pixels, and only what changed is
+    // shown again: no renderer, and no GL library loaded (probing for a GPU renderer took
+    // longer than the whole start, and a GL drawn by the CPU costs several times more
+    // per frame). SDL's renderer is made only when a driver is asked for by name (a GPU's
+    // GL through SDL_RENDER_DRIVER), or for tests that compare SDL's own drawing.
+    if (options.textureDrawing)
+        sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    else if (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer)
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (sdl_ && !isSet("SDL_RENDER_DRIVER") && onSoftwareGl()) {
-        // GL drawn by the CPU (no GPU) costs several times what SDL's own software
-        // renderer needs for the same frame, on every core.
-        SDL_DestroyRenderer(sdl_);
-        sdl_ = nullptr;
-    }
-    if (!sdl_) sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl_) {
+    if (sdl_) {
+        SDL_RendererInfo info{};
+        vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
+                 !(info.flags & SDL_RENDERER_SOFTWARE);
+    } else if (!SDL_GetWindowSurface(window_)) {
         error_ = std::string("cannot draw in the window (") + SDL_GetError() + ")";
         close();
         return false;
     }
-    SDL_RendererInfo info{};
-    vsync_ = SDL_GetRendererInfo(sdl_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) &&
-             !(info.flags & SDL_RENDERER_SOFTWARE);
     IMG_Init(IMG_INIT_PNG);
 
-    renderer_ = std::make_unique<Renderer>(sdl_, engine_.assets(), engine_.log(),
-                                           Renderer::findFontDir(engine_.assets()),
-                                           options.textureDrawing ? Drawing::Textures : Drawing::Automatic);
+    renderer_ = std::make_unique<Renderer>(window_, sdl_, engine_.assets(), engine_.log(),
+                                           Renderer::findFontDir(engine_.assets()));
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
@@ -190,6 +178,7 @@ void Window::handle(const SDL_Event& e) {
             return;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) engine_.requestQuit();
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) renderer_->exposed();
             return;
         case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
@@ -219,9 +208,10 @@ void Window::frame(double dt) {
 
     input_->beginFrame();
     engine_.tick(step);
-    renderer_->draw(engine_);
-    capture_->flush(sdl_);
-    SDL_RenderPresent(sdl_);
+    // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
+    renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
+    capture_->flush(*renderer_);
+    renderer_->present();
     engine_.endFrame();
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/Renderer.h"
 
 namespace luma {
 
@@ -34,20 +35,12 @@ bool WindowCapture::capture(const std::string& fileName) {
     return true;
 }
 
-void WindowCapture::flush(SDL_Renderer* renderer) {
+void WindowCapture::flush(Renderer& renderer) {
     if (pending_.empty()) return;
     std::vector<fs::path> files;
     files.swap(pending_);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    SDL_Surface* shot =
-        w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24) : nullptr;
-    if (!shot ||
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, shot->pixels, shot->pitch) != 0) {
-        log_.error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
-        if (shot) SDL_FreeSurface(shot);
-        return;
-    }
+    SDL_Surface* shot = renderer.snapshot();
+    if (!shot) return;
     for (auto& file : files) {
         std::error_code ec;
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);

@@ -17,6 +17,7 @@ struct Mix_Chunk;
 namespace luma {
 
 class Engine;
+class Renderer;
 
 // Screenshots are asked for during a frame (a button's click) and written once that frame
 // is drawn, so the file shows what the player saw when the frame ended.
@@ -28,7 +29,8 @@ public:
     // False for a name that would leave the folder or is no file name at all.
     bool capture(const std::string& fileName) override;
     // Writes every file asked for since the last call from what the renderer holds now.
-    void flush(SDL_Renderer* renderer);
+    void flush(Renderer& renderer);
+    bool pending() const { return !pending_.empty(); }
 
     const std::filesystem::path& folder() const { return folder_; }
     const std::vector<std::filesystem::path>& written() const { return written_; }

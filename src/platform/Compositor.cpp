@@ -1,9 +1,11 @@
-#include "platform/sdl/Compositor.h"
+#include "platform/Compositor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "platform/Parallel.h"
 
 namespace luma {
 
@@ -146,12 +148,13 @@ inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t w) {
     return (rb & 0x00FF00FFu) | ((ag & 0x00FF00FFu) << 8);
 }
 
-void drawCommand(const DrawCommand& c, const Framebuffer& out, int band0, int band1) {
-    // The command's own pixel rectangle, then cut by its clip, the frame and the band.
+void drawCommand(const DrawCommand& c, const Framebuffer& out, int band0, int band1, int part0, int part1) {
+    // The command's own pixel rectangle, then cut by its clip, the frame, the band and
+    // the columns of the part drawn.
     int ix0 = roundEdge(c.x), iy0 = roundEdge(c.y);
     int ix1 = roundEdge(c.x + c.w), iy1 = roundEdge(c.y + c.h);
     if (ix1 <= ix0 || iy1 <= iy0) return;
-    int x0 = std::max({ix0, c.clip.x, 0}), x1 = std::min({ix1, c.clip.x + c.clip.w, out.w});
+    int x0 = std::max({ix0, c.clip.x, part0, 0}), x1 = std::min({ix1, c.clip.x + c.clip.w, part1, out.w});
     int y0 = std::max({iy0, c.clip.y, band0, 0}), y1 = std::min({iy1, c.clip.y + c.clip.h, band1, out.h});
     if (x1 <= x0 || y1 <= y0) return;
     const int n = x1 - x0;
@@ -250,88 +253,39 @@ void unpremultiplyPixels(uint32_t* px, size_t n) {
     }
 }
 
-Compositor::Compositor(int threads) {
-    if (threads <= 0) {
-        // A few threads are plenty for one frame; more only wait on each other.
-        threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    }
-    for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
+void Compositor::drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1,
+                          const PixelRect* part) {
+    int x0 = part ? part->x : 0, x1 = part ? part->x + part->w : out.w;
+    if (part) y0 = std::max(y0, part->y), y1 = std::min(y1, part->y + part->h);
+    if (y1 <= y0 || x1 <= x0) return;
+    for (const DrawCommand& c : commands) drawCommand(c, out, y0, y1, x0, x1);
 }
 
-Compositor::~Compositor() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : workers_) t.join();
-}
-
-int Compositor::bandHeight(int height) const {
-    // Several bands per thread, so one crowded band does not hold the others up.
-    int bands = threads() * 4;
-    return std::max(8, (height + bands - 1) / bands);
-}
-
-void Compositor::drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1) {
-    for (const DrawCommand& c : commands) drawCommand(c, out, y0, y1);
-}
-
-void Compositor::draw(const std::vector<DrawCommand>& commands, const Framebuffer& out) {
+void Compositor::draw(const std::vector<DrawCommand>& commands, const Framebuffer& out,
+                      const std::vector<PixelRect>& parts) {
     if (!out.pixels || out.w <= 0 || out.h <= 0) return;
-    int band = bandHeight(out.h);
-    int count = (out.h + band - 1) / band;
-    parallel(count, [&](int i) { drawRows(commands, out, i * band, std::min(out.h, (i + 1) * band)); });
-}
-
-void Compositor::parallel(int count, const std::function<void(int)>& job) {
-    if (count <= 0) return;
-    if (workers_.empty() || count == 1) {
-        for (int i = 0; i < count; ++i) job(i);
-        return;
+    const PixelRect whole{0, 0, out.w, out.h};
+    std::vector<PixelRect> cut;
+    for (const PixelRect& p : parts.empty() ? std::vector<PixelRect>{whole} : parts) {
+        PixelRect r = intersect(p, whole);
+        if (!r.empty()) cut.push_back(r);
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        count_ = count;
-        next_.store(0);
-        busy_ = static_cast<int>(workers_.size());
-        ++generation_;
-    }
-    wake_.notify_all();
-    runJobs();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    job_ = nullptr;
-    // A job that threw (out of memory) is reported here, on the caller's thread.
-    if (std::exception_ptr e = std::exchange(error_, nullptr)) std::rethrow_exception(e);
-}
-
-void Compositor::runJobs() {
-    for (;;) {
-        int i = next_.fetch_add(1);
-        if (i >= count_) return;
-        try {
-            (*job_)(i);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!error_) error_ = std::current_exception();
+    // The rows of every part one after another, handed out in slices: a slice that spans
+    // two parts draws its rows of each.
+    size_t rows = 0;
+    for (const PixelRect& r : cut) rows += static_cast<size_t>(r.h);
+    parallelSlices(rows, kMinBandRows, [&](size_t from, size_t to) {
+        size_t start = 0;
+        for (const PixelRect& r : cut) {
+            size_t end = start + static_cast<size_t>(r.h);
+            if (from < end && to > start) {
+                int y0 = r.y + static_cast<int>(std::max(from, start) - start);
+                int y1 = r.y + static_cast<int>(std::min(to, end) - start);
+                drawRows(commands, out, y0, y1, &r);
+            }
+            start = end;
         }
-    }
-}
-
-void Compositor::work() {
-    unsigned long seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_) return;
-        seen = generation_;
-        lock.unlock();
-        runJobs();
-        lock.lock();
-        if (--busy_ == 0) done_.notify_one();
-    }
+    });
 }
 
 }  // namespace luma

@@ -1,0 +1,376 @@
+#include "platform/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Engine.h"
+#include "platform/Widgets.h"
+
+namespace luma {
+
+namespace {
+
+// Rasterising above this is a layout mistake, not something worth a huge allocation.
+constexpr int kMaxRasterSide = 4096;
+// More separate parts than this are joined: each costs a pass over the list.
+constexpr size_t kMaxDamageParts = 8;
+
+int clampSide(float v) {
+    return std::clamp(static_cast<int>(std::lround(v)), 1, kMaxRasterSide);
+}
+
+// A whole number of pixels, kept in range: a field far off the canvas must not overflow.
+int pixels(float v) {
+    if (!(v >= -1e8f)) return -100000000;
+    if (!(v <= 1e8f)) return 100000000;
+    return static_cast<int>(v);
+}
+
+// Whole pixels, each edge rounded on its own: cutting the fractions off the position and
+// the size apart would leave gaps between neighbours.
+FloatRect snap(const FloatRect& r) {
+    float x0 = std::round(r.x), y0 = std::round(r.y);
+    return FloatRect{x0, y0, std::round(r.x + r.w) - x0, std::round(r.y + r.h) - y0};
+}
+
+TextAlign alignOf(const std::string& align) {
+    if (align == "left") return TextAlign::Left;
+    if (align == "right") return TextAlign::Right;
+    return TextAlign::Center;
+}
+
+long long area(const PixelRect& r) {
+    return r.empty() ? 0 : static_cast<long long>(r.w) * r.h;
+}
+
+}  // namespace
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Viewport Viewport::fit(int outputW, int outputH) {
+    Viewport v;
+    v.outputW = std::max(outputW, 1);
+    v.outputH = std::max(outputH, 1);
+    v.scale = std::min(v.outputW / kCanvasWidth, v.outputH / kCanvasHeight);
+    v.offsetX = (v.outputW - kCanvasWidth * v.scale) / 2;
+    v.offsetY = (v.outputH - kCanvasHeight * v.scale) / 2;
+    return v;
+}
+
+FloatRect Viewport::toPixels(float cx, float cy, float w, float h) const {
+    return FloatRect{offsetX + (cx + kCanvasWidth / 2 - w / 2) * scale,
+                     offsetY + (kCanvasHeight / 2 - cy - h / 2) * scale, w * scale, h * scale};
+}
+
+Vec2 Viewport::toCanvas(float px, float py) const {
+    return Vec2{(px - offsetX) / scale - kCanvasWidth / 2, kCanvasHeight / 2 - (py - offsetY) / scale};
+}
+
+PixelRect Viewport::canvasPixels() const {
+    int x0 = static_cast<int>(std::ceil(offsetX)), y0 = static_cast<int>(std::ceil(offsetY));
+    int x1 = static_cast<int>(std::floor(offsetX + kCanvasWidth * scale));
+    int y1 = static_cast<int>(std::floor(offsetY + kCanvasHeight * scale));
+    return intersect(PixelRect{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)},
+                     PixelRect{0, 0, outputW, outputH});
+}
+
+PixelRect DrawItem::bounds() const {
+    int x0 = static_cast<int>(std::floor(dst.x)), y0 = static_cast<int>(std::floor(dst.y));
+    int x1 = static_cast<int>(std::ceil(dst.x + dst.w)), y1 = static_cast<int>(std::ceil(dst.y + dst.h));
+    if (!(dst.x >= -1e8f && dst.y >= -1e8f && dst.x + dst.w <= 1e8f && dst.y + dst.h <= 1e8f)) return clip;
+    return intersect(PixelRect{x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)}, clip);
+}
+
+bool DrawItem::sameAs(const DrawItem& o) const {
+    return kind == o.kind && dst == o.dst && clip == o.clip && color == o.color && fill == o.fill &&
+           flipX == o.flipX && rasterW == o.rasterW && rasterH == o.rasterH && corner == o.corner &&
+           px == o.px && bold == o.bold && wrap == o.wrap && align == o.align && asset == o.asset &&
+           text == o.text;
+}
+
+// One walk of the tree; items are written over the slots of the list before the last, so
+// their strings keep their memory from frame to frame.
+struct DrawList::Walk {
+    DrawList& list;
+    const Viewport& view;
+    TextMeasure& measure;
+    const TextEditing& editing;
+    double now = 0;
+    PixelRect canvas;
+    PixelRect clip;
+    size_t count = 0;
+
+    DrawItem& next(DrawKind kind) {
+        if (count == list.items_.size()) list.items_.emplace_back();
+        DrawItem& d = list.items_[count++];
+        d.kind = kind;
+        d.clip = clip;
+        d.fill = 1;
+        d.flipX = false;
+        d.rasterW = d.rasterH = d.corner = 0;
+        d.asset.clear();
+        d.text.clear();
+        d.px = 0;
+        d.bold = false;
+        d.wrap = 0;
+        d.align = TextAlign::Center;
+        d.raster = nullptr;
+        return d;
+    }
+
+    void rect(const FloatRect& r, Color c) {
+        DrawItem& d = next(DrawKind::Rect);
+        d.dst = r;
+        d.color = c;
+    }
+
+    void node(const SceneNode& n, Vec3 pw, Vec3 ps) {
+        // A node destroyed this frame is gone from the player's point of view already.
+        if (!n.activeSelf() || n.destroyPending()) return;
+        Vec3 lp = n.localPosition(), ls = n.localScale();
+        Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
+        Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
+        if (scale.x == 0 || scale.y == 0) return;
+
+        for (auto& c : n.components()) {
+            if (!c->enabled()) continue;
+            SceneComponent* comp = c.get();
+            if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
+                image(*img, world, scale);
+            } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
+                text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
+                     world, scale);
+            } else if (auto* plain = dynamic_cast<PlainTextLabel*>(comp)) {
+                text(plain->text, plain->fontSize, plain->color, plain->align, plain->size, false, world,
+                     scale);
+            } else if (auto* input = dynamic_cast<TextInput*>(comp)) {
+                field(*input, input->focused, world, scale);
+            }
+        }
+        for (auto& child : n.children()) node(*child, world, scale);
+    }
+
+    void image(const ImageWidget& img, Vec3 world, Vec3 scale) {
+        float fill = std::clamp(img.fill, 0.f, 1.f);
+        if (fill <= 0 || img.color.a <= 0) return;
+        FloatRect r = snap(view.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x),
+                                         img.size.y * std::fabs(scale.y)));
+        if (r.w <= 0 || r.h <= 0) return;
+        float cornerPx = img.corner * std::fabs(scale.y) * view.scale;
+        int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
+        FloatRect dst{r.x, r.y, std::round(r.w * fill), r.h};
+        if (!img.hasSprite()) {
+            // A plain block of the colour.
+            DrawItem& d = next(DrawKind::Rect);
+            d.dst = dst;
+            d.color = img.color;
+            if (radius >= 1) {
+                d.corner = radius;
+                d.fill = fill;
+                d.rasterW = clampSide(r.w);
+                d.rasterH = clampSide(r.h);
+            }
+            return;
+        }
+        // Mirrored: the kept part is still the picture's left, now on the right.
+        if (scale.x < 0) dst.x = r.x + r.w - dst.w;
+        DrawItem& d = next(DrawKind::Picture);
+        d.dst = dst;
+        d.color = img.color;
+        d.fill = fill;
+        d.flipX = scale.x < 0;
+        d.rasterW = clampSide(r.w);
+        d.rasterH = clampSide(r.h);
+        d.corner = std::max(radius, 0);
+        d.asset = img.sprite;
+    }
+
+    // A measured run placed with its top left corner at x and its middle at cy.
+    void run(std::string_view str, const TextRun& r, const TextSize& size, float x, float cy, Color color) {
+        DrawItem& d = next(DrawKind::Text);
+        d.dst = FloatRect{std::round(x), std::round(cy - size.h / 2.f), size.w, size.h};
+        d.color = color;
+        d.text.assign(str);
+        d.px = r.px;
+        d.bold = r.bold;
+        d.wrap = r.wrap;
+        d.align = r.align;
+        d.raster = size.raster;
+    }
+
+    void text(const std::string& str, float fontSize, Color color, const std::string& align, Vec2 size,
+              bool bold, Vec3 world, Vec3 scale) {
+        if (str.empty() || color.a <= 0) return;
+        float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+        int px = static_cast<int>(std::lround(fontSize * sy * view.scale));
+        if (px < 1) return;
+        float boxW = size.x * sx * view.scale;
+        TextRun r{str, px, bold, size.x > 0 ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
+                  alignOf(align)};
+        TextSize t = measure.measure(r, color);
+        if (t.w <= 0 || t.h <= 0) return;
+
+        FloatRect box = view.toPixels(world.x, world.y, size.x * sx, size.y * sy);
+        float cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+        float x = cx - t.w / 2.f;
+        if (size.x > 0 && r.align == TextAlign::Left) x = box.x;
+        if (size.x > 0 && r.align == TextAlign::Right) x = box.x + box.w - t.w;
+        run(str, r, t, x, cy, color);
+    }
+
+    void setClip(const FloatRect* r) {
+        if (!r) {
+            clip = canvas;
+            return;
+        }
+        PixelRect want{pixels(std::floor(r->x)), pixels(std::floor(r->y)), pixels(std::ceil(r->w)),
+                       pixels(std::ceil(r->h))};
+        clip = intersect(want, canvas);
+    }
+
+    void field(const TextInput& input, bool focused, Vec3 world, Vec3 scale) {
+        float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+        FloatRect r = view.toPixels(world.x, world.y, input.size.x * sx, input.size.y * sy);
+        int px = static_cast<int>(std::lround(input.fontSize * sy * view.scale));
+        if (px < 1 || r.w <= 0 || r.h <= 0) return;
+
+        std::string_view comp = focused ? editing.composition : std::string_view();
+        bool empty = input.text.empty() && comp.empty();
+        Color faded = input.color;
+        faded.a *= 0.5f;
+        std::string_view shown = empty ? std::string_view(input.placeholder) : std::string_view(input.text);
+        TextRun mainRun{shown, px, false, 0, TextAlign::Left};
+        TextRun extraRun{comp, px, false, 0, TextAlign::Left};
+        TextSize main = shown.empty() ? TextSize{} : measure.measure(mainRun, input.color);
+        TextSize extra = comp.empty() ? TextSize{} : measure.measure(extraRun, input.color);
+        float mainW = !empty ? main.w : 0;  // over a placeholder the caret sits at the start
+        float extraW = extra.w;
+
+        float pad = 10 * sx * view.scale;
+        float avail = r.w - 2 * pad;
+        float x = r.x + pad;
+        // Keep the end of a long text (where typing happens) in view.
+        if (mainW + extraW > avail) x -= (mainW + extraW) - avail;
+        float cy = r.y + r.h / 2;
+
+        setClip(&r);
+        if (main.w > 0 && main.h > 0) {
+            Color c = input.color;
+            c.a = empty ? faded.a : input.color.a;
+            run(shown, mainRun, main, x, cy, c);
+        }
+        if (extra.w > 0 && extra.h > 0) run(comp, extraRun, extra, x + mainW, cy, faded);
+        double since = now - editing.caretSince;
+        bool caretOn = focused && (since < 0 || std::fmod(since, 1.0) < 0.5);
+        if (caretOn) {
+            float cw = std::max(1.f, std::round(2 * sy * view.scale));
+            float ch = px * 1.15f;
+            rect(FloatRect{std::round(x + mainW + extraW), std::round(cy - ch / 2), cw, std::round(ch)},
+                 input.color);
+        }
+        setClip(nullptr);
+    }
+};
+
+void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& measure,
+                     const TextEditing& editing) {
+    bool sameView = haveView_ && view == view_;
+    view_ = view;
+    haveView_ = true;
+    std::swap(items_, previous_);
+    if (!sameView) previous_.clear();
+
+    Walk w{*this, view_, measure, editing};
+    w.now = engine.time();
+    PixelRect output{0, 0, view_.outputW, view_.outputH};
+    w.canvas = view_.canvasPixels();
+    const PixelRect& c = w.canvas;
+    w.clip = output;
+    // The bars around the canvas, then the canvas: every pixel written once.
+    auto bar = [&](int x, int y, int bw, int bh, Color colour) {
+        if (bw > 0 && bh > 0) w.rect(FloatRect{float(x), float(y), float(bw), float(bh)}, colour);
+    };
+    bar(0, 0, output.w, c.y, kLetterbox);
+    bar(0, c.y + c.h, output.w, output.h - c.y - c.h, kLetterbox);
+    bar(0, c.y, c.x, c.h, kLetterbox);
+    bar(c.x + c.w, c.y, output.w - c.x - c.w, c.h, kLetterbox);
+    w.clip = c;
+    bar(c.x, c.y, c.w, c.h, kCanvasBackground);
+    for (auto& root : engine.roots()) w.node(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    items_.resize(w.count);
+
+    damage_.clear();
+    if (!sameView)
+        invalidate();
+    else
+        diff();
+}
+
+void DrawList::diff() {
+    // The items both lists start and end with are the same drawing; of the rest, pairs at
+    // the same place that differ, or everything in between when items came or went.
+    const size_t n = previous_.size(), m = items_.size();
+    size_t head = 0;
+    while (head < n && head < m && items_[head].sameAs(previous_[head])) ++head;
+    if (head == n && head == m) return;
+    size_t tail = 0;
+    while (tail < n - head && tail < m - head && items_[m - 1 - tail].sameAs(previous_[n - 1 - tail])) ++tail;
+    if (n == m) {
+        for (size_t i = head; i < m - tail; ++i) {
+            if (items_[i].sameAs(previous_[i])) continue;
+            invalidate(previous_[i].bounds());
+            invalidate(items_[i].bounds());
+        }
+        return;
+    }
+    for (size_t i = head; i < n - tail; ++i) invalidate(previous_[i].bounds());
+    for (size_t i = head; i < m - tail; ++i) invalidate(items_[i].bounds());
+}
+
+void DrawList::invalidate() {
+    damage_.clear();
+    damage_.push_back(PixelRect{0, 0, view_.outputW, view_.outputH});
+}
+
+void DrawList::invalidate(const PixelRect& rect) {
+    PixelRect r = intersect(rect, PixelRect{0, 0, view_.outputW, view_.outputH});
+    if (r.empty()) return;
+    // Joined with every part it overlaps, again and again, so no two parts overlap.
+    for (size_t i = 0; i < damage_.size();) {
+        if (!intersect(damage_[i], r).empty()) {
+            r = unite(r, damage_[i]);
+            damage_.erase(damage_.begin() + static_cast<long>(i));
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+    damage_.push_back(r);
+    if (damage_.size() <= kMaxDamageParts) return;
+    // Too many: the two that grow least when joined become one.
+    size_t bi = 0, bj = 1;
+    long long best = -1;
+    for (size_t i = 0; i < damage_.size(); ++i)
+        for (size_t j = i + 1; j < damage_.size(); ++j) {
+            long long grow = area(unite(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+            if (best < 0 || grow < best) best = grow, bi = i, bj = j;
+        }
+    PixelRect joined = unite(damage_[bi], damage_[bj]);
+    damage_.erase(damage_.begin() + static_cast<long>(bj));
+    damage_.erase(damage_.begin() + static_cast<long>(bi));
+    invalidate(joined);
+}
+
+}  // namespace luma

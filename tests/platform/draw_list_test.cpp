@@ -1,0 +1,260 @@
+// The draw list every front end draws from, and the pointer and typing rules they share.
+#include <gtest/gtest.h>
+
+#include "platform/DrawList.h"
+#include "platform/PointerInput.h"
+#include "platform/Widgets.h"
+#include "support/TestWorld.h"
+
+using namespace luma;
+using luma::test::TestWorld;
+
+namespace {
+
+// Every character is 10 x 20 pixels at any size: enough to place text by.
+struct FixedMeasure : TextMeasure {
+    int calls = 0;
+    TextSize measure(const TextRun& run, Color) override {
+        ++calls;
+        return TextSize{10.f * static_cast<float>(run.text.size()), 20.f, nullptr};
+    }
+};
+
+struct Scene {
+    TestWorld w;
+    FixedMeasure measure;
+    DrawList list;
+    SceneNode* root = w.engine->createNode("Root");
+
+    ImageWidget* image(const std::string& name, Vec2 at, Vec2 size, const std::string& sprite = "") {
+        SceneNode* n = w.engine->createNode(name, root);
+        n->setLocalPosition({at.x, at.y, 0});
+        auto* img = n->addComponent<ImageWidget>();
+        img->size = size;
+        img->sprite = sprite;
+        return img;
+    }
+    TextLabel* label(const std::string& name, Vec2 at, const std::string& text) {
+        SceneNode* n = w.engine->createNode(name, root);
+        n->setLocalPosition({at.x, at.y, 0});
+        auto* t = n->addComponent<TextLabel>();
+        t->text = text;
+        t->fontSize = 20;
+        return t;
+    }
+    const std::vector<PixelRect>& build(int w = 1280, int h = 720) {
+        list.build(*this->w.engine, Viewport::fit(w, h), measure);
+        return list.damage();
+    }
+};
+
+bool covers(const std::vector<PixelRect>& parts, const PixelRect& r) {
+    for (const PixelRect& p : parts)
+        if (intersect(p, r) == r) return true;
+    return false;
+}
+
+long long areaOf(const std::vector<PixelRect>& parts) {
+    long long a = 0;
+    for (const PixelRect& p : parts) a += static_cast<long long>(p.w) * p.h;
+    return a;
+}
+
+TEST(DrawList, WalksTheTreeInOrderInsideTheLetterbox) {
+    Scene s;
+    s.image("Back", {0, 0}, {200, 100}, "Texture/Floor");
+    ImageWidget* hidden = s.image("Hidden", {0, 0}, {10, 10});
+    hidden->node()->setActive(false);
+    ImageWidget* flat = s.image("Flat", {0, 0}, {10, 10});
+    flat->node()->setLocalScale({1, 0, 1});
+    ImageWidget* mirrored = s.image("Mirrored", {100, 50}, {40, 20}, "Texture/Bed");
+    mirrored->fill = 0.5f;
+    mirrored->node()->setLocalScale({-1, 1, 1});
+    s.label("Caption", {0, -100}, "abc");
+    s.build(1280, 1080);  // a tall output: bars above and below
+
+    const auto& items = s.list.items();
+    ASSERT_EQ(items.size(), 6u);
+    // The bars, then the canvas background, then the nodes in tree order.
+    EXPECT_EQ(items[0].dst, (FloatRect{0, 0, 1280, 180}));
+    EXPECT_EQ(items[1].dst, (FloatRect{0, 900, 1280, 180}));
+    EXPECT_EQ(items[2].color, DrawList::kCanvasBackground);
+    EXPECT_EQ(items[2].clip, (PixelRect{0, 180, 1280, 720}));
+    EXPECT_EQ(items[3].kind, DrawKind::Picture);
+    EXPECT_EQ(items[3].asset, "Texture/Floor");
+    EXPECT_EQ(items[3].dst, (FloatRect{540, 490, 200, 100}));
+    EXPECT_EQ(items[3].rasterW, 200);
+    // Mirrored and half filled: the kept half sits on the right of the 40 px box.
+    const DrawItem& m = items[4];
+    EXPECT_TRUE(m.flipX);
+    EXPECT_EQ(m.dst, (FloatRect{740, 480, 20, 20}));
+    EXPECT_EQ(m.rasterW, 40);
+    EXPECT_FLOAT_EQ(m.fill, 0.5f);
+    EXPECT_EQ(items[5].kind, DrawKind::Text);
+    EXPECT_EQ(items[5].text, "abc");
+}
+
+TEST(DrawList, TextIsPlacedByItsMeasuredSizeAndAlignment) {
+    Scene s;
+    TextLabel* centred = s.label("C", {0, 0}, "abcd");
+    TextLabel* left = s.label("L", {0, 100}, "ab");
+    left->size = {200, 40};
+    left->align = "left";
+    TextLabel* right = s.label("R", {0, -100}, "ab");
+    right->size = {200, 40};
+    right->align = "right";
+    right->bold = true;
+    s.build();
+    const auto& items = s.list.items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1].text, "abcd");
+    EXPECT_EQ(items[1].dst, (FloatRect{620, 350, 40, 20}));
+    EXPECT_EQ(items[1].wrap, 0);
+    EXPECT_EQ(items[2].dst, (FloatRect{540, 250, 20, 20}));
+    EXPECT_EQ(items[2].wrap, 200);
+    EXPECT_EQ(items[2].align, TextAlign::Left);
+    EXPECT_EQ(items[3].dst, (FloatRect{720, 450, 20, 20}));
+    EXPECT_TRUE(items[3].bold);
+    EXPECT_EQ(items[1].px, 20);
+    centred->text.clear();  // empty text draws nothing and is not measured
+    int before = s.measure.calls;
+    s.build();
+    EXPECT_EQ(s.list.items().size(), 3u);
+    EXPECT_EQ(s.measure.calls, before + 2);
+}
+
+TEST(DrawList, DamageIsOnlyWhatChanged) {
+    Scene s;
+    s.image("Floor", {0, 0}, {1280, 720}, "Texture/Floor");
+    ImageWidget* sofa = s.image("Sofa", {-300, 0}, {100, 100}, "Texture/Sofa");
+    TextLabel* clock = s.label("Clock", {400, 300}, "0:10");
+    s.image("Lamp", {300, -200}, {50, 50}, "Texture/Lamp");
+
+    // The first frame is drawn whole; a frame like the one before needs nothing.
+    EXPECT_EQ(s.build(), (std::vector<PixelRect>{{0, 0, 1280, 720}}));
+    EXPECT_TRUE(s.build().empty());
+
+    // A label's new text: the label alone (its old and new text overlap, so one part).
+    clock->text = "0:09";
+    auto damage = s.build();
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage[0], (PixelRect{1020, 50, 40, 20}));
+
+    // A dragged item: where it was and where it is now, nothing else.
+    sofa->node()->setLocalPosition({-100, 0, 0});
+    damage = s.build();
+    EXPECT_TRUE(covers(damage, PixelRect{290, 310, 100, 100}));
+    EXPECT_TRUE(covers(damage, PixelRect{490, 310, 100, 100}));
+    EXPECT_EQ(areaOf(damage), 2 * 100 * 100);
+
+    // An item that goes: its place only, though every later item moved up the list.
+    sofa->node()->setActive(false);
+    damage = s.build();
+    EXPECT_EQ(damage, (std::vector<PixelRect>{{490, 310, 100, 100}}));
+
+    // A new output size is a new frame.
+    EXPECT_EQ(s.build(1920, 1080), (std::vector<PixelRect>{{0, 0, 1920, 1080}}));
+    // And so is one the front end has lost.
+    s.list.forget();
+    EXPECT_EQ(s.build(1920, 1080), (std::vector<PixelRect>{{0, 0, 1920, 1080}}));
+}
+
+TEST(DrawList, DamagePartsNeverOverlapAndStayFew) {
+    Scene s;
+    s.build();
+    struct Case {
+        std::vector<PixelRect> added;
+        std::vector<PixelRect> expected;
+    };
+    const Case cases[] = {
+        {{{0, 0, 10, 10}, {100, 100, 10, 10}}, {{0, 0, 10, 10}, {100, 100, 10, 10}}},
+        // Overlapping parts become one, and that one takes in what it reaches next.
+        {{{0, 0, 10, 10}, {20, 0, 10, 10}, {5, 5, 20, 2}}, {{0, 0, 30, 10}}},
+        // Off the output: cut to it, or nothing.
+        {{{-50, -50, 60, 60}, {2000, 0, 10, 10}}, {{0, 0, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        s.build();
+        for (const PixelRect& r : c.added) s.list.invalidate(r);
+        EXPECT_EQ(s.list.damage(), c.expected);
+    }
+    // Many small changes: a few parts that still hold every one of them.
+    s.build();
+    std::vector<PixelRect> added;
+    for (int i = 0; i < 40; ++i) added.push_back(PixelRect{(i * 97) % 1200, (i * 61) % 700, 8, 8});
+    for (const PixelRect& r : added) s.list.invalidate(r);
+    const auto& parts = s.list.damage();
+    EXPECT_LE(parts.size(), 8u);
+    for (const PixelRect& r : added) EXPECT_TRUE(covers(parts, r));
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_TRUE(intersect(parts[i], parts[j]).empty());
+}
+
+// A front end's side of typing: which field the keyboard is open for.
+struct FakeHost : PointerHost {
+    bool active = false;
+    int starts = 0;
+    Vec2 field;
+    Vec2 toCanvas(Vec2 p) const override { return Vec2{p.x - 640, 360 - p.y}; }
+    void startTextInput(Vec2 centre, Vec2) override {
+        active = true;
+        ++starts;
+        field = centre;
+    }
+    void stopTextInput() override { active = false; }
+    bool textInputActive() const override { return active; }
+};
+
+TEST(PointerInput, OnePointerFocusAndTyping) {
+    Scene s;
+    FakeHost host;
+    PointerInput in(*s.w.engine, host);
+    SceneNode* nameNode = s.w.engine->createNode("Name", s.root);
+    nameNode->setLocalPosition({0, 100, 0});
+    auto* name = nameNode->addComponent<TextInput>();
+    name->text = "Ana";
+    auto* block = s.image("Block", {0, -200}, {100, 100});
+    block->raycast = true;
+
+    // The first finger presses the field; a second finger changes nothing.
+    in.fingerDown(1, {640, 260});
+    EXPECT_EQ(in.focused(), nameNode);
+    EXPECT_TRUE(name->focused);
+    EXPECT_EQ(host.field, (Vec2{0, 100}));
+    in.fingerDown(2, {640, 560});
+    in.fingerUp(2, {640, 560});
+    EXPECT_EQ(in.focused(), nameNode);
+    in.fingerUp(1, {640, 260});
+
+    // Typed text, a composition that backspace edits, then whole characters deleted.
+    in.type("é");
+    EXPECT_EQ(name->text, "Anaé");
+    in.compose("ka");
+    EXPECT_EQ(in.editing().composition, "ka");
+    EXPECT_TRUE(in.key(EditKey::Backspace));
+    EXPECT_EQ(name->text, "Anaé");
+    in.type("か");
+    EXPECT_EQ(in.editing().composition, "");
+    EXPECT_EQ(name->text, "Anaéか");
+    in.key(EditKey::Backspace);
+    in.key(EditKey::Backspace);
+    EXPECT_EQ(name->text, "Ana");
+
+    // A press elsewhere takes the focus and closes the keyboard; keys are not taken then.
+    in.mouseButton(true, {640, 560});
+    in.mouseButton(false, {640, 560});
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_FALSE(name->focused);
+    EXPECT_FALSE(host.active);
+    EXPECT_FALSE(in.key(EditKey::Backspace));
+
+    // A focused field that is hidden stops taking text at the next frame.
+    in.mouseButton(true, {640, 260});
+    EXPECT_TRUE(host.active);
+    nameNode->setActive(false);
+    in.beginFrame();
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_FALSE(host.active);
+}
+
+}  // namespace
