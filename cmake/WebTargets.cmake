@@ -21,6 +21,7 @@ target_link_options(lumavila_web PRIVATE ${web_link} -sENVIRONMENT=web -sMODULAR
   -sEXPORTED_FUNCTIONS=_malloc,_free)
 # The page's own files beside the game, and the service worker's list of them.
 file(GLOB_RECURSE WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
-add_custom_command(TARGET lumavila_web POST_BUILD
+# Staged at every build (it is quick): an edit to the page changes the version too.
+add_custom_target(web_site ALL
   COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/web/stage.py ${CMAKE_SOURCE_DIR}/web ${site}
-  VERBATIM)
+  DEPENDS lumavila_web ${WEB_PAGE} VERBATIM)

@@ -13,8 +13,9 @@
   const AUTOSAVE = "GameController.saveGame";
 
   let M = null;
-  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, startedAt: performance.now(), savesSafe: 0,
-                 saveErrors: 0};
+  // recent: the time each of the last frames took here (game and drawing), in ms, and
+  // whether it drew.
+  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: []};
 
   // ---- Saves: /save lives in IndexedDB between visits ----
   // Each commit of the store asks for a copy; one copy runs at a time and covers every
@@ -218,10 +219,13 @@
     const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25) : 1 / 60;
     lastTime = now;
     resize();
+    const began = performance.now();
     const changed = M._luma_web_frame(dt, canvas.width, canvas.height);
     stats.frames++;
+    if (changed > 0) drawItems();
+    stats.recent.push([performance.now() - began, changed > 0]);
+    if (stats.recent.length > 1000) stats.recent.splice(0, 500);
     if (changed > 0) {
-      drawItems();
       stats.drawn++;
       if (!stats.firstFrameAt) {
         stats.firstFrameAt = performance.now();
@@ -404,15 +408,19 @@
       saveCommitted, measure, textInput, audio: playSound,
     };
     M = await createLumavila({luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)});
+    performance.mark("lumavila-module");
     M.FS.mkdir("/save");
     M.FS.mount(M.IDBFS, {}, "/save");
     await new Promise((resolve) => M.FS.syncfs(true, (error) => {
       if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
       resolve();
     }));
+    performance.mark("lumavila-saves");
     await Promise.all([loadFont("/assets/Fonts/DejaVuSans.ttf", "normal"), loadFont("/assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+    performance.mark("lumavila-fonts");
     const language = navigator.language || "en";
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
+    performance.mark("lumavila-started");
     portraitPrompt(language);
     requestAnimationFrame(frame);
   }
@@ -422,6 +430,7 @@
     stats,
     command: (line) => M.ccall("luma_web_command", "string", ["string"], [line]),
     ready: () => !!stats.firstFrameAt,
+    module: () => M,
   };
   start().catch((e) => console.error("lumavila: the game could not start", e));
 })();
