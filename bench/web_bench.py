@@ -12,6 +12,7 @@ measured in the same headless Chromium run on a phone viewport (844 x 390, DPR 3
 usage: bench/web_bench.py [SITE_FOLDER] [--loads N]
 Prints a table (the lines docs/performance.md quotes)."""
 import argparse
+import base64
 import gzip
 import json
 import os
@@ -147,7 +148,6 @@ def main():
             phone(page)
             page.call("Page.navigate", url=base_url)
             page.wait_for("window.baseline && baseline.firstFrameAt > 0", 30)
-            import base64
             page.evaluate(PUT_SAVE % json.dumps(base64.b64encode(save_file(household())).decode()))
             page.call("Emulation.setCPUThrottlingRate", rate=4)
             base_frames = frame_times(page, "baseline.recent")
@@ -165,12 +165,23 @@ def main():
             page.call("Emulation.setCPUThrottlingRate", rate=4)
             game_frames = frame_times(page, "lumavila.stats.recent")
             page.call("Emulation.setCPUThrottlingRate", rate=1)
-            drawn = [ms for ms, did in game_frames if did]
-            everything = [ms for ms, _ in game_frames]
+            drawn = [ms for ms, did, _ in game_frames if did]
+            drawing = [draw for _, did, draw in game_frames if did]
+            everything = [ms for ms, _, _ in game_frames]
             rows.append(("household frame at 4x throttle, ms (median of frames that drew, %d)" % len(drawn),
                          median(drawn), median(base_frames), "< 8"))
+            rows.append(("  of which drawing the canvas, ms", median(drawing), median(base_frames), ""))
             rows.append(("household frame at 4x throttle, ms (median of all frames, %d)" % len(everything),
                          median(everything), median(base_frames), ""))
+            # The worst case: everything drawn again every frame.
+            page.evaluate("(function again() { lumavila.module()._luma_web_redraw(); requestAnimationFrame(again); })()")
+            page.call("Emulation.setCPUThrottlingRate", rate=4)
+            full = frame_times(page, "lumavila.stats.recent")
+            page.call("Emulation.setCPUThrottlingRate", rate=1)
+            rows.append(("household frame at 4x throttle, all drawn, ms (median of %d)" % len(full),
+                         median([ms for ms, did, _ in full if did]), median(base_frames), "< 8"))
+            rows.append(("  of which drawing the canvas, ms", median([d for _, did, d in full if did]),
+                         median(base_frames), ""))
             wasm_heap = page.evaluate("lumavila.module().HEAPU8.length")
             js_heap = page.call("Runtime.getHeapUsage")["usedSize"]
             rows.append(("wasm heap with the household, MB", wasm_heap / 2**20, 0, "< 64"))

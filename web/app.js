@@ -96,23 +96,40 @@
     }
     return p;
   }
-  const tinted = new Map();
-  function tintedPicture(p, file, w, h, r, g, b) {
-    const key = file + "|" + w + "x" + h + "|" + r + "," + g + "," + b;
-    let c = tinted.get(key);
-    if (c) return c;
-    if (tinted.size > 400) tinted.clear();
+  // Each picture is rasterised once at the size it is drawn at (and in its tint), then
+  // copied: drawing an SVG image rasterises it again every time. The least recently used
+  // rasters go first once they hold more than a budget of pixels.
+  const rasters = new Map();  // key -> canvas, in the order of last use
+  const RASTER_BUDGET = 24e6;
+  let rasterPixels = 0;
+  function raster(p, file, w, h, r, g, b) {
+    const white = r > 0.999 && g > 0.999 && b > 0.999;
+    const key = file + "|" + w + "x" + h + (white ? "" : "|" + r + "," + g + "," + b);
+    let c = rasters.get(key);
+    if (c) {
+      rasters.delete(key);
+      rasters.set(key, c);
+      return c;
+    }
     c = document.createElement("canvas");
     c.width = w;
     c.height = h;
     const t = c.getContext("2d");
     t.drawImage(p.image, 0, 0, w, h);
-    t.globalCompositeOperation = "multiply";
-    t.fillStyle = `rgb(${r * 255},${g * 255},${b * 255})`;
-    t.fillRect(0, 0, w, h);
-    t.globalCompositeOperation = "destination-in";
-    t.drawImage(p.image, 0, 0, w, h);
-    tinted.set(key, c);
+    if (!white) {
+      t.globalCompositeOperation = "multiply";
+      t.fillStyle = `rgb(${r * 255},${g * 255},${b * 255})`;
+      t.fillRect(0, 0, w, h);
+      t.globalCompositeOperation = "destination-in";
+      t.drawImage(p.image, 0, 0, w, h);
+    }
+    rasters.set(key, c);
+    rasterPixels += w * h;
+    for (const [k, old] of rasters) {
+      if (rasterPixels <= RASTER_BUDGET || k === key) break;
+      rasterPixels -= old.width * old.height;
+      rasters.delete(k);
+    }
     return c;
   }
 
@@ -161,8 +178,7 @@
           ctx.beginPath();
           ctx.rect(x, y, w, h);
           ctx.clip();
-          const white = r > 0.999 && g > 0.999 && b > 0.999;
-          const image = white ? p.image : tintedPicture(p, str, rw, rh, r, g, b);
+          const image = raster(p, str, rw, rh, r, g, b);
           if (flip) {
             ctx.translate(x + w, y);
             ctx.scale(-1, 1);
@@ -222,8 +238,10 @@
     const began = performance.now();
     const changed = M._luma_web_frame(dt, canvas.width, canvas.height);
     stats.frames++;
+    const drawing = performance.now();
     if (changed > 0) drawItems();
-    stats.recent.push([performance.now() - began, changed > 0]);
+    const end = performance.now();
+    stats.recent.push([end - began, changed > 0, end - drawing]);
     if (stats.recent.length > 1000) stats.recent.splice(0, 500);
     if (changed > 0) {
       stats.drawn++;

@@ -147,6 +147,11 @@ class PlayByTouch(unittest.TestCase):
     def test_1_a_new_game_by_touch_then_a_purchase_a_drag_and_a_save(self):
         g = Game(self.browser)
         g.open(self.server.url)
+        # The title stands still: the game runs every frame, the canvas is not drawn again.
+        g.frames(10)
+        drawn = g.page.evaluate("lumavila.stats.drawn")
+        g.frames(30)
+        self.assertEqual(g.page.evaluate("lumavila.stats.drawn"), drawn, "a still screen was drawn again")
         g.tap("Jogar")
         g.wait_node("casa-a")
         g.tap("casa-a")

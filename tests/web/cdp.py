@@ -165,29 +165,43 @@ class Browser:
              "--remote-debugging-port=0", f"--user-data-dir={profile}", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         end = time.monotonic() + 30
-        while not os.path.exists(port_file) or not open(port_file).read().strip():
+        while True:
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    text = f.read().split()
+                if text:
+                    break
             if self.process.poll() is not None or time.monotonic() > end:
                 raise RuntimeError("Chromium did not start")
             time.sleep(0.05)
-        self.port = int(open(port_file).read().split()[0])
+        self.port = int(text[0])
+        self.pages = []
 
     def page(self):
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list") as r:
             targets = json.load(r)
         target = next(t for t in targets if t["type"] == "page")
         page = Page(target["webSocketDebuggerUrl"])
+        self.pages.append(page)
         page.call("Runtime.enable")
         page.call("Log.enable")
         page.call("Page.enable")
         return page
 
+    def _forget_pages(self):
+        for page in self.pages:
+            page.ws.sock.close()
+        self.pages = []
+
     def kill(self):
         """SIGKILL: no shutdown, no flush, as when the phone's system ends the browser."""
+        self._forget_pages()
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGKILL)
             self.process.wait()
 
     def close(self):
+        self._forget_pages()
         if self.process.poll() is None:
             self.process.terminate()
             try:
