@@ -267,8 +267,6 @@
       }
       const [x, y] = devicePoint(e);
       M._luma_web_pointer(e.pointerType === "touch" ? 1 : 0, phase, e.pointerId, x, y);
-      // A press that focused a field has already raised the keyboard; keep the field's focus.
-      if (phase === 0 && typingOn) e.preventDefault();
     };
   }
   canvas.addEventListener("pointerdown", pointer(0));
@@ -276,6 +274,10 @@
   canvas.addEventListener("pointerup", pointer(2));
   canvas.addEventListener("pointercancel", pointer(2));
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  // The pointer events are the input; the browser's own reaction to a press (moving the
+  // focus away from the keyboard's field, mouse events made from touches) stays out.
+  canvas.addEventListener("mousedown", (e) => e.preventDefault());
+  canvas.addEventListener("touchstart", (e) => e.preventDefault(), {passive: false});
 
   // The hidden field: placed over the game's field, focused to raise the phone's keyboard.
   let typingOn = false, composing = false;
@@ -329,8 +331,15 @@
   let audio = null;
   const clips = new Map();  // file -> Promise<AudioBuffer>
   const voices = new Map();  // id -> {source, gain, buffer, startedAt, offset, loop, paused}
+  // Until the first tap nothing can sound: what the game asks to play waits, without the
+  // cost of an audio context or of decoding at start.
+  const waiting = new Map();  // id -> [file, loop, volume]
   function startAudio() {
-    if (!audio) audio = new AudioContext();
+    if (!audio) {
+      audio = new AudioContext();
+      for (const [id, [file, loop, volume]] of waiting) playSound(0, id, file, loop, volume);
+      waiting.clear();
+    }
     if (audio.state === "suspended" && document.visibilityState === "visible") audio.resume();
   }
   function clip(file) {
@@ -356,7 +365,11 @@
     v.source = source;
   }
   function playSound(op, id, file, loop, volume) {
-    if (!audio) audio = new AudioContext();  // suspended until the first tap
+    if (!audio) {
+      if (op === 0 && loop) waiting.set(id, [file, loop, volume]);  // a short effect is past by then
+      else waiting.delete(id);
+      return;
+    }
     const v = voices.get(id);
     if (op === 0) {
       if (v && v.paused) {  // play after pause continues where it stopped

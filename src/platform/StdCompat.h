@@ -95,7 +95,9 @@ namespace luma::compat {
 // plain to_chars writes them: fixed or scientific, whichever is shorter (fixed on a tie).
 template <class T>
 std::to_chars_result shortestToChars(char* first, char* last, T value) {
-    char text[64];
+    // Room for the longest fixed form: a double near its largest has 309 digits.
+    char text[64], scientific[64], fixed[400];
+    const char* out = text;
     if (std::isnan(value)) {
         std::snprintf(text, sizeof text, "%s", std::signbit(value) ? "-nan" : "nan");
     } else if (std::isinf(value)) {
@@ -123,7 +125,6 @@ std::to_chars_result shortestToChars(char* first, char* last, T value) {
         mantissa[n] = 0;
         int exponent = std::atoi(p + 1);
         // Scientific as to_chars writes it: at least two exponent digits.
-        char scientific[64];
         int s = 0;
         if (negative) scientific[s++] = '-';
         scientific[s++] = mantissa[0];
@@ -134,7 +135,6 @@ std::to_chars_result shortestToChars(char* first, char* last, T value) {
         s += std::snprintf(scientific + s, sizeof scientific - s, "e%c%02d", exponent < 0 ? '-' : '+',
                            exponent < 0 ? -exponent : exponent);
         // Fixed: the digits with the point moved, zeros filled in.
-        char fixed[400];
         int f = 0;
         if (negative) fixed[f++] = '-';
         if (exponent < 0) {
@@ -152,11 +152,11 @@ std::to_chars_result shortestToChars(char* first, char* last, T value) {
             }
         }
         fixed[f] = 0;
-        std::snprintf(text, sizeof text, "%s", f <= s ? fixed : scientific);
+        out = f <= s ? fixed : scientific;
     }
-    size_t size = std::strlen(text);
+    size_t size = std::strlen(out);
     if (static_cast<size_t>(last - first) < size) return {last, std::errc::value_too_large};
-    std::memcpy(first, text, size);
+    std::memcpy(first, out, size);
     return {first + size, std::errc()};
 }
 

@@ -156,7 +156,10 @@ class PlayByTouch(unittest.TestCase):
         g.wait_node("casa-a")
         g.tap("casa-a")
         g.tap("HouseChoice/NameChoice/Input")
-        g.type_by_keyboard("Casa da Ana")
+        g.type_by_keyboard("Casa")
+        # A tap on the field being typed into keeps the keyboard: typing goes on.
+        g.tap("HouseChoice/NameChoice/Input")
+        g.type_by_keyboard(" da Ana")
         self.assertEqual(g.dump("HouseChoice/NameChoice/Input")["input"], "Casa da Ana")
         g.tap("Comprar")
         g.wait_node("Slot-ana")
