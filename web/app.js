@@ -21,7 +21,7 @@
   // Each commit of the store asks for a copy; one copy runs at a time and covers every
   // commit made before it began. The game hears that its save is safe only when the
   // IndexedDB transaction of such a copy has completed.
-  let committed = 0, copying = false;
+  let committed = 0, copying = false, failing = false;
   function saveCommitted(generation) {
     committed = Math.max(committed, generation);
     if (!copying) copySaves();
@@ -32,12 +32,16 @@
     M.FS.syncfs(false, (error) => {
       copying = false;
       if (error) {
+        // Not safe, so never said to be: try again in a while (once said in the console).
         stats.saveErrors++;
-        console.warn("lumavila: the save could not be copied to the browser's storage", error);
-      } else {
-        stats.savesSafe = covers;
-        M._luma_web_saves_safe(covers);
+        if (!failing) console.warn("lumavila: the save could not be copied to the browser's storage", error);
+        failing = true;
+        setTimeout(() => { if (!copying) copySaves(); }, 2000);
+        return;
       }
+      failing = false;
+      stats.savesSafe = covers;
+      M._luma_web_saves_safe(covers);
       if (committed > covers) copySaves();
     });
   }

@@ -94,37 +94,7 @@ bool endsWith(const std::string& s, const char* tail) {
 
 }  // namespace
 
-void MirroredSaves::committed() {
-    ++commits_;
-    luma_js_save_committed(static_cast<double>(commits_));
-}
-
-void MirroredSaves::whenSafe(std::function<void()> done) {
-    if (commits_ <= safe_)
-        ready_.push_back(std::move(done));
-    else
-        waiting_.emplace_back(commits_, std::move(done));
-}
-
-void MirroredSaves::safeUpTo(uint64_t generation) {
-    if (generation > safe_) safe_ = generation;
-    for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if (it->first <= safe_) {
-            ready_.push_back(std::move(it->second));
-            it = waiting_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::vector<std::function<void()>> MirroredSaves::takeReady() {
-    std::vector<std::function<void()>> out;
-    out.swap(ready_);
-    return out;
-}
-
-Front::Front(std::unique_ptr<Engine> engine, std::shared_ptr<MirroredSaves> saves)
+Front::Front(std::unique_ptr<Engine> engine, std::shared_ptr<CopiedSaves> saves)
     : engine_(std::move(engine)), saves_(std::move(saves)), input_(*engine_, *this) {}
 
 int Front::frame(double dt, int w, int h) {
@@ -184,7 +154,8 @@ extern "C" {
 // IndexedDB already). Returns 0, or 1 when the game cannot start (the reason is logged).
 EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     using namespace luma;
-    auto saves = std::make_shared<web::MirroredSaves>();
+    auto saves = std::make_shared<CopiedSaves>(
+        [](uint64_t commit) { luma_js_save_committed(static_cast<double>(commit)); });
     EngineConfig config;
     config.assetsDir = "/assets";
     config.storeFile = "/save/lumavila.db";
@@ -301,7 +272,7 @@ EMSCRIPTEN_KEEPALIVE int luma_web_text(int what, const char* text) {
 }
 
 EMSCRIPTEN_KEEPALIVE void luma_web_saves_safe(double generation) {
-    if (front) front->saves().safeUpTo(static_cast<uint64_t>(generation));
+    if (front) front->saves().copiedUpTo(static_cast<uint64_t>(generation));
 }
 
 // Calls Class.operation on the first component of that class in the scene (the page's

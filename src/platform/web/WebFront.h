@@ -11,34 +11,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/CopiedSaves.h"
 #include "platform/DrawList.h"
 #include "platform/Engine.h"
 #include "platform/PointerInput.h"
 
 namespace luma::web {
 
-// Saves are safe once the page reports that IndexedDB finished the copy that started
-// after them. Each commit gets a number; the page answers with the highest number its
-// finished copy covers.
-class MirroredSaves : public SaveKeeper {
-public:
-    void committed() override;
-    void whenSafe(std::function<void()> done) override;
-    // From the page: every commit up to `generation` is in IndexedDB.
-    void safeUpTo(uint64_t generation);
-    // The callbacks whose saves became safe, taken out to run inside a frame.
-    std::vector<std::function<void()>> takeReady();
-    uint64_t commits() const { return commits_; }
-
-private:
-    uint64_t commits_ = 0, safe_ = 0;
-    std::vector<std::pair<uint64_t, std::function<void()>>> waiting_;
-    std::vector<std::function<void()>> ready_;
-};
-
 class Front : public PointerHost, public TextMeasure {
 public:
-    Front(std::unique_ptr<Engine> engine, std::shared_ptr<MirroredSaves> saves);
+    Front(std::unique_ptr<Engine> engine, std::shared_ptr<CopiedSaves> saves);
 
     // One frame of dt seconds on an output of w x h device pixels. Returns how many parts
     // of the output changed (0: nothing to draw).
@@ -48,7 +30,7 @@ public:
     PointerInput& input() { return input_; }
     const DrawList& list() const { return list_; }
     DrawList& list() { return list_; }
-    MirroredSaves& saves() { return *saves_; }
+    CopiedSaves& saves() { return *saves_; }
     // The page's own asset file for a picture's asset path; "" when there is none.
     const std::string& pictureFile(const std::string& asset);
 
@@ -60,7 +42,7 @@ public:
 
 private:
     std::unique_ptr<Engine> engine_;
-    std::shared_ptr<MirroredSaves> saves_;
+    std::shared_ptr<CopiedSaves> saves_;
     PointerInput input_;
     DrawList list_;
     bool typing_ = false;
