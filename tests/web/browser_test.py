@@ -222,6 +222,10 @@ class PlayByTouch(unittest.TestCase):
         g = Game(self.browser)
         g.open(self.server.url)
         self._restored(g)
+        # Leaving the page saves by itself, and the copy reaches IndexedDB.
+        copies = g.page.evaluate("lumavila.stats.savesSafe")
+        g.page.evaluate("window.dispatchEvent(new Event('pagehide'))")
+        g.page.wait_for(f"lumavila.stats.savesSafe > {copies}", 10, "the save on leaving the page")
         self.assertNoConsoleErrors(g)
 
     def test_3_the_game_starts_with_the_network_cut(self):
