@@ -437,6 +437,14 @@
     if ("serviceWorker" in navigator) {
       navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumavila: no offline copy", e));
     }
+    // The browser's storage takes a while to open the first time: it opens while the game
+    // downloads (closed at once, so that the copy's own opening can set it up).
+    try {
+      const early = indexedDB.open("/save");
+      early.onsuccess = () => early.result.close();
+    } catch (e) {
+      // no storage: the copy says so later
+    }
     const hooks = {
       log: (error, line) => (error ? console.error(line) : console.log(line)),
       openUrl: (url) => window.open(url, "_blank", "noopener"),
