@@ -11,7 +11,14 @@ packages=(
     libx11-dev fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev clang-format clang-format-14 ccache
     librsvg2-bin desktop-file-utils appstream man-db
+    # The web build and its tests: the compiler, its JS optimiser's parser, the browser.
+    emscripten node-acorn chromium python3
 )
+# Node (with npm, which fetches SQLite's source for the web build): Debian's, unless one
+# is installed already.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
 # virtual display), the same suite under address and undefined-behaviour sanitizers, each
-# fuzzer for a bounded time, and the Debian package installed into an empty folder.
+# fuzzer for a bounded time, the Debian package installed into an empty folder, and the
+# web build (its runner under node, its page in headless Chromium).
 #
 # The independent phases run side by side, each into its own log under build-logs/; a
 # phase's log is printed when it fails. A new phase is a function and one `start` line.
@@ -53,7 +54,8 @@ formatting() {
 # The game as shipped, with the window, the benchmarks and the whole suite.
 release() {
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_WINDOW=ON -DLUMA_BENCH=ON
-    build build
+    build build || { touch "$logs/release.broken"; return 1; }
+    touch "$logs/release.built"  # the web phase compares its runner with this one
     # Window tests need a display; a virtual one serves on a machine without a screen.
     xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build -j"$jobs" --output-on-failure
 }
@@ -96,6 +98,18 @@ package() {
     bash scripts/check-package.sh build-package
 }
 
+# The web version: built beside the rest; its end-to-end suite and the byte-for-byte check
+# against the native runner wait for the release tree, then the browser tests run.
+web() {
+    emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-web -j"$build_jobs"
+    until [ -e "$logs/release.built" ]; do
+        [ -e "$logs/release.broken" ] && { echo "the release tree did not build"; return 1; }
+        sleep 2
+    done
+    bash scripts/web/test-web.sh
+}
+
 # ---- running them ----
 
 declare -A phase_of started
@@ -112,6 +126,7 @@ formatting
 start release release
 start sanitizers-and-fuzzers sanitizers_and_fuzzers
 start package package
+start web web
 echo "== side by side: ${phase_of[*]} (logs in $logs/; $build_jobs compilers each, tests on $jobs cores)"
 
 failed=()

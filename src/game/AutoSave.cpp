@@ -50,7 +50,7 @@ bool AutoSave::saveNow() {
     played = 0;
     pending = false;
     // The player hears of a failing save once, not at every minute it fails again.
-    if (!saved && !failing) GameController::showSaveResult(false);
+    if (!saved && !failing) GameController::showSaveResult(engine(), false);
     failing = !saved;
     return saved;
 }

@@ -2,6 +2,7 @@
 
 #include "game/AutoSave.h"
 #include "game/DataManager.h"
+#include "platform/Engine.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
 
@@ -12,16 +13,17 @@ LUMA_REGISTER(GameController) {
 void GameController::saveGame() {
     bool saved = DataManager::saveUser();
     if (saved) AutoSave::saved();
-    showSaveResult(saved);
+    showSaveResult(engine(), saved);
 }
 
-void GameController::showSaveResult(bool saved) {
+void GameController::showSaveResult(luma::Engine& engine, bool saved) {
     std::optional<std::string> text;
     if (Tradutor* t = Tradutor::INSTANCE.get())
         text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
-    // A failed save is never told as a saved one.
+    // A failed save is never told as a saved one; a good one only once it is safe (in the
+    // browser, when its storage confirms the copy).
     if (saved)
-        MessagePop::showEmptyText(text, 0, 0);
+        engine.whenSaved([text] { MessagePop::showEmptyText(text, 0, 0); });
     else
         MessagePop::showFail(text);
 }

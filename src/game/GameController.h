@@ -9,5 +9,5 @@ public:
     // The save button: saves, then says "Game saved" or "Could not save".
     void saveGame();
     // The pop-up of a save's outcome (DataManager::saveUser).
-    static void showSaveResult(bool saved);
+    static void showSaveResult(luma::Engine& engine, bool saved);
 };

@@ -133,7 +133,7 @@ void GameMenu::restaurar() {
     try {
         // The game on screen goes into the list first, so loading another loses nothing.
         if (!DataManager::save("before restore")) {
-            GameController::showSaveResult(false);
+            GameController::showSaveResult(e, false);
             return;
         }
         luma::replaceRecords(e.prefs(), chosen.records);

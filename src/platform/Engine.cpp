@@ -34,6 +34,7 @@ Engine::Engine(EngineConfig config)
         prefs_ = std::make_unique<PreferenceStore>("");
     }
     storeFile_ = config.storeFile;
+    if (auto saves = services_.saves) prefs_->setAfterCommit([saves] { saves->committed(); });
     try {
         history_ = std::make_unique<SaveHistory>(config.historyFile);
     } catch (const std::exception& e) {
@@ -44,6 +45,13 @@ Engine::Engine(EngineConfig config)
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();
+}
+
+void Engine::whenSaved(std::function<void()> done) {
+    if (services_.saves)
+        services_.saves->whenSafe(std::move(done));
+    else
+        done();
 }
 
 Engine::~Engine() {

@@ -97,6 +97,9 @@ public:
     SaveHistory& history() { return *history_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
+    // Runs done once every write to the store so far is safe: at once where a commit is
+    // safe when it returns, later in the browser (its own storage has to confirm).
+    void whenSaved(std::function<void()> done);
 
     // ---- Time ----
     double time() const { return time_; }

@@ -100,6 +100,10 @@ private:
 }  // namespace
 
 size_t usableCores() {
+#ifdef __EMSCRIPTEN__
+    // The web build is single-threaded: every slice runs on the calling thread.
+    return 1;
+#else
     static const size_t cores = [] {
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -108,6 +112,7 @@ size_t usableCores() {
         return static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
     }();
     return cores;
+#endif
 }
 
 void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context) {

@@ -385,6 +385,7 @@ void PreferenceStore::setInt(const std::string& key, int value) {
     st.bind(1, key);
     st.bind(2, static_cast<long long>(value));
     st.step("cannot write");
+    committed();
 }
 
 void PreferenceStore::setString(const std::string& key, const std::string& value) {
@@ -392,12 +393,14 @@ void PreferenceStore::setString(const std::string& key, const std::string& value
     st.bind(1, key);
     st.bind(2, value);
     st.step("cannot write");
+    committed();
 }
 
 void PreferenceStore::deleteKey(const std::string& key) {
     Statement st(db_, file_, kDeleteSql, prepared_[kDelete]);
     st.bind(1, key);
     st.step("cannot write");
+    committed();
 }
 
 PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store), outer_(store.batchDepth_ == 0) {
@@ -434,6 +437,7 @@ void PreferenceStore::Batch::commit() {
     }
     store_.exec("COMMIT");
     done_ = true;
+    if (store_.afterCommit_) store_.afterCommit_();
 }
 
 std::vector<PreferenceStore::Entry> PreferenceStore::all() const {

@@ -3,6 +3,7 @@
 // its own committed transaction; inside one, every write of the batch commits together
 // (see docs/saves.md for the journal and sync settings).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ public:
     void deleteKey(const std::string& key);
     std::vector<Entry> all() const;  // ordered by key
     const std::string& file() const { return file_; }
+    // Called after every commit: a write outside a batch, or a whole batch (a copy of the
+    // file can be taken then).
+    void setAfterCommit(std::function<void()> hook) { afterCommit_ = std::move(hook); }
 
     struct Recovery {
         std::string damaged;  // where the damaged file was moved
@@ -100,6 +104,11 @@ private:
     std::optional<Recovery> recovered_;
     int batchDepth_ = 0;
     bool innerFailed_ = false;  // an inner batch ended without commit
+    std::function<void()> afterCommit_;
+    // A write outside a batch is committed at once; inside one, when the batch commits.
+    void committed() {
+        if (batchDepth_ == 0 && afterCommit_) afterCommit_();
+    }
 };
 
 }  // namespace luma

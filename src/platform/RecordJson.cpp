@@ -1,8 +1,9 @@
 #include "platform/RecordJson.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/StdCompat.h"
 
 namespace luma::RecordJson::detail {
 

@@ -19,7 +19,6 @@
 //   }
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -34,6 +33,7 @@
 #include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/SceneNode.h"
+#include "platform/StdCompat.h"
 
 namespace luma {
 

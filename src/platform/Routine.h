@@ -9,9 +9,10 @@
 // A routine runs at once up to its first wait when started, then resumes after the
 // update phase (next frame or after some seconds) or at the end of the frame.
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+#include "platform/StdCompat.h"
 
 namespace luma {
 

@@ -65,12 +65,25 @@ public:
     virtual void forget(SoundSource& /*source*/) {}
 };
 
+// Where a committed write still has a way to go before it is safe: the browser copies the
+// store's file into its own storage after each commit. Without one, a write is safe when
+// the store's call returns.
+class SaveKeeper {
+public:
+    virtual ~SaveKeeper() = default;
+    // Called by the store right after each write it committed.
+    virtual void committed() = 0;
+    // Runs done once every write committed so far is safe (at once if they already are).
+    virtual void whenSafe(std::function<void()> done) = 0;
+};
+
 struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Log> log;
     std::shared_ptr<ScreenCapture> screen;
     std::shared_ptr<System> system;
     std::shared_ptr<Audio> audio;
+    std::shared_ptr<SaveKeeper> saves;  // none: commits are safe as they return
 };
 
 // ---- Real implementations ----

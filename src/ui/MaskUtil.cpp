@@ -1,10 +1,11 @@
 #include "ui/MaskUtil.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/StdCompat.h"
 
 namespace {
 

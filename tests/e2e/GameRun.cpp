@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -94,9 +95,17 @@ GameRun runGame(const fs::path& dataDir, const std::string& script, const std::s
         if (out < 0 || err < 0) ::_exit(126);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--data-dir", dir.c_str(), "--lang", lang.c_str(),
-                "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptPath.c_str(),
-                static_cast<char*>(nullptr));
+        // LUMA_GAME_JS names the web build's runner for node: the same suite then plays the
+        // game compiled to wasm.
+        const char* js = std::getenv("LUMA_GAME_JS");
+        if (js && *js)
+            ::execlp("node", "node", "--no-experimental-fetch", js, "--headless", "--data-dir", dir.c_str(),
+                     "--lang", lang.c_str(), "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS,
+                     "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--data-dir", dir.c_str(), "--lang", lang.c_str(),
+                    "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptPath.c_str(),
+                    static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

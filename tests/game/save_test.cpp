@@ -307,6 +307,30 @@ TEST(Restore, ANameOfMegabytesIsShownCutAndSavedWhole) {
     EXPECT_EQ(g.stored(), record);
 }
 
+// Saves that are safe only when the test says so, as in the browser.
+struct HeldSaves : luma::SaveKeeper {
+    int commits = 0;
+    std::vector<std::function<void()>> waiting;
+    void committed() override { ++commits; }
+    void whenSafe(std::function<void()> done) override { waiting.push_back(std::move(done)); }
+};
+
+TEST(Save, GameSavedIsShownOnlyOnceTheSaveIsSafe) {
+    GameWorld g;
+    auto saves = std::make_shared<HeldSaves>();
+    g.w.saves = saves;
+    g.startWith(readGolden("empty.json"));
+    const int before = saves->commits;
+    g.w.find("Save")->getComponent<GameController>()->saveGame();
+    EXPECT_GT(saves->commits, before) << "the store did not report its commit";
+    ASSERT_EQ(saves->waiting.size(), 1u);
+    g.w.frames(2);
+    EXPECT_EQ(g.w.find("Pops/BG"), nullptr) << "told before the save was safe";
+    saves->waiting.front()();
+    ASSERT_NE(g.w.find("Pops/BG"), nullptr);
+    EXPECT_EQ(g.w.find("Pops/BG/T")->getComponent<luma::TextLabel>()->text, "Game saved");
+}
+
 TEST(Save, HouseLevelComesFromTheUpgradePanelAndTheHouseByItsTemplateName) {
     GameWorld g;
     g.startWith(readGolden("empty.json"));

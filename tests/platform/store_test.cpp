@@ -288,6 +288,8 @@ TEST_F(StoreTest, AFailedWriteThrowsInsteadOfPassingForASave) {
     fs::path file = dir / "locked.db";
     PreferenceStore store(file.string());
     store.setInt("before", 1);
+    int commits = 0;
+    store.setAfterCommit([&] { ++commits; });
 
     // Another connection holds the write lock; after the busy timeout the write must fail loudly.
     sqlite3* other = nullptr;
@@ -298,8 +300,26 @@ TEST_F(StoreTest, AFailedWriteThrowsInsteadOfPassingForASave) {
     sqlite3_close(other);
 
     EXPECT_FALSE(store.hasKey("during"));
+    EXPECT_EQ(commits, 0) << "a failed write was reported as committed";
     store.setInt("after", 3);
     EXPECT_EQ(store.getInt("after"), 3);
+    EXPECT_EQ(commits, 1);
+}
+
+TEST_F(StoreTest, TheAfterCommitHookSeesEachWriteAlreadyInTheFile) {
+    fs::path file = dir / "hooked.db";
+    PreferenceStore store(file.string());
+    PreferenceStore reader(file.string());
+    std::vector<std::string> seen;  // what another connection reads when the hook runs
+    store.setAfterCommit([&] {
+        seen.push_back(reader.getString("user").value_or("-") + "/" + std::to_string(reader.getInt("n", -1)));
+    });
+    store.setString("user", "a");
+    store.setInt("n", 2);
+    (void)store.getString("user");  // reads commit nothing
+    (void)store.hasKey("n");
+    store.deleteKey("user");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a/-1", "a/2", "-/2"}));
 }
 
 }  // namespace

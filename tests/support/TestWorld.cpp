@@ -37,6 +37,7 @@ void TestWorld::makeEngine() {
     cfg.services.clock = clock;
     cfg.services.system = system;
     cfg.services.screen = capture;
+    cfg.services.saves = saves;
     engine = std::make_unique<Engine>(std::move(cfg));
 }
 

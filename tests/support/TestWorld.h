@@ -36,6 +36,7 @@ struct TestWorld {
     std::shared_ptr<FixedClock> clock;
     std::shared_ptr<FakeSystem> system;
     std::shared_ptr<RecordingCapture> capture;
+    std::shared_ptr<SaveKeeper> saves;  // kept for the next restart(); none by default
     std::unique_ptr<Engine> engine;
 
 private:

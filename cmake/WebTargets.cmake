@@ -1,0 +1,27 @@
+# The web build's two programs over the same game objects:
+#  - lumavila.js: the headless runner for node, on the host's files (the end-to-end
+#    tests run it as they run the native binary);
+#  - site/: the browser game, one static folder.
+set(web_link -sALLOW_MEMORY_GROWTH=1)
+
+target_link_libraries(lumavila PRIVATE luma_sqlite)
+target_link_options(lumavila PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+# The browser game: no main, the page (web/app.js) starts it and drives every frame.
+file(GLOB WEB_FRONT_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+file(GLOB_RECURSE WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+add_executable(lumavila_web ${WEB_FRONT_SOURCES})
+target_link_libraries(lumavila_web PRIVATE luma_game luma_platform luma_sqlite)
+set(site ${CMAKE_BINARY_DIR}/site)
+set_target_properties(lumavila_web PROPERTIES OUTPUT_NAME game RUNTIME_OUTPUT_DIRECTORY ${site}
+  LINK_DEPENDS "${WEB_ASSETS}")
+target_link_options(lumavila_web PRIVATE ${web_link} -sENVIRONMENT=web -sMODULARIZE=1
+  -sEXPORT_NAME=createLumavila -lidbfs.js "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,HEAPF64,HEAP32,HEAPU8
+  -sEXPORTED_FUNCTIONS=_malloc,_free)
+# The page's own files beside the game, and the service worker's list of them.
+file(GLOB_RECURSE WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+# Staged at every build (it is quick): an edit to the page changes the version too.
+add_custom_target(web_site ALL
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/web/stage.py ${CMAKE_SOURCE_DIR}/web ${site}
+  DEPENDS lumavila_web ${WEB_PAGE} VERBATIM)

@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Puts the page's files (web/) into the built site beside the game, and writes the
+service worker's list of every file with a version made from their contents, so that a
+new build is a new version for the browsers that kept the old one.
+
+usage: stage.py WEB_FOLDER SITE_FOLDER"""
+import hashlib
+import json
+import os
+import shutil
+import sys
+
+
+def main():
+    source, site = sys.argv[1], sys.argv[2]
+    for folder, _, files in os.walk(source):
+        for name in files:
+            src = os.path.join(folder, name)
+            dst = os.path.join(site, os.path.relpath(src, source))
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            shutil.copyfile(src, dst)
+    listed = []
+    digest = hashlib.sha256()
+    for folder, _, files in os.walk(site):
+        for name in sorted(files):
+            rel = os.path.relpath(os.path.join(folder, name), site).replace(os.sep, "/")
+            if rel == "sw.js":
+                continue
+            listed.append(rel)
+    listed.sort()
+    for rel in listed:
+        digest.update(rel.encode() + b"\0")
+        with open(os.path.join(site, rel), "rb") as f:
+            digest.update(hashlib.sha256(f.read()).digest())
+    with open(os.path.join(source, "sw.js")) as f:
+        worker = f.read()
+    worker = worker.replace('"@VERSION@"', json.dumps(digest.hexdigest()[:16]))
+    worker = worker.replace('["@FILES@"]', json.dumps(listed))
+    with open(os.path.join(site, "sw.js"), "w") as f:
+        f.write(worker)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The web phase of scripts/test.sh: builds the web version, plays the end-to-end suite on
+# its runner under node (and checks that it prints byte for byte what the native runner
+# prints), then runs the browser tests in headless Chromium. Needs the native build in
+# build/ (its test_e2e and lumavila).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+jobs=$(nproc)
+
+emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j"$jobs"
+
+echo "-- the end-to-end suite on the wasm runner"
+LUMA_GAME_JS="$PWD/build-web/lumavila.js" ./build/test_e2e --gtest_brief=1
+
+echo "-- the same script, native and wasm: the same bytes"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/script.txt" <<'SCRIPT'
+frames 2
+click Jogar
+frames 2
+click casa-a
+frames 1
+type HouseChoice/NameChoice/Input Casa da Ana
+click Comprar
+frames 2
+click Slot-ana
+frames 1
+type CharacterWindow/NameChoice/Input Ana
+click Confirm
+frames 5
+click Loja
+frames 1
+click AbaSala
+frames 1
+click Paginas/Sala/TV
+frames 3
+click SaveButton
+frames 2
+dump
+store
+SCRIPT
+run() {  # run NAME COMMAND...
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    "$@" --headless --data-dir "$work/$name" --lang en --assets assets --script "$work/script.txt" \
+        >"$work/$name.out" 2>"$work/$name.err"
+}
+run native ./build/lumavila
+run wasm node --no-experimental-fetch build-web/lumavila.js
+cmp "$work/native.out" "$work/wasm.out"
+cmp "$work/native.err" "$work/wasm.err"
+echo "native and wasm runners: $(wc -c <"$work/native.out") bytes, the same"
+
+echo "-- browser tests (headless Chromium)"
+python3 tests/web/browser_test.py build-web/site

@@ -1,0 +1,479 @@
+// The page's half of the web front end: starts the wasm game, draws its draw list on the
+// canvas, hands it pointer and keyboard events, plays its sounds through Web Audio and
+// copies its save file to IndexedDB after every commit.
+"use strict";
+
+(function () {
+  const canvas = document.getElementById("game");
+  const ctx = canvas.getContext("2d");
+  const typing = document.getElementById("typing");
+  const stage = document.getElementById("stage");
+  const FONT = "LumaSans";
+  // The game's save, called when the page is hidden or closed.
+  const AUTOSAVE = "GameController.saveGame";
+
+  let M = null;
+  // recent: the time each of the last frames took here (game and drawing), in ms, and
+  // whether it drew.
+  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: []};
+
+  // ---- Saves: /save lives in IndexedDB between visits ----
+  // Each commit of the store asks for a copy; one copy runs at a time and covers every
+  // commit made before it began. The game hears that its save is safe only when the
+  // IndexedDB transaction of such a copy has completed.
+  let committed = 0, copying = false, failing = false;
+  function saveCommitted(generation) {
+    committed = Math.max(committed, generation);
+    if (!copying) copySaves();
+  }
+  function copySaves() {
+    copying = true;
+    const covers = committed;
+    M.FS.syncfs(false, (error) => {
+      copying = false;
+      if (error) {
+        // Not safe, so never said to be: try again in a while (once said in the console).
+        stats.saveErrors++;
+        if (!failing) console.warn("lumavila: the save could not be copied to the browser's storage", error);
+        failing = true;
+        setTimeout(() => { if (!copying) copySaves(); }, 2000);
+        return;
+      }
+      failing = false;
+      stats.savesSafe = covers;
+      M._luma_web_saves_safe(covers);
+      if (committed > covers) copySaves();
+    });
+  }
+  // A completed transaction should also survive a power cut, not only a closed tab.
+  const openTransaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (stores, mode, options) {
+    if (mode === "readwrite") options = Object.assign({durability: "strict"}, options);
+    return openTransaction.call(this, stores, mode, options);
+  };
+
+  // ---- Text: the game's own font, measured and laid out here as it is drawn ----
+  const lineHeight = (px) => Math.ceil(px * 1.164);
+  function fontOf(px, bold) { return (bold ? "bold " : "") + px + "px " + FONT; }
+  function layout(text, px, bold, wrap) {
+    ctx.font = fontOf(px, bold);
+    const lines = [];
+    for (const paragraph of text.split("\n")) {
+      if (!wrap) { lines.push(paragraph); continue; }
+      let line = "";
+      for (const word of paragraph.split(" ")) {
+        const tryLine = line ? line + " " + word : word;
+        if (line && ctx.measureText(tryLine).width > wrap) {
+          lines.push(line);
+          line = word;
+        } else {
+          line = tryLine;
+        }
+      }
+      lines.push(line);
+    }
+    let width = 0;
+    for (const l of lines) width = Math.max(width, ctx.measureText(l).width);
+    return {lines, width: Math.ceil(width), height: lines.length * lineHeight(px)};
+  }
+  function measure(text, px, bold, wrap) {
+    if (!text) return [0, 0];
+    const l = layout(text, px, bold, wrap);
+    return l.width > 0 ? [l.width, l.height] : [0, 0];
+  }
+
+  // ---- Pictures: the game's SVG files drawn by the browser ----
+  const pictures = new Map();  // file -> {image, state: "loading" | "ready" | "missing"}
+  function picture(file) {
+    let p = pictures.get(file);
+    if (p) return p;
+    p = {image: new Image(), state: "loading"};
+    pictures.set(file, p);
+    try {
+      const bytes = M.FS.readFile(file);
+      const type = file.endsWith(".svg") ? "image/svg+xml" : "image/png";
+      p.image.onload = () => { p.state = "ready"; M._luma_web_redraw(); };
+      p.image.onerror = () => { p.state = "missing"; M._luma_web_redraw(); };
+      p.image.src = URL.createObjectURL(new Blob([bytes], {type}));
+    } catch (e) {
+      p.state = "missing";
+    }
+    return p;
+  }
+  // Each picture is rasterised once at the size it is drawn at (and in its tint), then
+  // copied: drawing an SVG image rasterises it again every time. The least recently used
+  // rasters go first once they hold more than a budget of pixels.
+  const rasters = new Map();  // key -> canvas, in the order of last use
+  const RASTER_BUDGET = 24e6;
+  let rasterPixels = 0;
+  function raster(p, file, w, h, r, g, b) {
+    const white = r > 0.999 && g > 0.999 && b > 0.999;
+    const key = file + "|" + w + "x" + h + (white ? "" : "|" + r + "," + g + "," + b);
+    let c = rasters.get(key);
+    if (c) {
+      rasters.delete(key);
+      rasters.set(key, c);
+      return c;
+    }
+    c = document.createElement("canvas");
+    c.width = w;
+    c.height = h;
+    const t = c.getContext("2d");
+    t.drawImage(p.image, 0, 0, w, h);
+    if (!white) {
+      t.globalCompositeOperation = "multiply";
+      t.fillStyle = `rgb(${r * 255},${g * 255},${b * 255})`;
+      t.fillRect(0, 0, w, h);
+      t.globalCompositeOperation = "destination-in";
+      t.drawImage(p.image, 0, 0, w, h);
+    }
+    rasters.set(key, c);
+    rasterPixels += w * h;
+    for (const [k, old] of rasters) {
+      if (rasterPixels <= RASTER_BUDGET || k === key) break;
+      rasterPixels -= old.width * old.height;
+      rasters.delete(k);
+    }
+    return c;
+  }
+
+  function roundedRect(x, y, w, h, radius) {
+    ctx.beginPath();
+    if (radius < 1) { ctx.rect(x, y, w, h); return; }
+    ctx.moveTo(x + radius, y);
+    ctx.arcTo(x + w, y, x + w, y + h, radius);
+    ctx.arcTo(x + w, y + h, x, y + h, radius);
+    ctx.arcTo(x, y + h, x, y, radius);
+    ctx.arcTo(x, y, x + w, y, radius);
+    ctx.closePath();
+  }
+
+  // ---- Drawing the list (the row layout is luma_web_items' in WebFront.cpp) ----
+  const ROW = 23;
+  function drawItems() {
+    const countPtr = M._malloc(4);
+    const itemsPtr = M._luma_web_items(countPtr);
+    const count = M.HEAP32[countPtr >> 2];
+    const damagePtr = M._luma_web_damage(countPtr);
+    const parts = M.HEAP32[countPtr >> 2];
+    M._free(countPtr);
+    const d = M.HEAPF64.subarray(itemsPtr >> 3, (itemsPtr >> 3) + count * ROW);
+    const damage = M.HEAP32.subarray(damagePtr >> 2, (damagePtr >> 2) + parts * 4);
+
+    ctx.save();
+    ctx.beginPath();
+    for (let i = 0; i < parts; i++) ctx.rect(damage[4 * i], damage[4 * i + 1], damage[4 * i + 2], damage[4 * i + 3]);
+    ctx.clip();
+    for (let i = 0; i < count; i++) {
+      const o = i * ROW;
+      const kind = d[o], x = d[o + 1], y = d[o + 2], w = d[o + 3], h = d[o + 4];
+      const r = d[o + 9], g = d[o + 10], b = d[o + 11], a = d[o + 12];
+      const fill = d[o + 13], flip = d[o + 14], rw = d[o + 15], rh = d[o + 16], corner = d[o + 17];
+      const str = d[o + 21] > 0 ? M.UTF8ToString(d[o + 20], d[o + 21]) : "";
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(d[o + 5], d[o + 6], d[o + 7], d[o + 8]);
+      ctx.clip();
+      ctx.globalAlpha = Math.max(0, Math.min(1, a));
+      const colour = `rgb(${r * 255},${g * 255},${b * 255})`;
+      if (kind === 1) {  // a picture
+        const p = picture(str);
+        if (p.state === "ready") {
+          ctx.beginPath();
+          ctx.rect(x, y, w, h);
+          ctx.clip();
+          const image = raster(p, str, rw, rh, r, g, b);
+          if (flip) {
+            ctx.translate(x + w, y);
+            ctx.scale(-1, 1);
+            ctx.drawImage(image, 0, 0, rw, rh);
+          } else {
+            ctx.drawImage(image, x, y, rw, rh);
+          }
+        } else if (p.state === "missing") {
+          ctx.fillStyle = colour;
+          roundedRect(x, y, w, h, corner);
+          ctx.fill();
+        }
+      } else if (kind === 2) {  // text
+        const px = d[o + 18], bold = d[o + 19] % 2, align = Math.floor(d[o + 19] / 2), wrap = d[o + 22];
+        const l = layout(str, px, bold, wrap);
+        ctx.fillStyle = colour;
+        ctx.textBaseline = "alphabetic";
+        const lh = lineHeight(px);
+        for (let k = 0; k < l.lines.length; k++) {
+          const lw = ctx.measureText(l.lines[k]).width;
+          const lx = align === 0 ? 0 : align === 1 ? (l.width - lw) / 2 : l.width - lw;
+          ctx.fillText(l.lines[k], x + lx, y + k * lh + Math.round(px * 0.928));
+        }
+      } else {  // a rectangle, its corners rounded, its left part shown
+        ctx.fillStyle = colour;
+        if (corner > 0) {
+          ctx.beginPath();
+          ctx.rect(x, y, w, h);
+          ctx.clip();
+          roundedRect(x, y, rw || w, rh || h, corner);
+        } else {
+          ctx.beginPath();
+          ctx.rect(x, y, w, h);
+        }
+        ctx.fill();
+      }
+      ctx.restore();
+    }
+    ctx.restore();
+  }
+
+  // ---- The frame loop: the game runs every frame, the canvas is drawn when it changed ----
+  let lastTime = 0;
+  function resize() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(stage.clientWidth * dpr)), h = Math.max(1, Math.round(stage.clientHeight * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      M._luma_web_redraw();
+    }
+  }
+  function frame(now) {
+    const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25) : 1 / 60;
+    lastTime = now;
+    resize();
+    const began = performance.now();
+    const changed = M._luma_web_frame(dt, canvas.width, canvas.height);
+    stats.frames++;
+    const drawing = performance.now();
+    if (changed > 0) drawItems();
+    const end = performance.now();
+    stats.recent.push([end - began, changed > 0, end - drawing]);
+    if (stats.recent.length > 1000) stats.recent.splice(0, 500);
+    if (changed > 0) {
+      stats.drawn++;
+      if (!stats.firstFrameAt) {
+        stats.firstFrameAt = performance.now();
+        document.getElementById("loading").remove();
+      }
+    }
+    requestAnimationFrame(frame);
+  }
+
+  // ---- Input ----
+  function devicePoint(e) {
+    const rect = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+    return [(e.clientX - rect.left) * dpr, (e.clientY - rect.top) * dpr];
+  }
+  function pointer(phase) {
+    return (e) => {
+      if (!M) return;
+      if (phase === 0) {
+        startAudio();
+        canvas.setPointerCapture(e.pointerId);
+      }
+      const [x, y] = devicePoint(e);
+      M._luma_web_pointer(e.pointerType === "touch" ? 1 : 0, phase, e.pointerId, x, y);
+    };
+  }
+  canvas.addEventListener("pointerdown", pointer(0));
+  canvas.addEventListener("pointermove", pointer(1));
+  canvas.addEventListener("pointerup", pointer(2));
+  canvas.addEventListener("pointercancel", pointer(2));
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  // The pointer events are the input; the browser's own reaction to a press (moving the
+  // focus away from the keyboard's field, mouse events made from touches) stays out.
+  canvas.addEventListener("mousedown", (e) => e.preventDefault());
+  canvas.addEventListener("touchstart", (e) => e.preventDefault(), {passive: false});
+
+  // The hidden field: placed over the game's field, focused to raise the phone's keyboard.
+  let typingOn = false, composing = false;
+  function textInput(on, x, y, w, h) {
+    typingOn = !!on;
+    const dpr = window.devicePixelRatio || 1;
+    if (on) {
+      Object.assign(typing.style, {left: x / dpr + "px", top: y / dpr + "px", width: w / dpr + "px", height: h / dpr + "px"});
+      typing.value = "";
+      typing.focus({preventScroll: true});
+    } else {
+      typing.value = "";
+      typing.blur();
+    }
+  }
+  function text(what, str) {
+    const bytes = new TextEncoder().encode(str + "\0");
+    const ptr = M._malloc(bytes.length);
+    M.HEAPU8.set(bytes, ptr);
+    const taken = M._luma_web_text(what, ptr);
+    M._free(ptr);
+    return taken;
+  }
+  typing.addEventListener("compositionstart", () => { composing = true; });
+  typing.addEventListener("compositionupdate", (e) => text(1, e.data || ""));
+  typing.addEventListener("compositionend", (e) => {
+    composing = false;
+    text(1, "");
+    if (e.data) text(0, e.data);
+    typing.value = "";
+  });
+  typing.addEventListener("input", (e) => {
+    if (composing || e.isComposing) return;
+    if (e.inputType === "insertText" || e.inputType === "insertReplacementText" || e.inputType === "insertFromPaste") {
+      if (e.data) text(0, e.data);
+      else if (typing.value) text(0, typing.value);
+    }
+    typing.value = "";
+  });
+  typing.addEventListener("keydown", (e) => {
+    if (composing || e.isComposing) return;
+    const key = {Backspace: 2, Enter: 3, Escape: 4}[e.key];
+    if (key && text(key, "")) e.preventDefault();
+  });
+  typing.addEventListener("blur", () => {
+    // The phone's own "hide keyboard" ends typing as Enter would.
+    if (typingOn && M) text(3, "");
+  });
+
+  // ---- Sound: Web Audio, started by the first tap, quiet while the page is hidden ----
+  let audio = null;
+  const clips = new Map();  // file -> Promise<AudioBuffer>
+  const voices = new Map();  // id -> {source, gain, buffer, startedAt, offset, loop, paused}
+  // Until the first tap nothing can sound: what the game asks to play waits, without the
+  // cost of an audio context or of decoding at start.
+  const waiting = new Map();  // id -> [file, loop, volume]
+  function startAudio() {
+    if (!audio) {
+      audio = new AudioContext();
+      for (const [id, [file, loop, volume]] of waiting) playSound(0, id, file, loop, volume);
+      waiting.clear();
+    }
+    if (audio.state === "suspended" && document.visibilityState === "visible") audio.resume();
+  }
+  function clip(file) {
+    let p = clips.get(file);
+    if (!p) {
+      const bytes = M.FS.readFile(file);
+      p = audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+      clips.set(file, p);
+    }
+    return p;
+  }
+  function stopVoice(v) {
+    if (v.source) { v.source.onended = null; try { v.source.stop(); } catch (e) {} v.source = null; }
+  }
+  function startVoice(id, v) {
+    const source = audio.createBufferSource();
+    source.buffer = v.buffer;
+    source.loop = v.loop;
+    source.connect(v.gain);
+    source.onended = () => { if (voices.get(id) === v && !v.loop) voices.delete(id); };
+    v.startedAt = audio.currentTime - v.offset;
+    source.start(0, v.offset % v.buffer.duration);
+    v.source = source;
+  }
+  function playSound(op, id, file, loop, volume) {
+    if (!audio) {
+      if (op === 0 && loop) waiting.set(id, [file, loop, volume]);  // a short effect is past by then
+      else waiting.delete(id);
+      return;
+    }
+    const v = voices.get(id);
+    if (op === 0) {
+      if (v && v.paused) {  // play after pause continues where it stopped
+        v.paused = false;
+        startVoice(id, v);
+        return;
+      }
+      if (v) { stopVoice(v); voices.delete(id); }
+      clip(file).then((buffer) => {
+        const gain = audio.createGain();
+        gain.gain.value = volume;
+        gain.connect(audio.destination);
+        const nv = {buffer, gain, offset: 0, loop: !!loop, paused: false, source: null};
+        voices.set(id, nv);
+        startVoice(id, nv);
+      }, () => console.warn("lumavila: cannot play " + file));
+    } else if (v && op === 1) {
+      if (!v.paused) { v.offset = audio.currentTime - v.startedAt; stopVoice(v); v.paused = true; }
+    } else if (v) {
+      stopVoice(v);
+      voices.delete(id);
+    }
+  }
+
+  // ---- Leaving the page: save, and be quiet ----
+  function autosave() {
+    if (M) M.ccall("luma_web_call", "number", ["string"], [AUTOSAVE]);
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") {
+      autosave();
+      if (audio) audio.suspend();
+    } else if (audio && audio.state === "suspended" && voices.size) {
+      audio.resume();
+    }
+  });
+  window.addEventListener("pagehide", autosave);
+
+  // ---- Portrait: ask to turn the phone, or play letterboxed ----
+  function portraitPrompt(language) {
+    try {
+      const rows = JSON.parse(new TextDecoder().decode(M.FS.readFile("/assets/Texts/Textos.json")));
+      const column = language.toLowerCase().startsWith("pt") ? "_ptBR" : "_eng";
+      const say = (key) => (rows.find((r) => r._filter === key) || {})[column] || "";
+      document.getElementById("turn-text").textContent = say("GIRE_O_TELEFONE");
+      document.getElementById("turn-play").textContent = say("JOGAR_ASSIM");
+    } catch (e) {
+      console.warn("lumavila: no texts for the portrait prompt", e);
+    }
+    document.getElementById("turn-play").addEventListener("click", () => document.body.classList.add("letterboxed"));
+    document.getElementById("turn").classList.add("ready");
+  }
+
+  // ---- Start ----
+  async function loadFont(file, weight) {
+    const bytes = M.FS.readFile(file);
+    const face = new FontFace(FONT, bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength), {weight});
+    document.fonts.add(await face.load());
+  }
+  async function start() {
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumavila: no offline copy", e));
+    }
+    // The browser's storage takes a while to open the first time: it opens while the game
+    // downloads (closed at once, so that the copy's own opening can set it up).
+    try {
+      const early = indexedDB.open("/save");
+      early.onsuccess = () => early.result.close();
+    } catch (e) {
+      // no storage: the copy says so later
+    }
+    const hooks = {
+      log: (error, line) => (error ? console.error(line) : console.log(line)),
+      openUrl: (url) => window.open(url, "_blank", "noopener"),
+      saveCommitted, measure, textInput, audio: playSound,
+    };
+    M = await createLumavila({luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)});
+    performance.mark("lumavila-module");
+    M.FS.mkdir("/save");
+    M.FS.mount(M.IDBFS, {}, "/save");
+    await new Promise((resolve) => M.FS.syncfs(true, (error) => {
+      if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
+      resolve();
+    }));
+    performance.mark("lumavila-saves");
+    await Promise.all([loadFont("/assets/Fonts/DejaVuSans.ttf", "normal"), loadFont("/assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+    performance.mark("lumavila-fonts");
+    const language = navigator.language || "en";
+    if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
+    performance.mark("lumavila-started");
+    portraitPrompt(language);
+    requestAnimationFrame(frame);
+  }
+
+  // For the browser tests and the curious: the game's state, and the runner's commands.
+  window.lumavila = {
+    stats,
+    command: (line) => M.ccall("luma_web_command", "string", ["string"], [line]),
+    ready: () => !!stats.firstFrameAt,
+    module: () => M,
+  };
+  start().catch((e) => console.error("lumavila: the game could not start", e));
+})();
