@@ -100,18 +100,15 @@ int main(int argc, char** argv) {
     luma::FolderLock lock(dataDir);
     if (lock.busy()) {
         std::cerr << "lumavila: " << lock.error() << "; close it first\n";
-#ifdef LUMA_HAVE_WINDOW
-        // Started from a desktop, nobody reads standard error.
-        if (!headless && !scriptGiven)
-            luma::showStartupMessage("Lumavila", lock.error() + "; close it first.");
-#endif
-        return 1;
+        // Started from a desktop nobody reads standard error: the window says it, then closes.
+        if (headless) return 1;
     }
 
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
     config.storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
+    if (lock.busy()) config.storeInUse = lock.error();
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {
@@ -168,9 +165,10 @@ int main(int argc, char** argv) {
             std::cerr << "lumavila: cannot read the script " << script << "\n";
         window.frame(dt);  // a screenshot asked for on the last line is written after this frame
         window.close();
-        return rc;
+        return engine->storeInUse() ? 1 : rc;
     }
-    return luma::runWindow(*engine, options);
+    const int rc = luma::runWindow(*engine, options);
+    return engine->storeInUse() ? 1 : rc;
 #else
     (void)fullscreen;
     (void)scriptGiven;

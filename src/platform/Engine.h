@@ -27,7 +27,10 @@ class TemplateStore;
 struct EngineConfig {
     std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
-    Services services;                // missing services are filled with headless stand-ins
+    // Another copy of the game has the store's folder: the store is not opened at all (a
+    // store in memory stands in) and storeInUse() says so, so the game can tell the player.
+    std::string storeInUse;
+    Services services;  // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
 };
 
@@ -89,6 +92,7 @@ public:
     // nothing survives the run); empty when it was.
     const std::string& storeError() const { return storeError_; }
     const std::string& storeFile() const { return storeFile_; }
+    bool storeInUse() const { return storeInUse_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
 
@@ -227,6 +231,7 @@ private:
     Ref<SceneNode> pressed_;
     std::string sceneName_;
     std::string storeError_, storeFile_;
+    bool storeInUse_ = false;
     std::string pendingScene_;
     double fixedStep_;
     double fixedAcc_ = 0;
