@@ -128,12 +128,8 @@ int main(int argc, char** argv) {
     luma::FolderLock lock(dataDir);
     if (lock.busy()) {
         std::cerr << "lumavila: " << lock.error() << "; close it first\n";
-#ifdef LUMA_HAVE_WINDOW
-        // Started from a desktop, nobody reads standard error.
-        if (!headless && !scriptGiven)
-            luma::showStartupMessage("Lumavila", lock.error() + "; close it first.");
-#endif
-        return 1;
+        // Started from a desktop nobody reads standard error: the window says it, then closes.
+        if (headless || !exportFile.empty() || !importFile.empty()) return 1;
     }
 
     const std::string storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
@@ -153,7 +149,11 @@ int main(int argc, char** argv) {
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);
     config.storeFile = storeFile;
-    config.historyFile = historyFile;
+    // A second copy opens neither file: the other copy's saves and history stay its own.
+    if (lock.busy())
+        config.storeInUse = lock.error();
+    else
+        config.historyFile = historyFile;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {
@@ -222,9 +222,10 @@ int main(int argc, char** argv) {
         window.frame(dt);  // a screenshot asked for on the last line is written after this frame
         engine->applicationQuit();
         window.close();
-        return finish(rc);
+        return engine->storeInUse() ? 1 : finish(rc);
     }
-    return finish(luma::runWindow(*engine, options));
+    const int rc = luma::runWindow(*engine, options);
+    return engine->storeInUse() ? 1 : finish(rc);
 #else
     (void)fullscreen;
     (void)reportFirstFrame;

@@ -26,6 +26,8 @@ LUMA_REGISTER(DataManager) {
     b.data("user", &DataManager::user);
     b.op("loadGame", &DataManager::loadGame);
     b.staticOp("saveUser", &DataManager::saveUser);
+    b.op("quit", &DataManager::quit);
+    b.op("tellInUse", &DataManager::tellInUse);
     b.resetStatics([] {
         DataManager::lastError.clear();
         DataManager::titleFirst = false;
@@ -40,6 +42,13 @@ void DataManager::start() {
     }
     luma::Engine& e = engine();
     // What the store found on opening is told before the game goes on.
+    if (e.storeInUse()) {
+        // Only told in the window: the game then closes without touching the other's saves.
+        tellInUse();
+        invoke("tellInUse", MessagePop::HIDE_AFTER);
+        invoke("quit", QUIT_AFTER);
+        return;
+    }
     if (!e.storeError().empty()) {
         std::string folder = std::filesystem::path(e.storeFile()).parent_path().string();
         MessagePop::showFail(texto("SEM_GRAVACAO").value_or("") + ": " + folder);
@@ -49,6 +58,14 @@ void DataManager::start() {
         MessagePop::showFail(texto("ARQUIVO_DANIFICADO"));
     }
     loadGame();
+}
+
+void DataManager::tellInUse() {
+    MessagePop::showFail(texto("OUTRA_COPIA"));
+}
+
+void DataManager::quit() {
+    engine().requestQuit();
 }
 
 void DataManager::loadGame() {

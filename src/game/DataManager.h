@@ -27,6 +27,11 @@ public:
     static bool titleFirst;
 
     void start() override;
+    void quit();
+    void tellInUse();
+
+    // The "another copy" message is shown twice (a pop-up hides after 2 s), then the game closes.
+    static constexpr double QUIT_AFTER = 4.0;
 
 private:
     static inline std::string lastError;  // empty after a save that was kept

@@ -26,6 +26,10 @@ Engine::Engine(EngineConfig config)
     if (!services_.system) services_.system = std::make_shared<FakeSystem>();
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
     try {
+        if (!config.storeInUse.empty()) {
+            storeInUse_ = true;
+            throw std::runtime_error(config.storeInUse);
+        }
         prefs_ = std::make_unique<PreferenceStore>(config.storeFile);
     } catch (const std::exception& e) {
         // The game still starts, on a store in memory, and says it cannot save.

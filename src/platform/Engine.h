@@ -30,7 +30,10 @@ struct EngineConfig {
     std::filesystem::path assetsDir;  // the folder holding Scenes/, Prefabs/, Texture/ ...
     std::string storeFile;            // SQLite file of the preference store; empty: in memory
     std::string historyFile;          // SQLite file of the save history; empty: in memory
-    Services services;                // missing services are filled with headless stand-ins
+    // Another copy of the game has the store's folder: the store is not opened at all (a
+    // store in memory stands in) and storeInUse() says so, so the game can tell the player.
+    std::string storeInUse;
+    Services services;  // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
 };
 
@@ -95,6 +98,7 @@ public:
     const std::string& storeError() const { return storeError_; }
     const std::string& storeFile() const { return storeFile_; }
     SaveHistory& history() { return *history_; }
+    bool storeInUse() const { return storeInUse_; }
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
     // Runs done once every write to the store so far is safe: at once where a commit is
@@ -262,6 +266,7 @@ private:
     Ref<SceneNode> pressed_;
     std::string sceneName_;
     std::string storeError_, storeFile_;
+    bool storeInUse_ = false;
     std::string pendingScene_;
     double fixedStep_;
     double fixedAcc_ = 0;

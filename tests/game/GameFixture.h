@@ -25,7 +25,8 @@ inline const char* kScene = R"({"name": "Root", "children": [
      {"_filter": "JOGO_NAO_GRAVADO", "_eng": "Could not save", "_ptBR": "Não foi possível salvar"},
      {"_filter": "SEM_GRAVACAO", "_eng": "Progress cannot be saved in this folder", "_ptBR": "-"},
      {"_filter": "ARQUIVO_DANIFICADO", "_eng": "The save file was damaged", "_ptBR": "-"},
-     {"_filter": "ARQUIVO_RECRIADO", "_eng": "The save file was made again", "_ptBR": "-"}]}]},
+     {"_filter": "ARQUIVO_RECRIADO", "_eng": "The save file was made again", "_ptBR": "-"},
+     {"_filter": "OUTRA_COPIA", "_eng": "Another copy is using this folder", "_ptBR": "-"}]}]},
   {"name": "UserInterface", "components": [
      {"class": "UserInterfaceController", "user": "User", "houseMenuPrefab": "HouseMenu"}]},
   {"name": "HouseMenu", "active": false, "children": [

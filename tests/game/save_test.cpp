@@ -240,6 +240,24 @@ TEST(StoreProblems, AStoreThatCannotOpenIsToldAtTheStartAndNoSaveIsCalledDone) {
     EXPECT_TRUE(std::filesystem::is_directory(folder / "lumavila.db"));
 }
 
+TEST(StoreProblems, ASecondCopyInTheWindowSaysSoAndClosesWithoutTouchingTheStore) {
+    GameWorld g;
+    const std::string golden = readGolden("household.json");
+    g.w.engine->prefs().setString("user", golden);
+    g.w.storeInUse = "another copy of the game is using the folder";
+    g.w.restart();
+    g.start();
+    EXPECT_TRUE(g.w.engine->storeInUse());
+    EXPECT_EQ(failShown(g), "Another copy is using this folder");
+    EXPECT_FALSE(g.user().house) << "the other copy's save was read";
+    g.w.seconds(DataManager::QUIT_AFTER - 0.5);
+    EXPECT_EQ(failShown(g), "Another copy is using this folder") << "shown until the game closes";
+    EXPECT_FALSE(g.w.engine->quitRequested());
+    g.w.seconds(1.0);
+    EXPECT_TRUE(g.w.engine->quitRequested());
+    EXPECT_EQ(luma::PreferenceStore(g.w.storeFile).getString("user"), std::optional<std::string>(golden));
+}
+
 TEST(StoreProblems, ADamagedStoreIsToldAndWhatItHeldIsPlayedOn) {
     GameWorld g;
     const std::string golden = readGolden("household.json");

@@ -33,6 +33,7 @@ void TestWorld::makeEngine() {
     EngineConfig cfg;
     cfg.assetsDir = dir;
     cfg.storeFile = storeFile;
+    cfg.storeInUse = storeInUse;
     cfg.services.log = log;
     cfg.services.clock = clock;
     cfg.services.system = system;

@@ -32,6 +32,7 @@ struct TestWorld {
 
     std::filesystem::path dir;  // the assets folder
     std::string storeFile;
+    std::string storeInUse;  // EngineConfig::storeInUse of the next engine
     std::shared_ptr<MemoryLog> log;
     std::shared_ptr<FixedClock> clock;
     std::shared_ptr<FakeSystem> system;

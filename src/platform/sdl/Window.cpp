@@ -239,10 +239,6 @@ void Window::frame(double dt) {
     engine_.endFrame();
 }
 
-bool showStartupMessage(const std::string& title, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
-}
-
 int runWindow(Engine& engine, const WindowOptions& options) {
     Window window(engine);
     if (!window.open(options)) {

@@ -34,10 +34,6 @@ struct WindowOptions {
 // line and returns non-zero when no display is available (pointing at --headless).
 int runWindow(Engine& engine, const WindowOptions& options);
 
-// A message in a small window of its own, for what stops the game before its window
-// opens; returns when the player closes it. False when there is no display to show it on.
-bool showStartupMessage(const std::string& title, const std::string& text);
-
 class Renderer;
 class InputMapper;
 class WindowCapture;
