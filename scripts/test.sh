@@ -25,10 +25,11 @@ if command -v ccache >/dev/null; then
     if mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ]; then launcher=ccache; fi
 fi
 
-# The trees build side by side and overlap most of the time: each gets half the cores, and
-# no more compilers than the free memory holds for three trees at once (a compiler of
+# The trees build side by side and overlap most of the time: each gets half the cores (all
+# of them on a small machine, where a compiler waiting for the disk leaves a core idle),
+# and no more compilers than the free memory holds for three trees at once (a compiler of
 # this code takes up to about 0.7 GB).
-build_jobs=$(((jobs + 1) / 2))
+build_jobs=$((jobs < 4 ? jobs : (jobs + 1) / 2))
 mem_jobs=$(($(awk '/^MemAvailable:/ {print $2}' /proc/meminfo) / (3 * 700 * 1024)))
 [ "$mem_jobs" -ge 1 ] || mem_jobs=1
 [ "$build_jobs" -le "$mem_jobs" ] || build_jobs=$mem_jobs
