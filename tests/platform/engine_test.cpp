@@ -797,3 +797,20 @@ TEST(EngineContacts, ReportedWhenShapesStartToOverlapOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any class will do: what is checked is the name taken twice.
+class SecondContactLog : public SceneComponent {
+public:
+    const ClassInfo& classInfo() const override { return *Registry::instance().find("ContactLog"); }
+    static void describe(ClassBuilder<SecondContactLog>&) {}
+};
+
+TEST(EngineRegistry, ASecondClassUnderATakenNameStopsTheGame) {
+    EXPECT_DEATH(Registry::instance().define<SecondContactLog>("ContactLog"),
+                 "two classes are registered as ContactLog");
+    EXPECT_EQ(Registry::instance().find("ContactLog")->name, "ContactLog");
+}
+
+}  // namespace
