@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
-# virtual display), the same suite under address and undefined-behaviour sanitizers, and
-# each fuzzer for a bounded time. Exits non-zero on the first failure.
+# virtual display), the same suite under address and undefined-behaviour sanitizers, the
+# threaded tests under the thread sanitizer, and each fuzzer for a bounded time. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,6 +22,17 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMA_SANITIZE=ON -DLUMA_WIND
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+echo "== thread sanitizer (the threaded tests)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_TSAN=ON -DLUMA_WINDOW=ON -DLUMA_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_platform test_window test_proof
+# The worker pool, the restore's copies, the compositor and the window with its rasteriser;
+# the window on SDL's offscreen driver, which needs no display.
+export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
+./build-tsan/test_platform
+env -u DISPLAY ./build-tsan/test_window
+./build-tsan/test_proof --gtest_filter='LargeRestore.*'
+unset TSAN_OPTIONS
 
 if [ -d fuzz ] && ls fuzz/*.cpp >/dev/null 2>&1; then
     echo "== fuzzing (${fuzz_seconds}s each)"
