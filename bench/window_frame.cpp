@@ -1,7 +1,12 @@
-// Frame time of the window front end: a full 1280 x 720 frame of 500 pictures and 200
-// labels, each measured beside an empty frame in the same run, offscreen (or on $DISPLAY).
-// "Software" is SDL's own renderer; "Default" is what the window picks (a GPU's GL, or the
-// software renderer when GL would be drawn by the CPU; SDL_RENDER_DRIVER=opengl forces GL).
+// Frame time of the window front end: a 1280 x 720 frame of 500 pictures and 200 labels,
+// offscreen (or on $DISPLAY), beside an empty frame in the same run:
+// - "Moving": the whole scene moves by a pixel each frame, so every pixel is composed
+//   and shown again (the most a frame draws);
+// - "Still": nothing changes, so nothing is composed or shown;
+// - "Textures": SDL's software renderer drawing the list with its own textures, the whole
+//   frame each time anything changed (the path a GPU renderer takes).
+// Left out: rasterising (done once before the frames measured) and the engine's own work
+// (the scene has no components that update).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -21,11 +26,18 @@ const char* kSprites[] = {"Texture/Items/CAMA", "Texture/Items/SOFA", "Texture/I
                           "Texture/UI/button",  "Texture/Food/pizza", "Texture/Characters/ana/idle",
                           "Texture/Items/GATO"};
 
-void frames(benchmark::State& state, int pictures, int labels, bool software) {
+enum class Mode { Moving, Still, Textures };
+
+void frames(benchmark::State& state, int pictures, int labels, Mode mode) {
     EngineConfig cfg;
     cfg.assetsDir = LUMA_SOURCE_ASSETS;
     Engine engine(std::move(cfg));
     SceneNode* root = engine.createNode("Root");
+    if (pictures == 1) {
+        auto* img = root->addComponent<ImageWidget>();
+        img->size = {1282, 722};
+        pictures = 0;
+    }
     for (int i = 0; i < pictures; ++i) {
         SceneNode* n = engine.createNode("P" + std::to_string(i), root);
         n->setLocalPosition(
@@ -46,7 +58,9 @@ void frames(benchmark::State& state, int pictures, int labels, bool software) {
     Window window(engine);
     WindowOptions o;
     o.hidden = true;
-    o.softwareRenderer = software;
+    o.softwareRenderer = true;
+    o.textureDrawing = mode == Mode::Textures;
+    o.pictureWait = -1;
     o.audioDriver = "dummy";
     o.dataDir = std::filesystem::temp_directory_path().string();
     if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
@@ -55,28 +69,33 @@ void frames(benchmark::State& state, int pictures, int labels, bool software) {
         return;
     }
     window.frame(1.0 / 60);  // rasterises everything once; the frames measured reuse it
-    for (auto _ : state) window.frame(1.0 / 60);
+    float x = 0;
+    for (auto _ : state) {
+        if (mode != Mode::Still) root->setLocalPosition({x = 1 - x, 0, 0});
+        window.frame(1.0 / 60);
+    }
     state.counters["vsync"] = window.vsync() ? 1 : 0;
 }
 
-void BM_EmptyFrameSoftware(benchmark::State& s) {
-    frames(s, 0, 0, true);
+// The baseline: a scene of one full-frame rectangle that moves, so the whole frame is
+// composed and shown each time with the least to compose.
+void BM_EmptyFrame(benchmark::State& s) {
+    frames(s, 1, 0, Mode::Moving);
 }
-void BM_Frame500Sprites200LabelsSoftware(benchmark::State& s) {
-    frames(s, 500, 200, true);
+void BM_Frame500Sprites200LabelsMoving(benchmark::State& s) {
+    frames(s, 500, 200, Mode::Moving);
 }
-void BM_EmptyFrameDefault(benchmark::State& s) {
-    frames(s, 0, 0, false);
+void BM_Frame500Sprites200LabelsStill(benchmark::State& s) {
+    frames(s, 500, 200, Mode::Still);
 }
-void BM_Frame500Sprites200LabelsDefault(benchmark::State& s) {
-    frames(s, 500, 200, false);
+void BM_Frame500Sprites200LabelsTextures(benchmark::State& s) {
+    frames(s, 500, 200, Mode::Textures);
 }
 
 }  // namespace
 
-#define LUMA_FRAME_BENCH(f) \
-    BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(5)->ReportAggregatesOnly(true)
-LUMA_FRAME_BENCH(BM_EmptyFrameSoftware);
-LUMA_FRAME_BENCH(BM_Frame500Sprites200LabelsSoftware);
-LUMA_FRAME_BENCH(BM_EmptyFrameDefault);
-LUMA_FRAME_BENCH(BM_Frame500Sprites200LabelsDefault);
+#define LUMA_FRAME_BENCH(f) BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(200)
+LUMA_FRAME_BENCH(BM_EmptyFrame);
+LUMA_FRAME_BENCH(BM_Frame500Sprites200LabelsMoving);
+LUMA_FRAME_BENCH(BM_Frame500Sprites200LabelsStill);
+LUMA_FRAME_BENCH(BM_Frame500Sprites200LabelsTextures);

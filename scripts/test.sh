@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
 # virtual display), the same suite under address and undefined-behaviour sanitizers, each
-# fuzzer for a bounded time, the Debian package installed into an empty folder, and the
+# fuzzer for a bounded time, the threaded tests under the thread sanitizer, the Debian package installed into an empty folder, and the
 # web build (its runner under node, its page in headless Chromium).
 #
 # The independent phases run side by side, each into its own log under build-logs/; a
@@ -99,6 +99,17 @@ package() {
     bash scripts/check-package.sh build-package
 }
 
+# The threaded tests under the thread sanitizer: the worker pool, the restore's copies, the
+# compositor and the window with its rasteriser (on SDL's offscreen driver, no display).
+tsan() {
+    configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_TSAN=ON -DLUMA_WINDOW=ON -DLUMA_BENCH=OFF
+    build build-tsan --target test_platform test_window test_proof
+    export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
+    ./build-tsan/test_platform --gtest_brief=1
+    env -u DISPLAY ./build-tsan/test_window --gtest_brief=1
+    ./build-tsan/test_proof --gtest_brief=1 --gtest_filter='LargeRestore.*'
+}
+
 # The web version: built beside the rest; its end-to-end suite and the byte-for-byte check
 # against the native runner wait for the release tree, then the browser tests run.
 web() {
@@ -128,6 +139,7 @@ start release release
 start sanitizers-and-fuzzers sanitizers_and_fuzzers
 start package package
 start web web
+start thread-sanitizer tsan
 echo "== side by side: ${phase_of[*]} (logs in $logs/; $build_jobs compilers each, tests on $jobs cores)"
 
 failed=()

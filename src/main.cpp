@@ -12,6 +12,7 @@
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
+#include "platform/sdl/WindowServices.h"
 #endif
 
 namespace {
@@ -190,14 +191,33 @@ int main(int argc, char** argv) {
     luma::installQuitSignals();
 
     if (headless) {
+#ifdef LUMA_HAVE_WINDOW
+        // Screenshots are drawn on the CPU as the window would show them, no display needed.
+        auto shots =
+            std::make_shared<luma::OffscreenCapture>(*engine, std::filesystem::path(dataDir) / "screenshots");
+        engine->services().screen = shots;
+        luma::HeadlessRunner runner(*engine, dt, [&](double step) {
+            engine->tick(step);
+            shots->flush();
+            engine->endFrame();
+        });
+#else
         luma::HeadlessRunner runner(*engine, dt);
-        if (script == "-") return finish(runner.run(std::cin, std::cout, std::cerr));
-        std::ifstream in(script);
-        if (!in) {
+#endif
+        int rc = 2;
+        std::ifstream in;
+        if (script == "-") {
+            rc = runner.run(std::cin, std::cout, std::cerr);
+        } else if (in.open(script); in) {
+            rc = runner.run(in, std::cout, std::cerr);
+        } else {
             std::cerr << "lumavila: cannot read the script " << script << "\n";
             return 2;
         }
-        return finish(runner.run(in, std::cout, std::cerr));
+#ifdef LUMA_HAVE_WINDOW
+        shots->flush();  // a screenshot asked for on the last line
+#endif
+        return finish(rc);
     }
 #ifdef LUMA_HAVE_WINDOW
     luma::WindowOptions options;

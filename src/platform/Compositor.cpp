@@ -265,10 +265,21 @@ void Compositor::draw(const std::vector<DrawCommand>& commands, const Framebuffe
                       const std::vector<PixelRect>& parts) {
     if (!out.pixels || out.w <= 0 || out.h <= 0) return;
     const PixelRect whole{0, 0, out.w, out.h};
+    // Parts that overlap are joined: two threads must never draw the same pixel.
     std::vector<PixelRect> cut;
     for (const PixelRect& p : parts.empty() ? std::vector<PixelRect>{whole} : parts) {
         PixelRect r = intersect(p, whole);
-        if (!r.empty()) cut.push_back(r);
+        if (r.empty()) continue;
+        for (size_t i = 0; i < cut.size();) {
+            if (intersect(cut[i], r).empty()) {
+                ++i;
+                continue;
+            }
+            r = unite(r, cut[i]);
+            cut.erase(cut.begin() + static_cast<long>(i));
+            i = 0;
+        }
+        cut.push_back(r);
     }
     // The rows of every part one after another, handed out in slices: a slice that spans
     // two parts draws its rows of each.

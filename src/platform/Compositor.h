@@ -47,7 +47,8 @@ void unpremultiplyPixels(uint32_t* px, size_t n);
 class Compositor {
 public:
     // Draws the commands in order, later ones on top, into the parts of the frame given
-    // (all of it when none are); what lies outside them is left as it was.
+    // (all of it when none are; parts that overlap are drawn as the one holding both);
+    // what lies outside them is left as it was.
     static void draw(const std::vector<DrawCommand>& commands, const Framebuffer& out,
                      const std::vector<PixelRect>& parts = {});
     // The same, for rows [y0, y1) of one part only: what one band does.

@@ -22,8 +22,10 @@ Engine::Engine(EngineConfig config)
     : assets_(config.assetsDir), services_(std::move(config.services)), fixedStep_(config.fixedStep) {
     if (!services_.log) services_.log = makeStderrLog();
     if (!services_.clock) services_.clock = makeSystemClock();
-    if (!services_.screen) services_.screen = std::make_shared<RecordingCapture>();
-    if (!services_.system) services_.system = std::make_shared<FakeSystem>();
+    // Without the real services given: no screen to capture (a screenshot says it was not
+    // taken), and the desktop's system with a device id of this run's own.
+    if (!services_.screen) services_.screen = std::make_shared<NoScreen>();
+    if (!services_.system) services_.system = makeDesktopSystem("", "", [this] { requestQuit(); });
     if (!services_.audio) services_.audio = std::make_shared<SilentAudio>();
     try {
         if (!config.storeInUse.empty()) {

@@ -1,5 +1,8 @@
 #include "platform/Registry.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/Engine.h"
 
 namespace luma {
@@ -20,6 +23,11 @@ bool ClassInfo::isA(std::string_view className) const {
     for (auto& l : lineage)
         if (l == className) return true;
     return false;
+}
+
+void Registry::duplicateClass(const char* name) {
+    std::fprintf(stderr, "lumavila: two classes are registered as %s\n", name);
+    std::abort();
 }
 
 Registry& Registry::instance() {

@@ -447,6 +447,9 @@ class Registry {
 public:
     static Registry& instance();
     const ClassInfo* find(std::string_view name) const;
+    // Registers a class under its name. A second class under a name already taken is a
+    // mistake in the program (scene data would get the wrong one): it stops at start,
+    // saying which name.
     template <class C>
     const ClassInfo& define(const char* name);
     // Puts every class's static fields back to their first-use values: a new run.
@@ -454,6 +457,7 @@ public:
     std::vector<const ClassInfo*> all() const;
 
 private:
+    [[noreturn]] static void duplicateClass(const char* name);
     std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
 };
 
@@ -596,7 +600,7 @@ const ClassInfo& Registry::define(const char* name) {
     ClassBuilder<C> b(*info);
     C::describe(b);
     ClassInfo& ref = *info;
-    classes_[name] = std::move(info);
+    if (!classes_.emplace(name, std::move(info)).second) duplicateClass(name);
     return ref;
 }
 

@@ -16,11 +16,13 @@
 //   onDestroy()  when the node is really deleted at the end of the frame.
 //   onApplicationPause(paused), onApplicationQuit(): when the app is sent to the
 //                background or back, and once when it is about to end (any way out).
-// Pointer and contact callbacks run between the fixed steps and update().
+// Contact callbacks run right after each fixed step. Pointer callbacks run as the front
+// end hands the input in, before the frame's tick: the window handles its events first
+// and then ticks; the headless runner's press, release and click run between frames.
 //
-// Frame order (Engine::tick then Engine::endFrame): starts, fixed steps (+ contacts),
-// starts, queued pointer input, update, due delayed calls, routines waiting a frame or
-// seconds; [the front end draws]; routines waiting for the end of the frame; destruction.
+// Frame order: [pointer input], then Engine::tick: starts, fixed steps (+ contacts),
+// starts, update, due delayed calls, routines waiting a frame or seconds; [the front end
+// draws]; then Engine::endFrame: routines waiting for the end of the frame; destruction.
 // Each phase walks a snapshot, so callbacks may add, move or destroy nodes freely.
 //
 // Destroying is always deferred: a destroyed node stays readable until the end of the

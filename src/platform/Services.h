@@ -139,6 +139,12 @@ public:
     }
 };
 
+// No screen to capture: every screenshot is refused.
+class NoScreen : public ScreenCapture {
+public:
+    bool capture(const std::string&) override { return false; }
+};
+
 class SilentAudio : public Audio {
 public:
     void play(SoundSource&) override {}

@@ -626,3 +626,25 @@ dump
 }
 
 }  // namespace
+
+#ifdef LUMA_HAVE_WINDOW
+// Headless, a screenshot is the frame drawn as the window would show it: a real PNG of the
+// canvas's size, the title's pixels in it.
+TEST(Headless, AScreenshotIsARealPicture) {
+    auto dir = e2e::freshDir("headless-shot");
+    auto run = e2e::runGame(dir, "frames 2\nscreenshot title.png\nframes 1\nscreenshot last.png\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    for (const char* name : {"title.png", "last.png"}) {
+        std::string png = e2e::readAll(dir / "screenshots" / name);
+        ASSERT_GT(png.size(), 10'000u) << name;  // a drawn frame, not a blank one
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        auto be32 = [&](size_t at) {
+            return (static_cast<unsigned char>(png[at]) << 24) |
+                   (static_cast<unsigned char>(png[at + 1]) << 16) |
+                   (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        };
+        EXPECT_EQ(be32(16), 1280u);
+        EXPECT_EQ(be32(20), 720u);
+    }
+}
+#endif

@@ -796,3 +796,20 @@ TEST(CutText, CutsWholeCharactersAndSaysItWasCut) {
     };
     for (const Case& c : cases) EXPECT_EQ(luma::cutText(c.text, c.max), c.shown) << c.text << " / " << c.max;
 }
+
+namespace {
+
+// Any class will do: what is checked is the name taken twice.
+class SecondContactLog : public SceneComponent {
+public:
+    const ClassInfo& classInfo() const override { return *Registry::instance().find("ContactLog"); }
+    static void describe(ClassBuilder<SecondContactLog>&) {}
+};
+
+TEST(EngineRegistry, ASecondClassUnderATakenNameStopsTheGame) {
+    EXPECT_DEATH(Registry::instance().define<SecondContactLog>("ContactLog"),
+                 "two classes are registered as ContactLog");
+    EXPECT_EQ(Registry::instance().find("ContactLog")->name, "ContactLog");
+}
+
+}  // namespace

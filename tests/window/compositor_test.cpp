@@ -290,7 +290,7 @@ TEST(Compositor, PartsDrawnAgainMatchTheWholeFrameAndLeaveTheRest) {
     // Parts of every shape: a few rows (drawn on the calling thread), a tall one, one off
     // the frame's edge, and one row.
     const std::vector<PixelRect> parts{
-        {5, 5, 30, 7}, {120, 0, 40, 200}, {280, 190, 50, 50}, {0, 100, 300, 1}};
+        {5, 5, 30, 7}, {120, 0, 40, 200}, {280, 190, 50, 50}, {0, 100, 110, 1}};
     Buffer some(300, 200);
     std::fill(some.px.begin(), some.px.end(), 0xFF123456u);
     Compositor::draw(list, some.fb(), parts);
@@ -302,7 +302,11 @@ TEST(Compositor, PartsDrawnAgainMatchTheWholeFrameAndLeaveTheRest) {
             ASSERT_EQ(some.at(x, y), inside ? whole.at(x, y) : 0xFF123456u) << x << "," << y;
             drawn += inside;
         }
-    EXPECT_EQ(drawn, 30 * 7 + 40 * 200 + 20 * 10 + 300 - 40);
+    EXPECT_EQ(drawn, 30 * 7 + 40 * 200 + 20 * 10 + 110);
+    // Overlapping parts are drawn as one: the pixels are still the whole frame's.
+    Buffer joined(300, 200);
+    Compositor::draw(list, joined.fb(), {{0, 0, 200, 120}, {100, 100, 200, 100}});
+    EXPECT_EQ(joined.px, whole.px);
 }
 
 TEST(Compositor, DrawingRasterisedInStripsMatchesItDrawnWhole) {

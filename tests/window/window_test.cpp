@@ -785,3 +785,42 @@ TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
+
+namespace {
+
+std::vector<std::string> frameOrder;
+
+// Writes its pointer callbacks and its frame callbacks, in the order they come.
+class OrderProbe : public SceneComponent {
+    LUMA_COMPONENT(OrderProbe)
+public:
+    void fixedUpdate() override { note("fixed"); }
+    void update() override { note("update"); }
+    void onPointerDown() override { frameOrder.push_back("down"); }
+    void onPointerUp() override { frameOrder.push_back("up"); }
+    // A frame's callbacks of one kind are written once.
+    void note(const char* what) {
+        if (frameOrder.empty() || frameOrder.back() != what) frameOrder.push_back(what);
+    }
+};
+LUMA_REGISTER(OrderProbe) {
+    b.receivesPointer();
+}
+
+TEST(WindowInput, PointerInputRunsBeforeTheFramesTick) {
+    WindowWorld ww;
+    ASSERT_NE(ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Pad", "components": [
+        {"class": "ImageWidget", "size": [200, 200], "raycast": true}, {"class": "OrderProbe"}]}]})"),
+              nullptr);
+    ww.open();
+    ww.win.frame(0.05);
+    frameOrder.clear();
+    ww.mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+    ww.win.frame(0.05);  // two fixed steps
+    ww.mouse(SDL_MOUSEBUTTONUP, 640, 360);
+    ww.win.frame(0.01);  // none
+    EXPECT_EQ(frameOrder, (std::vector<std::string>{"down", "fixed", "update", "up", "update"}));
+}
+
+}  // namespace

@@ -63,6 +63,51 @@ void WindowCapture::flush(Renderer& renderer) {
     SDL_FreeSurface(shot);
 }
 
+OffscreenCapture::OffscreenCapture(Engine& engine, std::filesystem::path folder)
+    : engine_(engine), files_(std::move(folder), engine.log()) {}
+
+OffscreenCapture::~OffscreenCapture() {
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    if (started_) {
+        IMG_Quit();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool OffscreenCapture::capture(const std::string& fileName) {
+    if (!open()) return false;
+    return files_.capture(fileName);
+}
+
+bool OffscreenCapture::open() {
+    if (renderer_) return true;
+    if (failed_) return false;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetMainReady();
+    started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (started_) {
+        IMG_Init(IMG_INIT_PNG);
+        window_ = SDL_CreateWindow("Lumavila", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    }
+    if (!window_ || !SDL_GetWindowSurface(window_)) {
+        engine_.log().error(std::string("screenshot: no offscreen surface: ") + SDL_GetError());
+        failed_ = true;
+        return false;
+    }
+    renderer_ = std::make_unique<Renderer>(window_, nullptr, engine_.assets(), engine_.log(),
+                                           Renderer::findFontDir(engine_.assets()));
+    renderer_->setPictureWait(-1);  // a screenshot shows every picture
+    return true;
+}
+
+void OffscreenCapture::flush() {
+    if (!renderer_ || !files_.pending()) return;
+    renderer_->draw(engine_, {}, true);
+    files_.flush(*renderer_);
+}
+
 // ---- Sound ----
 
 WindowAudio::WindowAudio(const Assets& assets, Log& log) : assets_(assets), log_(log) {

@@ -12,6 +12,7 @@
 #include "platform/Services.h"
 
 struct SDL_Renderer;
+struct SDL_Window;
 struct Mix_Chunk;
 
 namespace luma {
@@ -94,5 +95,34 @@ private:
 bool isOpenableUrl(const std::string& url);
 // "pt_BR" (SDL's language and country) as a language tag "pt-BR"; "" when unreadable.
 std::string localeTag(const char* language, const char* country);
+
+}  // namespace luma
+
+namespace luma {
+
+class Renderer;
+
+// The screen capture without a window (the headless runner): the frame is drawn on the
+// CPU, into an offscreen surface of SDL's (no display needed), as the window would show it
+// at 1280 x 720, and written as a PNG. SDL starts at the first screenshot asked for.
+class OffscreenCapture : public ScreenCapture {
+public:
+    OffscreenCapture(Engine& engine, std::filesystem::path folder);
+    ~OffscreenCapture() override;
+    OffscreenCapture(const OffscreenCapture&) = delete;
+    OffscreenCapture& operator=(const OffscreenCapture&) = delete;
+
+    bool capture(const std::string& fileName) override;
+    // After each frame: draws it and writes every file asked for during it.
+    void flush();
+
+private:
+    bool open();
+    Engine& engine_;
+    WindowCapture files_;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    bool started_ = false, failed_ = false;
+};
 
 }  // namespace luma
