@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -631,6 +632,9 @@ dump
 // Headless, a screenshot is the frame drawn as the window would show it: a real PNG of the
 // canvas's size, the title's pixels in it.
 TEST(Headless, AScreenshotIsARealPicture) {
+    // The node runner of the web build draws no frames of its own (the page does).
+    if (const char* js = std::getenv("LUMA_GAME_JS"); js && *js)
+        GTEST_SKIP() << "the web runner has no screen";
     auto dir = e2e::freshDir("headless-shot");
     auto run = e2e::runGame(dir, "frames 2\nscreenshot title.png\nframes 1\nscreenshot last.png\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
