@@ -117,8 +117,16 @@ struct DrawList::Walk {
     PixelRect clip;
     size_t count = 0;
     const SceneNode* held = nullptr;  // the button held down under the pointer: drawn pressed
-    PictureWanted* ahead = nullptr;   // only the pictures of hidden screens, to this
-    bool hidden = false;              // inside a hidden node, walked ahead
+    // Ahead: only the pictures of hidden screens, collected here; `first` marks those of a
+    // hidden node with a shown sibling (another room, another tab: the likeliest next).
+    struct Wanted {
+        bool first;
+        const std::string* asset;
+        int w, h;
+    };
+    std::vector<Wanted>* ahead = nullptr;
+    bool hidden = false;  // inside a hidden node, walked ahead
+    bool alternative = false;
 
     DrawItem& next(DrawKind kind) {
         if (count == list.items_.size()) list.items_.emplace_back();
@@ -151,6 +159,9 @@ struct DrawList::Walk {
             // Ahead: a hidden node under a shown one (an inactive root is a stored template).
             if (!ahead || hidden || !n.parent()) return;
             hidden = true;
+            alternative = false;
+            for (auto& sibling : n.parent()->children())
+                alternative |= sibling.get() != &n && sibling->activeSelf() && !sibling->destroyPending();
             shown(n, pw, ps);
             hidden = false;
             return;
@@ -231,7 +242,7 @@ struct DrawList::Walk {
             return;
         }
         if (ahead) {
-            ahead->want(img.sprite, clampSide(r.w), clampSide(r.h));
+            ahead->push_back(Wanted{alternative, &img.sprite, clampSide(r.w), clampSide(r.h)});
             return;
         }
         // Mirrored: the kept part is still the picture's left, now on the right.
@@ -385,9 +396,12 @@ void DrawList::ahead(const Engine& engine, const Viewport& view, PictureWanted& 
     FixedSizeMeasure none;
     TextEditing editing;
     Walk w{scratch, view, none, editing};
-    w.ahead = &out;
+    std::vector<Walk::Wanted> wanted;
+    w.ahead = &wanted;
     w.canvas = w.clip = view.canvasPixels();
     for (auto& root : engine.roots()) w.node(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    std::stable_partition(wanted.begin(), wanted.end(), [](const Walk::Wanted& x) { return x.first; });
+    for (const Walk::Wanted& x : wanted) out.want(*x.asset, x.w, x.h);
 }
 
 void DrawList::diff() {

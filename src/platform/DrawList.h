@@ -155,7 +155,8 @@ public:
 
     // The pictures of the screens one step away, at the size they would be drawn: every
     // hidden node whose parent is shown, as it would look shown (what is hidden under it
-    // stays out). A front
+    // stays out). Those of a hidden node beside a shown one (another room, another tab)
+    // come first, then the rest in tree order. A front
     // end makes them ahead, so that a room or a panel opened next is drawn at once.
     struct PictureWanted {
         virtual ~PictureWanted() = default;

@@ -180,7 +180,10 @@ public:
     void applicationPause(bool paused);
     void applicationQuit();
 
-    // Used by SceneNode.
+private:
+    // The rest is the scene tree's own bookkeeping, for SceneNode and SceneComponent alone.
+    friend class SceneNode;
+    friend class SceneComponent;
     void nodeAttached(SceneNode* node);  // entered the scene
     void nodeDetached(SceneNode* node);  // left the scene
     void nodeRenamed(SceneNode* node, const std::string& oldName);
@@ -208,7 +211,6 @@ private:
     void runRoutines(Routine::Wait phase);
     void runDestruction();
     void destroyNow(SceneNode* node);
-    bool isTemplateNode(const SceneNode* n) const;
     void holdRemainingChildren();
     void disableSubtree(SceneNode* node, uint64_t hiddenBefore);
 

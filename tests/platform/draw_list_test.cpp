@@ -367,9 +367,17 @@ TEST(DrawList, AheadWantsThePicturesOfHiddenScreensOneStepAway) {
     stored->addComponent<ImageWidget>()->sprite = "Texture/Stored";
     stored->setActive(false);
 
+    // A closed panel under the shown room: after the other room, beside the shown one.
+    SceneNode* shown = s.w.engine->find("Shown");
+    SceneNode* panel = s.w.engine->createNode("Panel", shown);
+    panel->addComponent<ImageWidget>()->sprite = "Texture/Panel";
+    panel->setActive(false);
+    room->node()->setSiblingIndex(2);
+
     Wanted wanted;
     DrawList::ahead(*s.w.engine, Viewport::fit(640, 360), wanted);
-    EXPECT_EQ(wanted.seen, (std::vector<std::string>{"Texture/Room2 640x360", "Texture/Sofa 25x25"}));
+    EXPECT_EQ(wanted.seen, (std::vector<std::string>{"Texture/Room2 640x360", "Texture/Sofa 25x25",
+                                                     "Texture/Panel 50x50"}));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ constexpr double kEvictEvery = 5;
 // The screens one step away are looked at for pictures to make ahead this often, in the
 // game's seconds, while nothing changes on the screen.
 constexpr double kAheadEvery = 1;
-// At most this many bytes of pictures are made ahead: four rooms' floors, about.
-constexpr long long kAheadBytes = 16LL << 20;
+// At most this many bytes of pictures are made ahead: the other rooms of a big house,
+// floors and walls.
+constexpr long long kAheadBytes = 24LL << 20;
 
 Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));

@@ -183,7 +183,7 @@ private:
     std::vector<Source> sources_;
     std::vector<Source> onScreen_;  // what the last frame drawn shows
     Rasteriser rasteriser_;
-    double pictureWait_ = 0.015;
+    double pictureWait_ = 0.012;
     std::optional<std::chrono::steady_clock::time_point> frameStart_;
     long seenFinished_ = 0;
     std::vector<PixelRect> waiting_;  // where a picture still being made belongs

@@ -27,7 +27,7 @@ struct WindowOptions {
     bool reportFirstFrame = false;  // print when the first frame was shown (start benchmarks)
     // How long a frame waits for its new pictures, in seconds (the rest are drawn when they
     // are made); below 0, every frame waits for all of them (tests that read pixels).
-    double pictureWait = 0.015;
+    double pictureWait = 0.012;
 };
 
 // Runs the engine's scene in a window until quit; returns the exit code. Prints one clear
