@@ -23,7 +23,11 @@ void GameController::showSaveResult(luma::Engine& engine, bool saved) {
     // A failed save is never told as a saved one; a good one only once it is safe (in the
     // browser, when its storage confirms the copy).
     if (saved)
-        engine.whenSaved([text] { MessagePop::showEmptyText(text, 0, 0); });
+        engine.whenSaved([text] {
+            // A failure still shown from the save before is no longer true.
+            if (MessagePop* m = MessagePop::INSTANCE.get()) m->desativarPops();
+            MessagePop::showEmptyText(text, 0, 0);
+        });
     else
         MessagePop::showFail(text);
 }
