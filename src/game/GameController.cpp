@@ -22,8 +22,15 @@ void GameController::showSaveResult(luma::Engine& engine, bool saved) {
         text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
     // A failed save is never told as a saved one; a good one only once it is safe (in the
     // browser, when its storage confirms the copy).
-    if (saved)
-        engine.whenSaved([text] { MessagePop::showEmptyText(text, 0, 0); });
-    else
+    if (saved) {
+        std::optional<std::string> failed;
+        if (Tradutor* t = Tradutor::INSTANCE.get()) failed = t->getText("JOGO_NAO_GRAVADO");
+        engine.whenSaved([text, failed] {
+            // "Could not save" still shown from the save before is no longer true.
+            MessagePop::hideFail(failed);
+            MessagePop::showEmptyText(text, 0, 0);
+        });
+    } else {
         MessagePop::showFail(text);
+    }
 }

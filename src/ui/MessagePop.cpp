@@ -76,6 +76,12 @@ void MessagePop::showFail(const std::optional<std::string>& texto) {
     SoundEffects::play(m->engine(), SoundEffects::REFUSE);
 }
 
+void MessagePop::hideFail(const std::optional<std::string>& texto) {
+    MessagePop* m = INSTANCE.get();
+    if (!texto || !m || !m->failGO || !m->failGO->activeSelf() || !m->textoFail) return;
+    if (m->textoFail->text == *texto) setActive(m->failGO, false);
+}
+
 void MessagePop::keepShownText(float x, float y) {
     luma::SceneNode* bg = textBG.get();
     if (!bg || !bg->activeSelf() || !bg->parent()) return;

@@ -30,6 +30,8 @@ public:
     static void showSuccess(const std::optional<std::string>& texto);
     static void showFail(const std::optional<std::string>& texto);
     static void showEmptyText(const std::optional<std::string>& texto, float x, float y);
+    // Hides the failure pop-up if it still shows this text (a failure no longer true).
+    static void hideFail(const std::optional<std::string>& texto);
 
     void desativarPops();
     void desativarTextos();

@@ -35,8 +35,18 @@ struct GameProcess::Writer {
             if (!keepOpen) ::close(fd);
         });
     }
+    void send(const std::string& more) {
+        if (thread.joinable()) thread.join();
+        size_t at = 0;
+        while (at < more.size()) {
+            ssize_t n = ::write(fd, more.data() + at, more.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw std::runtime_error("the game no longer reads its input");
+            at += static_cast<size_t>(n);
+        }
+    }
     ~Writer() {
-        thread.join();
+        if (thread.joinable()) thread.join();
         if (keepOpen) ::close(fd);
     }
 };
@@ -100,6 +110,11 @@ bool GameProcess::readUntil(std::chrono::steady_clock::time_point deadline) {
             partial_.erase(0, nl + 1);
         }
     }
+}
+
+void GameProcess::send(const std::string& more) {
+    if (!writer_->keepOpen) throw std::logic_error("the game's input is closed");
+    writer_->send(more);
 }
 
 bool GameProcess::readLine(const std::string& line) {

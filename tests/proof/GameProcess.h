@@ -27,6 +27,8 @@ public:
     // Reads output until `deadline`; a complete line is appended to lines(). False once
     // the game has closed its output.
     bool readUntil(std::chrono::steady_clock::time_point deadline);
+    // More script, after the first (which it waits for); needs keepInputOpen.
+    void send(const std::string& more);
     void kill();
     // Reads until a line equal to `line` arrives (true), the output closes or 60 s pass.
     bool readLine(const std::string& line);
