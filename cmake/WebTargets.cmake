@@ -11,6 +11,8 @@ target_link_options(lumavila PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=
 file(GLOB WEB_FRONT_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 file(GLOB_RECURSE WEB_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 add_executable(lumavila_web ${WEB_FRONT_SOURCES})
+# emscripten's EM_JS leaves a semicolon after each function it declares.
+target_compile_options(lumavila_web PRIVATE -Wno-extra-semi -Wno-c++98-compat-extra-semi)
 target_link_libraries(lumavila_web PRIVATE luma_game luma_platform luma_sqlite)
 set(site ${CMAKE_BINARY_DIR}/site)
 set_target_properties(lumavila_web PROPERTIES OUTPUT_NAME game RUNTIME_OUTPUT_DIRECTORY ${site}
