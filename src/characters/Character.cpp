@@ -69,6 +69,7 @@ LUMA_REGISTER(Character) {
     b.op("blockedInRoom", &Character::blockedInRoom);
     b.op("ativarButton", &Character::ativarButton);
     b.op("selecionar", &Character::selecionar);
+    b.op("comemorar", &Character::comemorar);
     b.resetStatics([] {
         Character::user = nullptr;
         Character::houseController = nullptr;
@@ -117,6 +118,22 @@ void Character::update() {
     atualizarFome();
     atualizarFelicidade();
     atualizarDados();
+    // The face follows the needs; the animator shows it whenever no activity's pose is held.
+    if (luma::AnimatorRef* a = animator.get()) {
+        const char* mood = humor();
+        if (a->state() != mood) a->setState(mood);
+    }
+}
+
+const char* Character::humor() const {
+    if (energiaAtual <= WARNING_LEVEL) return "tired";
+    if (fomeAtual <= WARNING_LEVEL) return "hungry";
+    if (felicidadeAtual <= WARNING_LEVEL) return "sad";
+    return "idle";
+}
+
+void Character::comemorar() {
+    if (!blockedInRoom()) fireTrigger("celebrate");
 }
 
 void Character::atualizarEnergia() {
@@ -199,6 +216,16 @@ void Character::moveTo(Item* item) {
     node()->setPosition(item->faceLocation->position());
 }
 
+namespace {
+void usar(Item* item) {
+    if (item) item->comecarUso();
+}
+void largar(luma::Ref<Item>& item) {
+    if (Item* i = item.get()) i->terminarUso();
+    item = nullptr;
+}
+}  // namespace
+
 void Character::dormir(Item* item) {
     if (selectedItem || !item) return;
     if (item->faceLocation) {
@@ -209,17 +236,20 @@ void Character::dormir(Item* item) {
     }
     dormindo = true;
     selectedItem = item;
+    usar(item);
 }
 
 void Character::tomarBanho(Item* item) {
     if (selectedItem || !item) return;
     tomandoBanho = true;
     selectedItem = item;
+    usar(item);
     if (!item->faceLocation) return;
     if (item->itemType == ItemType::CHUVEIRO) {
         node()->setLocalScale(0.7f);
         moveTo(item);
         tamanhoTomandoBanho = 0.7f;
+        fireTrigger("shower");
     } else if (item->itemType == ItemType::BANHEIRA) {
         node()->setLocalScale(0.5f);
         moveTo(item);
@@ -232,6 +262,7 @@ void Character::brincar(Item* item) {
     if (selectedItem || !item) return;
     brincando = true;
     selectedItem = item;
+    usar(item);
     if (!item->faceLocation) return;
     moveTo(item);
     node()->setLocalScale(0.7f);
@@ -240,6 +271,8 @@ void Character::brincar(Item* item) {
         node()->setLocalScale(0.5f);
         tamanhoBrincando = 0.5f;
         fireTrigger("mergulhar");
+    } else {
+        fireTrigger("play");
     }
 }
 
@@ -248,29 +281,31 @@ void Character::assistir(Item* item) {
     assistindo = true;
     selectedItem = item;
     tamanhoAssistindo = 1.0f;
+    usar(item);
+    fireTrigger("watch");
 }
 
 void Character::acordar() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     dormindo = false;
     fireTrigger("wakeup");
     stopAnything();
 }
 
 void Character::pararBanho() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     tomandoBanho = false;
     stopAnything();
 }
 
 void Character::pararDeBrincar() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     brincando = false;
     stopAnything();
 }
 
 void Character::desligarTV() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     assistindo = false;
     stopAnything();
 }
@@ -285,6 +320,8 @@ void Character::comer(int st) {
     // Widened so that a huge food value cannot overflow past the cap.
     long long soma = static_cast<long long>(fomeAtual) + st;
     fomeAtual = soma >= 100 ? 100 : static_cast<int>(soma);
+    // A few bites, unless an activity's pose is showing.
+    if (!blockedInRoom()) fireTrigger("eat");
 }
 
 void Character::sumir() {

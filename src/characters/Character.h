@@ -75,6 +75,8 @@ public:
     static constexpr float TICK_SECONDS = 3.0f;
     // Where a character stands in its room when it is not using an item.
     static constexpr luma::Vec3 HOME_POSITION{0, -180, 0};
+    // A need at or below this shows red, warns, stops the salary and shows on the face.
+    static constexpr int WARNING_LEVEL = 40;
 
     void awake() override;
     void update() override;
@@ -99,6 +101,11 @@ public:
     bool blockedInRoom();
     void ativarButton();
     void selecionar();
+    // A short cheer (a level-up, a bigger house); a busy character keeps to its activity.
+    void comemorar();
+    // The resting pose the needs call for: "tired", "hungry", "sad" (the first need at or
+    // below the warning level, in that order) or "idle" when all are above it.
+    const char* humor() const;
 
     int getContador() const { return contador; }
     float getProximoTime() const { return proximoTime; }

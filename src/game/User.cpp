@@ -227,6 +227,7 @@ void User::addExp(int exp) {
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
+        comemorar();
     }
     if (expValueBar) expValueBar->fill = expAtual >= 1 ? barFill(expAtual) : 0.0f;
 }
@@ -239,4 +240,9 @@ void User::buscarValoresMenu() {
     showExp(expAtual);
     if (lvlValueText) lvlValueText->setText(std::to_string(level));
     if (expAtual >= 1 && expValueBar) expValueBar->fill = barFill(expAtual);
+}
+
+void User::comemorar() {
+    for (auto& c : sceneCharacters)
+        if (Character* live = c.get()) live->comemorar();
 }

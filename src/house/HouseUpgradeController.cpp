@@ -109,4 +109,5 @@ void HouseUpgradeController::confirmarUpgrade() {
     preencherHouseUpgrade();
     user->house = next;
     if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();
+    user->comemorar();
 }

@@ -53,6 +53,7 @@ LUMA_REGISTER(Item) {
     b.state("comodoName", &Item::comodoName);
     b.state("siblingIndex", &Item::siblingIndex);
     b.data("faceLocation", &Item::faceLocation);
+    b.data("emUso", &Item::emUso);
     b.staticState("houseController", &Item::houseController);
     b.staticState("itemController", &Item::itemController);
     b.staticState("user", &Item::user);
@@ -476,4 +477,14 @@ void Item::enviarProximoComodo() {
 
 void Item::enviarComodoAnterior() {
     enviarParaComodo(false);
+}
+
+void Item::comecarUso() {
+    ++usuarios_;
+    if (emUso) emUso->setActive(true);
+}
+
+void Item::terminarUso() {
+    if (usuarios_ > 0) --usuarios_;
+    if (usuarios_ == 0 && emUso) emUso->setActive(false);
 }
