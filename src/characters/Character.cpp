@@ -50,6 +50,7 @@ LUMA_REGISTER(Character) {
     b.state("tamanhoBrincando", &Character::tamanhoBrincando);
     b.state("tamanhoTomandoBanho", &Character::tamanhoTomandoBanho);
     b.state("tamanhoAssistindo", &Character::tamanhoAssistindo);
+    b.state("lugar", &Character::lugar);
 
     b.op("atualizarDados", &Character::atualizarDados);
     b.op("changeCharacterAlpha", &Character::changeCharacterAlpha);
@@ -123,6 +124,14 @@ void Character::update() {
         const char* mood = humor();
         if (a->state() != mood) a->setState(mood);
     }
+}
+
+luma::Vec3 Character::homePosition() const {
+    // 0, +1, -1, +2, -2, ... places from the middle.
+    int step = (lugar + 1) / 2;
+    float side = lugar % 2 == 1 ? 1.0f : -1.0f;
+    return {HOME_POSITION.x + side * static_cast<float>(step) * PLACE_SPACING, HOME_POSITION.y,
+            HOME_POSITION.z};
 }
 
 const char* Character::humor() const {
@@ -311,7 +320,7 @@ void Character::desligarTV() {
 }
 
 void Character::stopAnything() {
-    node()->setLocalPosition(HOME_POSITION);
+    node()->setLocalPosition(homePosition());
     node()->setLocalScale(1.0f);
     fireTrigger("happy");
 }

@@ -75,6 +75,10 @@ public:
     static constexpr float TICK_SECONDS = 3.0f;
     // Where a character stands in its room when it is not using an item.
     static constexpr luma::Vec3 HOME_POSITION{0, -180, 0};
+    // Characters of one room stand side by side, this far apart.
+    static constexpr float PLACE_SPACING = 150;
+    int lugar = 0;  // place in a room: 0 the middle, then right and left of it in turn
+    luma::Vec3 homePosition() const;
     // A need at or below this shows red, warns, stops the salary and shows on the face.
     static constexpr int WARNING_LEVEL = 40;
 

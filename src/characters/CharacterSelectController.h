@@ -19,8 +19,21 @@ public:
     luma::Ref<Tradutor> tradutor;
     luma::Ref<luma::SceneNode> nameChoice;
 
+    // Opened again from the house view, the window adds a member to the household for a
+    // price (docs/economy.md): `ticksPorMembro` salaries of the whole household as it is.
+    int membrosMax = 6;
+    int ticksPorMembro = 400;
+    luma::Ref<luma::SceneNode> novoMembroPanel;  // price and close button, shown only then
+    luma::Ref<luma::TextLabel> precoTX;
+    bool novoMembro = false;  // the window was opened from the house view
+
     static constexpr size_t MAX_NAME_UNITS = 40;
 
+    // What the next member costs: nothing for the first, then the household's salaries
+    // (level x 1000 a character a tick) for `ticksPorMembro` ticks.
+    double precoNovoMembro() const;
+    void abrirNovoMembro();
+    void fechar();
     void selectCharacter(Character* character);
     void setNewCharacter();
     void instantiateCharacter(Character* character);

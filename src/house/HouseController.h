@@ -12,6 +12,7 @@
 class User;
 class Tradutor;
 class Item;
+class Character;
 class Comodo;
 
 class HouseController : public luma::SceneComponent {
@@ -49,6 +50,9 @@ public:
     void voltarComodo();
     void mudarHouse();
     void updateMoneyValue();
+    // A character who joins the household while the view is up: its live copy, in the room
+    // shown now. The live one.
+    Character* adicionarPersonagem(Character* entry);
 
     // ---- Furnishing ----
     void preencherItens();
@@ -64,6 +68,7 @@ public:
 private:
     void atualizarSetas();
     void instanciarPersonagens();
+    Character* instanciarPersonagem(Character* entry);
     void preencherParedes(luma::SceneNode* comodo);
     void atualizarNomeCasa();
 };

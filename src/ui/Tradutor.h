@@ -57,6 +57,8 @@ public:
     static inline const std::string _FELICIDADE_BAIXA = "FELICIDADE_BAIXA";
     static inline const std::string _FOME_ALTA = "FOME_ALTA";
     static inline const std::string _PRECISA_CASA_LVL_3 = "PRECISA_CASA_LVL_3";
+    static inline const std::string _FAMILIA_CHEIA = "FAMILIA_CHEIA";
+    static inline const std::string _PRECO_NOVO_MEMBRO = "PRECO_NOVO_MEMBRO";
 
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
