@@ -200,6 +200,7 @@ void Character::atualizarDados() {
                           : fomeAtual <= 40  ? Tradutor::_FOME_ALTA
                                              : Tradutor::_FELICIDADE_BAIXA;
         house->statusTX->setText(nome + " " + texto(key).value_or(std::string()));
+        statusChave_ = key;
     }
 
     if (energiaAtual < 0) energiaAtual = 0;
@@ -208,6 +209,13 @@ void Character::atualizarDados() {
 
     contador += 1;
     proximoTime += TICK_SECONDS;
+}
+
+void Character::retraduzir() {
+    HouseController* house = houseController.get();
+    if (statusChave_.empty() || !house || !house->statusTX) return;
+    if (house->statusTX->node()->activeSelf() && house->statusTX->getText().rfind(nome + " ", 0) == 0)
+        house->statusTX->setText(nome + " " + texto(statusChave_).value_or(std::string()));
 }
 
 void Character::changeCharacterAlpha(luma::SceneNode* go, float alpha) {

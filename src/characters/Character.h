@@ -6,12 +6,13 @@
 
 #include "characters/Genero.h"
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
 class User;
 class Item;
 class HouseController;
 
-class Character : public luma::SceneComponent {
+class Character : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(Character)
 public:
     std::string sprite;  // the picture of the character's own image, taken at creation
@@ -56,6 +57,7 @@ public:
     luma::Ref<luma::TextLabel> nameTX;
 
 private:
+    std::string statusChave_;  // the key of the status line this character wrote last
     float proximoTime = 0;
     float time = 0;
     int contador = 0;
@@ -84,6 +86,7 @@ public:
 
     void awake() override;
     void update() override;
+    void retraduzir() override;  // the status line, while it names this character
 
     void atualizarDados();
     void changeCharacterAlpha(luma::SceneNode* go, float alpha);

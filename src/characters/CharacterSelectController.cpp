@@ -56,11 +56,15 @@ void CharacterSelectController::abrirNovoMembro() {
     selectedCharacter = nullptr;
     if (nameChoice) nameChoice->setActive(false);
     if (characterNameInputField) characterNameInputField->setText("");
-    if (precoTX)
-        precoTX->setText(texto(tradutor, Tradutor::_PRECO_NOVO_MEMBRO).value_or(std::string()) + " " +
-                         MaskUtil::getRealMask(precoNovoMembro()));
+    retraduzir();
     if (novoMembroPanel) novoMembroPanel->setActive(true);
     node()->setActive(true);
+}
+
+void CharacterSelectController::retraduzir() {
+    if (novoMembro && precoTX)
+        precoTX->setText(texto(tradutor, Tradutor::_PRECO_NOVO_MEMBRO).value_or(std::string()) + " " +
+                         MaskUtil::getRealMask(precoNovoMembro()));
 }
 
 void CharacterSelectController::fechar() {

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "ui/EventCaller.h"
+#include "ui/Tradutor.h"
 #include "ui/TypedText.h"
 
 class Character;
 class User;
-class Tradutor;
 
-class CharacterSelectController : public EventCaller {
+class CharacterSelectController : public EventCaller, public Traduzivel {
     LUMA_COMPONENT(CharacterSelectController)
 public:
     luma::Ref<Character> selectedCharacter;  // the kind tapped; empty when none
@@ -33,6 +33,7 @@ public:
     // (level x 1000 a character a tick) for `ticksPorMembro` ticks.
     double precoNovoMembro() const;
     void abrirNovoMembro();
+    void retraduzir() override;  // the price caption
     void fechar();
     void selectCharacter(Character* character);
     void setNewCharacter();

@@ -92,6 +92,14 @@ void HouseController::updateMoneyValue() {
                         MaskUtil::getRealMask(user->money));
 }
 
+void HouseController::retraduzir() {
+    updateMoneyValue();
+    if (comodoAtual < 0 || static_cast<size_t>(comodoAtual) >= comodos.size() || !comodos[comodoAtual])
+        return;
+    if (nomeComodoTX && tradutor)
+        nomeComodoTX->setText(tradutor->getText(roomTextKey(comodos[comodoAtual]->name())));
+}
+
 void HouseController::atualizarNomeCasa() {
     if (houseNameTX && user) houseNameTX->setText(user->houseName);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
 class User;
 class Tradutor;
@@ -15,7 +16,7 @@ class Item;
 class Character;
 class Comodo;
 
-class HouseController : public luma::SceneComponent {
+class HouseController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(HouseController)
 public:
     luma::Ref<luma::TextLabel> houseValue;  // the balance
@@ -50,6 +51,7 @@ public:
     void voltarComodo();
     void mudarHouse();
     void updateMoneyValue();
+    void retraduzir() override;  // the room's name and the balance
     // A character who joins the household while the view is up: its live copy, in the room
     // shown now. The live one.
     Character* adicionarPersonagem(Character* entry);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
-class Tradutor;
 class HouseController;
 class Item;
 
-class ItemMenuController : public luma::SceneComponent {
+class ItemMenuController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(ItemMenuController)
 public:
     luma::Ref<luma::TextLabel> actionTX;
@@ -42,6 +42,7 @@ public:
     void setItem(Item* i);
 
     void awake() override;
+    void retraduzir() override;
     void atualizarComodosTX();
     void setAction(const std::string& action, const std::string& counterAction);
     static void disableAll();
@@ -51,4 +52,5 @@ public:
 private:
     // The wording of a key, or nothing when the row (or the table) is missing.
     std::string texto(const std::string& key);
+    std::string acao_, contraAcao_;  // the keys of the action buttons' captions
 };

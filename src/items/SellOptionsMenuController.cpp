@@ -24,6 +24,10 @@ std::string SellOptionsMenuController::texto(const std::string& key) {
 void SellOptionsMenuController::awake() {
     INSTANCE = this;
     if (auto* found = engine().findComponent<Tradutor>("Tradutor")) tradutor = found;
+    retraduzir();
+}
+
+void SellOptionsMenuController::retraduzir() {
     if (backButtonTX) backButtonTX->setText("<< " + texto(Tradutor::_VOLTAR));
     if (confirmTX) confirmTX->setText(texto(Tradutor::_VENDER));
     if (confirmDialogTX) confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM));

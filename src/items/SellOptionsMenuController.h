@@ -5,10 +5,9 @@
 #include <string>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
-class Tradutor;
-
-class SellOptionsMenuController : public luma::SceneComponent {
+class SellOptionsMenuController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(SellOptionsMenuController)
 public:
     luma::Ref<luma::TextLabel> backButtonTX;
@@ -24,6 +23,7 @@ public:
     static SellOptionsMenuController* registered() { return INSTANCE.get(); }
 
     void awake() override;
+    void retraduzir() override;
     static void disableAll();
     void atualizarDialogoVenda(const std::string& itemNome, const std::string& preco);
 

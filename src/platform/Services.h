@@ -53,6 +53,10 @@ public:
     virtual std::string deviceId() = 0;
     // The device's language as a BCP 47 tag ("en", "pt-BR", "es-ES").
     virtual std::string language() = 0;
+    // A desktop window can fill the screen; a phone or the headless runner cannot.
+    virtual bool canFullscreen() { return false; }
+    virtual bool isFullscreen() { return false; }
+    virtual void setFullscreen(bool /*on*/) {}
 };
 
 class SoundSource;
@@ -63,6 +67,8 @@ public:
     virtual void pause(SoundSource& source) = 0;
     virtual void stop(SoundSource& source) = 0;
     virtual void forget(SoundSource& /*source*/) {}
+    // The source's loudness changed while it may be sounding.
+    virtual void setVolume(SoundSource& /*source*/) {}
 };
 
 struct Services {

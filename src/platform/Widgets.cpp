@@ -248,6 +248,11 @@ LUMA_REGISTER(AnimatorRef) {
     b.op("setState", &AnimatorRef::setState);
 }
 
+void SoundSource::setGain(float g) {
+    gain = g;
+    if (node() && node()->engine()) engine().services().audio->setVolume(*this);
+}
+
 void SoundSource::play() {
     playing_ = true;
     paused_ = false;
@@ -278,6 +283,7 @@ LUMA_REGISTER(SoundSource) {
     b.data("loop", &SoundSource::loop);
     b.data("playOnAwake", &SoundSource::playOnAwake);
     b.data("volume", &SoundSource::volume);
+    b.state("gain", &SoundSource::gain);
     b.state("playing", &SoundSource::playing_);
     b.state("paused", &SoundSource::paused_);
     b.op("play", &SoundSource::play);

@@ -184,6 +184,10 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     float volume = 1;
+    // The player's volume for this kind of sound, over the designed `volume`; heard at once.
+    float gain = 1;
+    float loudness() const { return volume * gain; }
+    void setGain(float g);
 
     void play();
     void pause();

@@ -1,6 +1,7 @@
 #pragma once
 // The translation table: rows of a key and its English and Brazilian Portuguese wording,
-// set in the scene data on the node "Tradutor". The wording follows the device language.
+// set in the scene data on the node "Tradutor". The wording follows the language the
+// player chose in the settings (kept in the store), else the device language.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,14 @@
 #include <vector>
 
 #include "platform/Widgets.h"
+
+// A component showing wordings of the table: asked to show them again when the player
+// picks another language, so that every caption on screen changes in the same frame.
+class Traduzivel {
+public:
+    virtual ~Traduzivel() = default;
+    virtual void retraduzir() = 0;
+};
 
 class Tradutor : public luma::SceneComponent {
     LUMA_COMPONENT(Tradutor)
@@ -65,6 +74,15 @@ public:
     std::optional<std::string> getText(const std::string& filter);
 
     void awake() override;
+
+    // The player's language, "en" or "pt-BR" ("" until one is chosen: the device's).
+    std::string idioma;
+    static constexpr const char* IDIOMA_KEY = "idioma";
+    // Chooses the language, keeps it in the store and shows every caption in it at once.
+    void escolherIdioma(const std::string& languageTag);
+    // The language the wordings are in now.
+    std::string idiomaAtual();
+    bool portugues() { return isPortuguese(idiomaAtual()); }
 
     // Whether a device language tag ("pt-BR", "en", "es-ES") is Portuguese.
     static bool isPortuguese(const std::string& languageTag);

@@ -130,7 +130,15 @@ bool Window::open(const WindowOptions& options) {
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     capture_ = std::make_shared<WindowCapture>(std::filesystem::path(dataDir) / "screenshots", engine_.log());
     engine_.services().screen = capture_;
-    engine_.services().system = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    auto system = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    system->isFull = [this] {
+        return window_ &&
+               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    };
+    system->setFull = [this](bool on) {
+        if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    };
+    engine_.services().system = system;
 
     // No sound device is no reason not to play: the engine's silent audio stays.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
