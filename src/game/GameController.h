@@ -7,4 +7,5 @@ class GameController : public luma::SceneComponent {
     LUMA_COMPONENT(GameController)
 public:
     void saveGame();
+    int vezesGravado = 0;  // saves made in this run (the guide waits for one)
 };
