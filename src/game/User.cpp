@@ -16,7 +16,9 @@
 #include "platform/RecordJson.h"
 #include "platform/TemplateStore.h"
 #include "platform/UnreadableRecord.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
 #include "ui/SoundEffects.h"
 
 luma::Ref<User> User::INSTANCE;
@@ -174,6 +176,8 @@ bool User::removeMoney(double amount) {
     if (money >= amount) {
         money -= amount;
         SoundEffects::play(engine(), SoundEffects::BUY);
+        if (amount > 0)
+            Pop::mostrar(engine(), {140, 250, 0}, "- " + MaskUtil::getRealMask(amount), Pop::GASTO);
         return true;
     }
     return false;
@@ -184,6 +188,8 @@ void User::venderItem(Item* item) {
     if (!item || !item->node() || item->node()->destroyPending()) return;
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
     SoundEffects::play(engine(), SoundEffects::SELL);
+    Pop::mostrar(engine(), item->node()->position(), "+ " + MaskUtil::getRealMask(item->sellPrice),
+                 Pop::GANHO);
 
     HouseController* hc = nullptr;
     if (auto* found = engine().findComponent<HouseController>("HouseController")) hc = found;

@@ -14,6 +14,8 @@
 #include "platform/Engine.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
+#include "ui/Tradutor.h"
 
 luma::Ref<HouseController> Item::houseController;
 luma::Ref<ItemController> Item::itemController;
@@ -394,11 +396,18 @@ void Item::clickDown() {
 void Item::clickUp() {
     cancelInvoke("canDrag");
     if (singleClick && comprado) mostrarItemMenu();
+    // Put down where it was dropped, at its own size again.
+    if (isDragging && comprado) node()->setLocalScale(restScale_);
     isDragging = false;
 }
 
 void Item::canDrag() {
     isDragging = true;
+    // Picked up: a little larger while it follows the finger.
+    if (comprado) {
+        restScale_ = node()->localScale();
+        node()->setLocalScale({restScale_.x * LIFTED, restScale_.y * LIFTED, restScale_.z});
+    }
 }
 
 void Item::cancelClick() {
@@ -468,6 +477,10 @@ void Item::enviarParaComodo(bool proximo) {
     Comodo* comodo = proximo ? house->getProximoComodo() : house->getComodoAnterior();
     if (!comodo) return;
     setComodoName(comodo->node()->name());
+    std::string destino = comodo->node()->name();
+    if (Tradutor* t = Tradutor::INSTANCE.get())
+        destino = t->getText(HouseController::roomTextKey(destino)).value_or(destino);
+    Pop::mostrar(engine(), node()->position(), (proximo ? ">> " : "<< ") + destino, Pop::AVISO, false);
     node()->setParent(comodo->node(), true);
 }
 

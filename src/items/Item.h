@@ -82,8 +82,11 @@ public:
     void terminarUso();
     int usuarios() const { return usuarios_; }
 
+    static constexpr float LIFTED = 1.06f;  // the scale of an item being dragged
+
 private:
-    int usuarios_ = 0;  // characters using the item now
+    int usuarios_ = 0;               // characters using the item now
+    luma::Vec3 restScale_{1, 1, 1};  // its scale before it was picked up
 
 public:
     // Shared by every item; looked up again only while empty or gone.

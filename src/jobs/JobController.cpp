@@ -4,7 +4,10 @@
 
 #include "game/User.h"
 #include "platform/Engine.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
+#include "ui/SoundEffects.h"
 
 luma::Ref<User> JobController::user;
 JobVO JobController::jobVO;
@@ -125,6 +128,9 @@ bool JobController::click() {
     MessagePop::showEmptyText("+ $" + std::to_string(level * 200) + ", +10 Exp", 0, 0);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
     payee->money += static_cast<double>(level) * 20000.0;
+    Pop::mostrar(engine(), node()->position(),
+                 "+ " + MaskUtil::getRealMask(static_cast<double>(level) * 20000.0), Pop::GANHO);
+    SoundEffects::play(engine(), SoundEffects::SELL);
     addExp(10);
     payee->addExp(5);
     return true;
