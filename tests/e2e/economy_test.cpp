@@ -36,9 +36,10 @@ const std::string kBed = "Cama Variant(Clone)", kTv = "TV Variant(Clone)",
 
 TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     // Rooms from the left: living room, bedroom, kitchen. Ana, selected, follows the view.
-    std::string script = std::string(e2e::kNewGame) + "click ana(Clone)\nframes 1\n" + kRight + "wait 87\n" +
-                         buy("Quarto", "Cama") + action(kBed) +
-                         "echo =bed\ndump User\necho =bedClock\ndump ana(Clone)\n";
+    std::string script = std::string(e2e::kNewGame) +
+                         "echo =panel\ndump \"HouseMenu(Clone)/HouseUpgrade\"\n" +
+                         "click ana(Clone)\nframes 1\n" + kRight + "wait 87\n" + buy("Quarto", "Cama") +
+                         action(kBed) + "echo =bed\ndump User\necho =bedClock\ndump ana(Clone)\n";
     // A cupboard for her meals and a television for her mood, as soon as they are paid.
     script += std::string("wait 45\n") + kRight + buy("Cozinha", "Armario") + "wait 135\n" + kLeft + kLeft +
               buy("Sala", "TV") + "echo =furnished\ndump User\n";
@@ -104,6 +105,13 @@ TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     for (const auto& [room, item] : placed)
         EXPECT_TRUE(e2e::nodeAt(*rooms, std::string(room) + "/" + item + "(Clone)")) << room << " " << item;
     EXPECT_EQ(e2e::textOf(e2e::nodeAt(house, "HouseMenu(Clone)/HouseUpgrade/Nivel/Valor")), "2");
+    // Before the money is there, the panel tells what the next house costs and brings.
+    const Json panel = run.at("panel");
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "Preco")), "") << "offered before it is affordable";
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "Proxima")), e2e::wording("PROXIMA_CASA", "en") + ": $ 5.000");
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "ProximaComodos")), "+ " + e2e::wording("QUARTO", "en"));
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(house, "HouseMenu(Clone)/HouseUpgrade/ProximaComodos")),
+              "+ " + e2e::wording("QUINTAL", "en"));
     EXPECT_EQ(after["houseItems"].size(), 3u);
 }
 
