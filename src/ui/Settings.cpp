@@ -34,10 +34,18 @@ void Settings::start() {
     luma::PreferenceStore& store = engine().prefs();
     volumeMusica = std::clamp(store.getInt(MUSIC_KEY, STEPS), 0, STEPS);
     volumeEfeitos = std::clamp(store.getInt(EFFECTS_KEY, STEPS), 0, STEPS);
-    luma::System& system = *engine().services().system;
-    if (system.canFullscreen() && store.getInt(FULLSCREEN_KEY, 0) == 1 && !system.isFullscreen())
-        system.setFullscreen(true);
     aplicar();
+    mostrar();
+}
+
+void Settings::update() {
+    // Once there is a window that can fill the screen (it may open after the first frame),
+    // the stored choice is applied, once.
+    if (telaAplicada_) return;
+    luma::System& system = *engine().services().system;
+    if (!system.canFullscreen()) return;
+    telaAplicada_ = true;
+    if (engine().prefs().getInt(FULLSCREEN_KEY, 0) == 1 && !system.isFullscreen()) system.setFullscreen(true);
     mostrar();
 }
 

@@ -31,6 +31,7 @@ public:
     int volumeEfeitos = STEPS;
 
     void start() override;
+    void update() override;
     void retraduzir() override;
 
     void abrir();
@@ -45,6 +46,7 @@ public:
     void alternarTelaCheia();
 
 private:
+    bool telaAplicada_ = false;
     void aplicar();
     void mostrar();
 };

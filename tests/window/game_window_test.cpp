@@ -1,6 +1,6 @@
-// The first-run guide, played in the game's own window by mouse events: each step shows
-// its hint and arrow and moves on when the player does what it asks; the next run on the
-// same data shows no guide.
+// The game in its own window, played by mouse events: the first-run guide shows each
+// step's hint and arrow and moves on when the player does what it asks, and the next run
+// on the same data shows no guide; the settings fill the screen and remember it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -181,4 +181,29 @@ TEST(GuideWindow, SkippingAtAnyStepEndsItForGoodUntilTheSettingsOfferItAgain) {
     p.frames(2);
     EXPECT_TRUE(p.guideShown());
     EXPECT_EQ(p.guia()->passo, 0);
+}
+
+TEST(SettingsWindow, FullscreenIsToggledFromTheSettingsAndKeptForTheNextRun) {
+    Played p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    p.frames(2);
+    auto full = [&] { return (SDL_GetWindowFlags(p.win->sdlWindow()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+    EXPECT_FALSE(full());
+    p.tap("Title/Configuracoes");
+    ASSERT_TRUE(p.game.at("Settings/Window/TelaCheia")->activeInHierarchy())
+        << "a desktop window can fill the screen";
+    auto* caption = p.game.component<luma::TextLabel>("Settings/Window/TelaCheia/Alternar/Label");
+    EXPECT_EQ(caption->text, p.wording("NAO"));
+    p.tap("Settings/Window/TelaCheia/Alternar");
+    EXPECT_TRUE(full());
+    EXPECT_EQ(caption->text, p.wording("SIM"));
+
+    p.win.reset();
+    p.game.restart();
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    p.frames(2);
+    EXPECT_TRUE(full()) << "the next run starts filling the screen";
+    p.tap("Title/Configuracoes");
+    p.tap("Settings/Window/TelaCheia/Alternar");
+    EXPECT_FALSE(full());
 }
