@@ -89,8 +89,8 @@ void BM_HouseholdFrame(benchmark::State& state) {
 BENCHMARK(BM_HouseholdFrame)->Arg(1)->Arg(10)->Arg(100);
 
 // The same frame with the game's own characters, which breathe and blink (their animator
-// steps through frames), shown (0) or all scaled to 0 as in another room (1): hidden ones
-// should cost about what the plain ones above do.
+// steps through frames): shown (0), all scaled to 0 as in another room (1), or shown with
+// their poses taken away (2), the baseline without any animation.
 void BM_LivingHouseholdFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     test::TestWorld w(/*gameAssets=*/true);
@@ -102,12 +102,18 @@ void BM_LivingHouseholdFrame(benchmark::State& state) {
     SceneNode* tpl = w.engine->templates().load("Prefabs/Character/ana");
     for (int i = 0; i < n; ++i) {
         SceneNode* c = w.engine->instantiate(*tpl, room);
-        if (state.range(1)) c->setLocalScale(0.0f);
+        if (state.range(1) == 1) c->setLocalScale(0.0f);
+        if (state.range(1) == 2) c->getComponent<AnimatorRef>()->poses.clear();
     }
     w.frames(2);
     for (auto _ : state) w.engine->runFrame(1.0 / 60);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_LivingHouseholdFrame)->Args({1, 0})->Args({10, 0})->Args({100, 0})->Args({100, 1});
+BENCHMARK(BM_LivingHouseholdFrame)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({100, 2});
 
 }  // namespace
