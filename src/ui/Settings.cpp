@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.h"
+#include "platform/Version.h"
 
 LUMA_REGISTER(Settings) {
     b.data("musica", &Settings::musica);
@@ -12,7 +13,6 @@ LUMA_REGISTER(Settings) {
     b.data("telaCheiaRow", &Settings::telaCheiaRow);
     b.data("telaCheiaTX", &Settings::telaCheiaTX);
     b.data("versaoTX", &Settings::versaoTX);
-    b.data("versao", &Settings::versao);
     b.data("tradutor", &Settings::tradutor);
     b.state("volumeMusica", &Settings::volumeMusica);
     b.state("volumeEfeitos", &Settings::volumeEfeitos);
@@ -66,7 +66,7 @@ void Settings::mostrar() {
     if (telaCheiaRow) telaCheiaRow->setActive(system.canFullscreen());
     Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
     if (telaCheiaTX && t) telaCheiaTX->setText(t->getText(system.isFullscreen() ? "SIM" : "NAO"));
-    if (versaoTX) versaoTX->setText("Lumavila " + versao);
+    if (versaoTX) versaoTX->setText("Lumavila " + std::string(luma::gameVersion()));
 }
 
 void Settings::retraduzir() {

@@ -24,7 +24,6 @@ public:
     luma::Ref<luma::SceneNode> telaCheiaRow;  // shown only where the window can fill the screen
     luma::Ref<luma::TextLabel> telaCheiaTX;
     luma::Ref<luma::TextLabel> versaoTX;
-    std::string versao;  // the game's version, shown in the about lines
     luma::Ref<Tradutor> tradutor;
 
     int volumeMusica = STEPS;

@@ -135,9 +135,12 @@ struct Heard {
     }
     // Plays frames of the game until the stream holds `frames`; false if it never does.
     bool until(size_t frames) {
-        for (int i = 0; i < 20000; ++i) {
+        // The stream grows with the audio thread, not with the game's frames (which return
+        // at once when nothing changed on screen): each frame gives it a moment.
+        for (int i = 0; i < 60000; ++i) {
             if (written() >= frames) return true;
             win->frame(1.0 / 60);
+            SDL_Delay(1);
         }
         return false;
     }
