@@ -131,9 +131,8 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     p.tap("RewardVideo");
     for (int i = 0; i < 600 && p.guia()->passo == 5; ++i) p.frames(1);
     expectStep(6, "GUIA_PAREDE");
-    // Below the top band, which covers the wall's upper part.
-    p.frames(400);
-    p.tap("Parede2", {0, -120, 0});
+    // Beside her: she stands in front of the wall's middle.
+    p.tap("Parede2", {-400, 0, 0});
     expectStep(7, "GUIA_SALVAR");
     p.tap("ColorPicker/Fechar");
     p.tap("SaveButton");
