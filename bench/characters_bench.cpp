@@ -8,6 +8,7 @@
 
 #include "characters/Character.h"
 #include "platform/Engine.h"
+#include "platform/TemplateStore.h"
 #include "support/TestWorld.h"
 
 using namespace luma;
@@ -86,5 +87,33 @@ void BM_HouseholdFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_HouseholdFrame)->Arg(1)->Arg(10)->Arg(100);
+
+// The same frame with the game's own characters, which breathe and blink (their animator
+// steps through frames): shown (0), all scaled to 0 as in another room (1), or shown with
+// their poses taken away (2), the baseline without any animation.
+void BM_LivingHouseholdFrame(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    test::TestWorld w(/*gameAssets=*/true);
+    w.loadScene(R"({"name":"Root","children":[{"name":"User","components":[{"class":"User"}]},
+      {"name":"HouseController","components":[{"class":"HouseController","statusTX":"HouseController/Status",
+         "personagensGO":"HouseController/Personagens"}],
+       "children":[{"name":"Status","components":[{"class":"TextLabel"}]},{"name":"Personagens"}]}]})");
+    SceneNode* room = w.find("Personagens");
+    SceneNode* tpl = w.engine->templates().load("Prefabs/Character/ana");
+    for (int i = 0; i < n; ++i) {
+        SceneNode* c = w.engine->instantiate(*tpl, room);
+        if (state.range(1) == 1) c->setLocalScale(0.0f);
+        if (state.range(1) == 2) c->getComponent<AnimatorRef>()->poses.clear();
+    }
+    w.frames(2);
+    for (auto _ : state) w.engine->runFrame(1.0 / 60);
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_LivingHouseholdFrame)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({100, 2});
 
 }  // namespace

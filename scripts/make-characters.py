@@ -38,7 +38,7 @@ def hair_front(k, c):
             '<path d="M52 16 Q60 13 68 16 L66 24 Q60 22 54 24 Z" fill="#F2C14E" stroke-width="2"/>'
             '<path d="M24 44 Q60 30 96 44 Q60 52 24 44 Z" fill="#B8443B"/>')
 
-def face(k, c, eyes="open", mouth="smile"):
+def face(k, c, eyes="open", mouth="smile", brows=None, tear=False):
     s = [f'<circle cx="29" cy="58" r="6" fill="{c["skin"]}"/><circle cx="91" cy="58" r="6" fill="{c["skin"]}"/>',
          f'<circle cx="60" cy="54" r="31" fill="{c["skin"]}"/>']
     if eyes == "open":
@@ -46,10 +46,21 @@ def face(k, c, eyes="open", mouth="smile"):
                  '<circle cx="49.5" cy="55" r="1.8" fill="#FFFFFF" stroke="none"/><circle cx="73.5" cy="55" r="1.8" fill="#FFFFFF" stroke="none"/>')
         if c["girl"]:
             s.append('<path d="M43 51 L41 48 M47 50 L46 47 M77 51 L79 48 M73 50 L74 47" fill="none" stroke-width="2"/>')
+    elif eyes == "side":  # looking up and to the side, at the television
+        s.append('<ellipse cx="45.5" cy="55.5" rx="4.5" ry="5.5" fill="#2E1E16" stroke="none"/><ellipse cx="69.5" cy="55.5" rx="4.5" ry="5.5" fill="#2E1E16" stroke="none"/>'
+                 '<circle cx="47" cy="53.5" r="1.8" fill="#FFFFFF" stroke="none"/><circle cx="71" cy="53.5" r="1.8" fill="#FFFFFF" stroke="none"/>')
+    elif eyes == "half":  # heavy lids
+        s.append('<path d="M43.5 57 Q48 63.5 52.5 57 Z M67.5 57 Q72 63.5 76.5 57 Z" fill="#2E1E16" stroke="none"/>'
+                 '<path d="M42 57 H54 M66 57 H78" fill="none" stroke-width="2.5"/>'
+                 '<path d="M44 65 Q48 67 52 65 M68 65 Q72 67 76 65" fill="none" stroke="#8C8279" stroke-width="1.5"/>')
     elif eyes == "closed":
         s.append('<path d="M43 58 Q48 62 53 58 M67 58 Q72 62 77 58" fill="none" stroke-width="2.5"/>')
     elif eyes == "joy":
         s.append('<path d="M43 59 Q48 52 53 59 M67 59 Q72 52 77 59" fill="none" stroke-width="3"/>')
+    if brows == "sad":
+        s.append('<path d="M41 49 L52 45 M79 49 L68 45" fill="none" stroke-width="2.5"/>')
+    if tear:
+        s.append('<path d="M44 63 Q40.5 70 44 72.5 Q47.5 70 44 63 Z" fill="#8FCBE8" stroke-width="1.5"/>')
     s.append('<ellipse cx="40" cy="67" rx="6" ry="3.5" fill="#F28C8C" opacity="0.55" stroke="none"/>'
              '<ellipse cx="80" cy="67" rx="6" ry="3.5" fill="#F28C8C" opacity="0.55" stroke="none"/>')
     if mouth == "smile":
@@ -59,6 +70,12 @@ def face(k, c, eyes="open", mouth="smile"):
                  '<path d="M54 75 Q60 72 66 75 Q62 78 60 78 Q57 78 54 75 Z" fill="#F28C8C" stroke="none"/>')
     elif mouth == "yawn":
         s.append('<ellipse cx="60" cy="72" rx="5" ry="6.5" fill="#C0504D" stroke-width="2.5"/>')
+    elif mouth == "flat":
+        s.append('<path d="M55 71 H65" fill="none" stroke-width="2.5"/>')
+    elif mouth == "frown":
+        s.append('<path d="M53 74 Q60 67 67 74" fill="none" stroke-width="2.5"/>')
+    elif mouth == "o":
+        s.append('<ellipse cx="60" cy="71" rx="3.5" ry="4.5" fill="#C0504D" stroke-width="2.5"/>')
     elif mouth == "rest":
         s.append('<path d="M56 71 Q60 73 64 71" fill="none" stroke-width="2.5"/>')
     return "".join(s)
@@ -113,6 +130,12 @@ def arms(c, pose, swim=False):
     elif pose == "up":
         L, R = "M42 94 L24 70 L14 40", "M78 94 L96 70 L106 40"
         hl, hr = (13, 36), (107, 36)
+    elif pose == "belly":  # hands on the tummy
+        L, R = "M42 94 L34 114 L50 122", "M78 94 L86 114 L70 122"
+        hl, hr = (52, 122), (68, 122)
+    elif pose == "eat":  # one hand down, the other at the mouth
+        L, R = "M42 94 L32 120 L30 138", "M78 94 L98 100 L84 80"
+        hl, hr = (30, 140), (82, 78)
     else:  # splash
         L, R = "M42 94 L22 100 L10 84", "M78 94 L98 100 L110 84"
         hl, hr = (9, 80), (111, 80)
@@ -130,8 +153,18 @@ def short(d):
     x0, y0 = map(float, a.split()); x1, y1 = map(float, b.split())
     return f"M{x0:g} {y0:g} L{x0+(x1-x0)*0.45:g} {y0+(y1-y0)*0.45:g}"
 
-def figure(k, c, armpose="down", swim=False, **faceargs):
-    return hair_back(k, c["hair"]) + ("" if swim else legs(c, swim)) + torso(c, swim) + arms(c, armpose, swim) + face(k, c, **faceargs) + hair_front(k, c["hair"])
+def figure(k, c, armpose="down", swim=False, lift=0, rise=0, held="", **faceargs):
+    # lift raises the upper body (a breath), rise the whole figure (a jump); held is drawn in
+    # front of the face (what the hand holds)
+    upper = torso(c, swim) + arms(c, armpose, swim) + face(k, c, **faceargs) + hair_front(k, c["hair"]) + held
+    if lift:
+        upper = f'<g transform="translate(0 {-lift})">{upper}</g>'
+    body = hair_back(k, c["hair"]) + ("" if swim else legs(c, swim)) + upper
+    if lift:
+        body = f'<g transform="translate(0 {-lift})">{hair_back(k, c["hair"])}</g>' + ("" if swim else legs(c, swim)) + upper
+    if rise:
+        body = f'<g transform="translate(0 {-rise})">{body}</g>'
+    return body
 
 def svg(body):
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="120" height="200" viewBox="0 0 120 200">'
@@ -139,30 +172,89 @@ def svg(body):
 
 SHADOW = '<ellipse cx="60" cy="195" rx="36" ry="4" fill="#5B3A29" opacity="0.18" stroke="none"/>'
 
+SPARKS = ('<path d="M14 14 l3 7 l7 3 l-7 3 l-3 7 l-3 -7 l-7 -3 l7 -3 Z M104 8 l2.5 5.5 l5.5 2.5 l-5.5 2.5 l-2.5 5.5 l-2.5 -5.5 l-5.5 -2.5 l5.5 -2.5 Z" fill="#F2C14E" stroke-width="2"/>')
+SPARKS2 = ('<path d="M100 30 l3 7 l7 3 l-7 3 l-3 7 l-3 -7 l-7 -3 l7 -3 Z M16 4 l2.5 5.5 l5.5 2.5 l-5.5 2.5 l-2.5 5.5 l-2.5 -5.5 l-5.5 -2.5 l5.5 -2.5 Z" fill="#F2C14E" stroke-width="2"/>'
+           '<g stroke="none"><rect x="8" y="44" width="6" height="4" rx="1" fill="#E8735A" transform="rotate(30 11 46)"/>'
+           '<rect x="104" y="60" width="6" height="4" rx="1" fill="#4FB0A5" transform="rotate(-20 107 62)"/>'
+           '<rect x="26" y="26" width="5" height="4" rx="1" fill="#B69CD9"/><rect x="90" y="8" width="5" height="4" rx="1" fill="#8DBF6A"/></g>')
+WAVES = ['<path d="M0 150 Q15 142 30 150 T60 150 T90 150 T120 150 V200 H0 Z" fill="#8FCBE8"/>'
+         '<path d="M10 168 Q20 162 30 168 M70 178 Q80 172 90 178" fill="none" stroke="#FFFFFF" stroke-width="3"/>',
+         '<path d="M0 150 Q15 158 30 150 T60 150 T90 150 T120 150 V200 H0 Z" fill="#8FCBE8"/>'
+         '<path d="M24 174 Q34 168 44 174 M80 166 Q90 160 100 166" fill="none" stroke="#FFFFFF" stroke-width="3"/>']
+DROPS = ['<g fill="#8FCBE8" stroke-width="2"><path d="M6 60 Q2 68 6 70 Q10 68 6 60 Z"/><path d="M112 58 Q108 66 112 68 Q116 66 112 58 Z"/>'
+         '<path d="M20 130 Q16 138 20 140 Q24 138 20 130 Z"/><path d="M100 128 Q96 136 100 138 Q104 136 100 128 Z"/></g>',
+         '<g fill="#8FCBE8" stroke-width="2"><path d="M8 44 Q4 52 8 54 Q12 52 8 44 Z"/><path d="M110 74 Q106 82 110 84 Q114 82 110 74 Z"/>'
+         '<path d="M24 112 Q20 120 24 122 Q28 120 24 112 Z"/><path d="M96 108 Q92 116 96 118 Q100 116 96 108 Z"/></g>']
+
+def shower(n):
+    # water falling from the shower head in streaks that move down a step per frame
+    y0 = 0 if n == 0 else 10
+    streaks = "".join(f'<path d="M{x} {y0 + (i % 3) * 6} v14" fill="none" stroke="#5B8DD9" stroke-width="3"/>'
+                      for i, x in enumerate((18, 34, 50, 66, 82, 98)))
+    return f'<g opacity="0.8">{streaks}</g>' + DROPS[n]
+
+def burger(bitten):
+    # after a bite, a smaller burger is left
+    s = ('<g transform="translate(84 72)' + (' scale(0.75)' if bitten else '') + '">'
+         '<path d="M-11 -2 Q-11 -12 0 -12 Q11 -12 11 -2 Z" fill="#E0AE72"/>'
+         '<rect x="-12" y="-2" width="24" height="4" rx="2" fill="#8DBF6A"/>'
+         '<rect x="-11" y="2" width="22" height="5" rx="2" fill="#8A5A33"/>'
+         '<path d="M-11 7 H11 Q11 12 0 12 Q-11 12 -11 7 Z" fill="#E0AE72"/>')
+    return s + '</g>'
+
+CRUMBS = '<g fill="#E0AE72" stroke="none"><circle cx="70" cy="88" r="1.8"/><circle cx="76" cy="94" r="1.5"/><circle cx="64" cy="92" r="1.3"/></g>'
+
+def sleeping(k, c, n):
+    zs = (['<path d="M84 92 H96 L84 104 H96"/>', '<path d="M98 68 H108 L98 78 H108"/>', '<path d="M108 46 H116 L108 54 H116"/>'],
+          ['<path d="M86 86 H97 L86 97 H97"/>', '<path d="M100 60 H111 L100 71 H111"/>', '<path d="M106 36 H113 L106 43 H113"/>'])[n]
+    return ('<rect x="2" y="124" width="66" height="40" rx="16" fill="#FFFFFF"/>'
+            + '<path d="M12 156 Q32 162 56 156" fill="none" stroke="#D8CFC4" stroke-width="2.5"/>'
+            + '<g transform="translate(42 118) rotate(-28) scale(0.8) translate(-60 -54)">'
+            + hair_back(k, c["hair"]) + face(k, c, eyes="closed", mouth="rest") + hair_front(k, c["hair"]) + '</g>'
+            + f'<path d="M50 146 Q52 126 72 128 Q96 120 112 132 Q120 138 118 150 V178 Q118 186 110 186 H56 Q48 186 48 178 Z" fill="{c["top"]}"/>'
+            + '<path d="M54 150 Q84 142 116 150" fill="none" stroke="#FFFFFF" stroke-width="6"/>'
+            + '<path d="M54 150 Q84 142 116 150" fill="none" stroke-width="1.5"/>'
+            + '<path d="M62 164 h8 M84 170 h8 M100 160 h8" fill="none" stroke="#FFFFFF" stroke-width="4"/>'
+            + f'<circle cx="62" cy="146" r="7" fill="{c["skin"]}"/>'
+            + '<g fill="none" stroke-width="3">' + "".join(zs) + '</g>')
+
+# Each mood stands, breathes in and blinks: the three frames of its resting pose.
+MOODS = {
+    "idle": dict(armpose="down"),
+    "tired": dict(armpose="down", eyes="half", mouth="flat"),
+    "hungry": dict(armpose="belly", mouth="o"),
+    "sad": dict(armpose="down", mouth="frown", brows="sad", tear=True),
+}
+SIGH = ('<path d="M100 84 q-2 -6 4 -7 q2 -5 8 -2 q5 0 4 5 q4 3 0 6 h-13 q-5 0 -3 -2 Z" fill="#FFFFFF" stroke="#8C8279" stroke-width="2"/>'
+        '<path d="M92 80 l4 1" fill="none" stroke="#8C8279" stroke-width="2"/>')
+GRUMBLE = '<path d="M34 128 q-4 3 0 6 q4 3 0 6 M86 128 q4 3 0 6 q-4 3 0 6" fill="none" stroke-width="2"/>'
+
 for k, c in K.items():
     d = os.path.join(OUT, k); os.makedirs(d, exist_ok=True)
     poses = {
-        "idle": SHADOW + figure(k, c, "down"),
-        "happy": SHADOW + figure(k, c, "up", eyes="joy", mouth="big")
-                 + '<path d="M14 14 l3 7 l7 3 l-7 3 l-3 7 l-3 -7 l-7 -3 l7 -3 Z M104 8 l2.5 5.5 l5.5 2.5 l-5.5 2.5 l-2.5 5.5 l-2.5 -5.5 l-5.5 -2.5 l5.5 -2.5 Z" fill="#F2C14E" stroke-width="2"/>',
+        "happy": SHADOW + figure(k, c, "up", eyes="joy", mouth="big") + SPARKS,
+        "celebrate": SHADOW + figure(k, c, "stretch", eyes="joy", mouth="big", rise=4) + SPARKS2,
+        "play": SHADOW + figure(k, c, "splash", eyes="joy", mouth="big", rise=6),
         "wake": SHADOW + figure(k, c, "stretch", eyes="closed", mouth="yawn")
                 + '<path d="M30 10 l-8 -4 M28 22 l-10 0 M90 10 l8 -4 M92 22 l10 0" fill="none" stroke-width="2.5"/>',
-        "water": figure(k, c, "splash", swim=True, mouth="big")
-                 + '<path d="M0 150 Q15 142 30 150 T60 150 T90 150 T120 150 V200 H0 Z" fill="#8FCBE8"/>'
-                 + '<path d="M10 168 Q20 162 30 168 M70 178 Q80 172 90 178" fill="none" stroke="#FFFFFF" stroke-width="3"/>'
-                 + '<g fill="#8FCBE8" stroke-width="2"><path d="M6 60 Q2 68 6 70 Q10 68 6 60 Z"/><path d="M112 58 Q108 66 112 68 Q116 66 112 58 Z"/>'
-                   '<path d="M20 130 Q16 138 20 140 Q24 138 20 130 Z"/><path d="M100 128 Q96 136 100 138 Q104 136 100 128 Z"/></g>',
-        "sleep": '<rect x="2" y="124" width="66" height="40" rx="16" fill="#FFFFFF"/>'
-                 + '<path d="M12 156 Q32 162 56 156" fill="none" stroke="#D8CFC4" stroke-width="2.5"/>'
-                 + '<g transform="translate(42 118) rotate(-28) scale(0.8) translate(-60 -54)">'
-                 + hair_back(k, c["hair"]) + face(k, c, eyes="closed", mouth="rest") + hair_front(k, c["hair"]) + '</g>'
-                 + f'<path d="M50 146 Q52 126 72 128 Q96 120 112 132 Q120 138 118 150 V178 Q118 186 110 186 H56 Q48 186 48 178 Z" fill="{c["top"]}"/>'
-                 + '<path d="M54 150 Q84 142 116 150" fill="none" stroke="#FFFFFF" stroke-width="6"/>'
-                 + '<path d="M54 150 Q84 142 116 150" fill="none" stroke-width="1.5"/>'
-                 + '<path d="M62 164 h8 M84 170 h8 M100 160 h8" fill="none" stroke="#FFFFFF" stroke-width="4"/>'
-                 + f'<circle cx="62" cy="146" r="7" fill="{c["skin"]}"/>'
-                 + '<g fill="none" stroke-width="3"><path d="M84 92 H96 L84 104 H96"/><path d="M98 68 H108 L98 78 H108"/><path d="M108 46 H116 L108 54 H116"/></g>',
+        "water": figure(k, c, "splash", swim=True, mouth="big") + WAVES[0] + DROPS[0],
+        "water-2": figure(k, c, "splash", swim=True, mouth="big", lift=3) + WAVES[1] + DROPS[1],
+        "shower": figure(k, c, "stretch", swim=True, eyes="closed", mouth="smile") + shower(0),
+        "shower-2": figure(k, c, "stretch", swim=True, eyes="closed", mouth="big") + shower(1),
+        "sleep": sleeping(k, c, 0),
+        "sleep-2": sleeping(k, c, 1),
+        "eat": SHADOW + figure(k, c, "eat", mouth="big", held=burger(False)),
+        "eat-2": SHADOW + figure(k, c, "eat", eyes="joy", mouth="rest", held=burger(True)) + CRUMBS,
+        "watch": SHADOW + figure(k, c, "down", eyes="side", mouth="smile"),
+        "watch-2": SHADOW + figure(k, c, "down", eyes="side", mouth="big", lift=2),
+        "watch-blink": SHADOW + figure(k, c, "down", eyes="closed", mouth="smile"),
     }
+    for mood, args in MOODS.items():
+        extra = GRUMBLE if mood == "hungry" else SIGH if mood == "tired" else ""
+        shut = dict(args, eyes="closed")
+        poses[mood] = SHADOW + figure(k, c, **args) + extra
+        poses[mood + "-in"] = SHADOW + figure(k, c, lift=2, **args) + extra
+        poses[mood + "-blink"] = SHADOW + figure(k, c, **shut) + extra
     for p, body in poses.items():
         open(os.path.join(d, p + ".svg"), "w").write(svg(body))
 print("ok")

@@ -25,3 +25,6 @@ db = sqlite3.connect(os.path.join(d, "lumavila.db"))
 db.execute("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)")
 db.execute("INSERT OR REPLACE INTO prefs VALUES ('user', ?)", (json.dumps(rec, separators=(",", ":")),))
 db.commit()
+# A player who has played before: the first-run guide is done.
+db.execute("INSERT OR REPLACE INTO prefs VALUES ('guiaFeito', 1)")
+db.commit()

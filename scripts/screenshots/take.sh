@@ -16,7 +16,11 @@ python3 "$here/furnished-save.py" "$tmp/furnished"
 run "$tmp/furnished" "$here/furnished.txt"
 python3 "$here/furnished-save.py" "$tmp/pt"
 run "$tmp/pt" "$here/portuguese.txt" pt-BR
+run "$tmp/guide" "$here/guide.txt"
+python3 "$here/furnished-save.py" "$tmp/living"
+run "$tmp/living" "$here/living.txt"
 mkdir -p "$out"
-cp "$tmp"/new/screenshots/*.png "$tmp"/furnished/screenshots/*.png "$out/"
+cp "$tmp"/new/screenshots/*.png "$tmp"/furnished/screenshots/*.png "$tmp"/guide/screenshots/*.png \
+   "$tmp"/living/screenshots/*.png "$out/"
 for f in "$tmp"/pt/screenshots/*.png; do cp "$f" "$out/$(basename "$f" .png)-pt.png"; done
 ls "$out"

@@ -54,6 +54,7 @@ LUMA_REGISTER(Character) {
     b.state("tamanhoBrincando", &Character::tamanhoBrincando);
     b.state("tamanhoTomandoBanho", &Character::tamanhoTomandoBanho);
     b.state("tamanhoAssistindo", &Character::tamanhoAssistindo);
+    b.state("lugar", &Character::lugar);
 
     b.op("atualizarDados", &Character::atualizarDados);
     b.op("changeCharacterAlpha", &Character::changeCharacterAlpha);
@@ -73,6 +74,7 @@ LUMA_REGISTER(Character) {
     b.op("blockedInRoom", &Character::blockedInRoom);
     b.op("ativarButton", &Character::ativarButton);
     b.op("selecionar", &Character::selecionar);
+    b.op("comemorar", &Character::comemorar);
     b.resetStatics([] {
         Character::user = nullptr;
         Character::houseController = nullptr;
@@ -122,6 +124,11 @@ void Character::update() {
     atualizarFelicidade();
     atualizarDados();
     ajustarPainel();
+    // The face follows the needs; the animator shows it whenever no activity's pose is held.
+    if (luma::AnimatorRef* a = animator.get()) {
+        const char* mood = humor();
+        if (a->state() != mood) a->setState(mood);
+    }
 }
 
 void Character::ajustarPainel() {
@@ -141,6 +148,25 @@ void Character::ajustarPainel() {
     const luma::Vec3 scale{1 / s, 1 / s, 1};
     if (panel->localPosition() != want) panel->setLocalPosition(want);
     if (panel->localScale() != scale) panel->setLocalScale(scale);
+}
+
+luma::Vec3 Character::homePosition() const {
+    // 0, +1, -1, +2, -2, ... places from the middle.
+    int step = (lugar + 1) / 2;
+    float side = lugar % 2 == 1 ? 1.0f : -1.0f;
+    return {HOME_POSITION.x + side * static_cast<float>(step) * PLACE_SPACING, HOME_POSITION.y,
+            HOME_POSITION.z};
+}
+
+const char* Character::humor() const {
+    if (energiaAtual <= WARNING_LEVEL) return "tired";
+    if (fomeAtual <= WARNING_LEVEL) return "hungry";
+    if (felicidadeAtual <= WARNING_LEVEL) return "sad";
+    return "idle";
+}
+
+void Character::comemorar() {
+    if (!blockedInRoom()) fireTrigger("celebrate");
 }
 
 void Character::atualizarEnergia() {
@@ -237,6 +263,12 @@ void Character::mostrarStatus(HouseController& house) {
                             texto(*key).value_or(std::string()));
 }
 
+void Character::retraduzir() {
+    // The line is rebuilt from the needs, so it reads in the new language.
+    HouseController* house = houseController.get();
+    if (house && house->statusTX && house->statusTX->node()->activeSelf()) mostrarStatus(*house);
+}
+
 void Character::changeCharacterAlpha(luma::SceneNode* go, float alpha) {
     if (!go) return;
     if (auto* image = go->getComponent<luma::ImageWidget>()) image->color.a = alpha;
@@ -252,6 +284,16 @@ void Character::moveTo(Item* item) {
     node()->setPosition(item->faceLocation->position());
 }
 
+namespace {
+void usar(Item* item) {
+    if (item) item->comecarUso();
+}
+void largar(luma::Ref<Item>& item) {
+    if (Item* i = item.get()) i->terminarUso();
+    item = nullptr;
+}
+}  // namespace
+
 void Character::dormir(Item* item) {
     if (selectedItem || !item) return;
     if (item->faceLocation) {
@@ -262,17 +304,20 @@ void Character::dormir(Item* item) {
     }
     dormindo = true;
     selectedItem = item;
+    usar(item);
 }
 
 void Character::tomarBanho(Item* item) {
     if (selectedItem || !item) return;
     tomandoBanho = true;
     selectedItem = item;
+    usar(item);
     if (!item->faceLocation) return;
     if (item->itemType == ItemType::CHUVEIRO) {
         node()->setLocalScale(0.7f);
         moveTo(item);
         tamanhoTomandoBanho = 0.7f;
+        fireTrigger("shower");
     } else if (item->itemType == ItemType::BANHEIRA) {
         node()->setLocalScale(0.5f);
         moveTo(item);
@@ -285,6 +330,7 @@ void Character::brincar(Item* item) {
     if (selectedItem || !item) return;
     brincando = true;
     selectedItem = item;
+    usar(item);
     if (!item->faceLocation) return;
     moveTo(item);
     node()->setLocalScale(0.7f);
@@ -293,6 +339,8 @@ void Character::brincar(Item* item) {
         node()->setLocalScale(0.5f);
         tamanhoBrincando = 0.5f;
         fireTrigger("mergulhar");
+    } else {
+        fireTrigger("play");
     }
 }
 
@@ -301,35 +349,37 @@ void Character::assistir(Item* item) {
     assistindo = true;
     selectedItem = item;
     tamanhoAssistindo = 1.0f;
+    usar(item);
+    fireTrigger("watch");
 }
 
 void Character::acordar() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     dormindo = false;
     fireTrigger("wakeup");
     stopAnything();
 }
 
 void Character::pararBanho() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     tomandoBanho = false;
     stopAnything();
 }
 
 void Character::pararDeBrincar() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     brincando = false;
     stopAnything();
 }
 
 void Character::desligarTV() {
-    selectedItem = nullptr;
+    largar(selectedItem);
     assistindo = false;
     stopAnything();
 }
 
 void Character::stopAnything() {
-    node()->setLocalPosition(HOME_POSITION);
+    node()->setLocalPosition(homePosition());
     node()->setLocalScale(1.0f);
     fireTrigger("happy");
 }
@@ -353,6 +403,8 @@ void Character::comer(int st) {
     // Widened so that a huge food value cannot overflow past the cap.
     long long soma = static_cast<long long>(fomeAtual) + st;
     fomeAtual = soma >= 100 ? 100 : static_cast<int>(soma);
+    // A few bites, unless an activity's pose is showing.
+    if (!blockedInRoom()) fireTrigger("eat");
 }
 
 void Character::sumir() {

@@ -7,12 +7,13 @@
 
 #include "characters/Genero.h"
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
 class User;
 class Item;
 class HouseController;
 
-class Character : public luma::SceneComponent {
+class Character : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(Character)
 public:
     std::string sprite;  // the picture of the character's own image, taken at creation
@@ -77,9 +78,16 @@ public:
     static constexpr float TICK_SECONDS = 3.0f;
     // Where a character stands in its room when it is not using an item.
     static constexpr luma::Vec3 HOME_POSITION{0, -180, 0};
+    // Characters of one room stand side by side, this far apart.
+    static constexpr float PLACE_SPACING = 150;
+    int lugar = 0;  // place in a room: 0 the middle, then right and left of it in turn
+    luma::Vec3 homePosition() const;
+    // A need at or below this shows red, warns, stops the salary and shows on the face.
+    static constexpr int WARNING_LEVEL = 40;
 
     void awake() override;
     void update() override;
+    void retraduzir() override;  // the status line, while it names this character
 
     void atualizarDados();
     void changeCharacterAlpha(luma::SceneNode* go, float alpha);
@@ -103,6 +111,11 @@ public:
     bool blockedInRoom();
     void ativarButton();
     void selecionar();
+    // A short cheer (a level-up, a bigger house); a busy character keeps to its activity.
+    void comemorar();
+    // The resting pose the needs call for: "tired", "hungry", "sad" (the first need at or
+    // below the warning level, in that order) or "idle" when all are above it.
+    const char* humor() const;
 
     int getContador() const { return contador; }
     float getProximoTime() const { return proximoTime; }

@@ -6,7 +6,9 @@
 
 #include "characters/Character.h"
 #include "game/User.h"
+#include "house/HouseController.h"
 #include "platform/Engine.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
 #include "ui/TypedText.h"
@@ -19,10 +21,59 @@ LUMA_REGISTER(CharacterSelectController) {
     b.data("tradutor", &CharacterSelectController::tradutor);
     b.data("nameChoice", &CharacterSelectController::nameChoice);
     b.data("marcas", &CharacterSelectController::marcas);
+    b.data("membrosMax", &CharacterSelectController::membrosMax);
+    b.data("ticksPorMembro", &CharacterSelectController::ticksPorMembro);
+    b.data("novoMembroPanel", &CharacterSelectController::novoMembroPanel);
+    b.data("precoTX", &CharacterSelectController::precoTX);
+    b.state("novoMembro", &CharacterSelectController::novoMembro);
+    b.op("abrirNovoMembro", &CharacterSelectController::abrirNovoMembro);
+    b.op("fechar", &CharacterSelectController::fechar);
     b.op("selectCharacter", &CharacterSelectController::selectCharacter);
     b.op("setNewCharacter", &CharacterSelectController::setNewCharacter);
     b.op("instantiateCharacter", &CharacterSelectController::instantiateCharacter);
     b.op("callError", &CharacterSelectController::callError);
+}
+
+namespace {
+std::optional<std::string> texto(const luma::Ref<Tradutor>& own, const std::string& key) {
+    Tradutor* tr = own ? own.get() : Tradutor::INSTANCE.get();
+    return tr ? tr->getText(key) : std::nullopt;
+}
+}  // namespace
+
+double CharacterSelectController::precoNovoMembro() const {
+    if (!user) return 0;
+    const double membros = static_cast<double>(user->getCharacters().size());
+    return static_cast<double>(user->level) * 1000.0 * ticksPorMembro * membros;
+}
+
+void CharacterSelectController::abrirNovoMembro() {
+    if (!user) return;
+    if (static_cast<int>(user->getCharacters().size()) >= membrosMax) {
+        MessagePop::showFail(texto(tradutor, Tradutor::_FAMILIA_CHEIA));
+        return;
+    }
+    novoMembro = true;
+    selectedCharacter = nullptr;
+    if (nameChoice) nameChoice->setActive(false);
+    if (characterNameInputField) characterNameInputField->setText("");
+    retraduzir();
+    if (novoMembroPanel) novoMembroPanel->setActive(true);
+    node()->setActive(true);
+}
+
+void CharacterSelectController::retraduzir() {
+    if (novoMembro && precoTX)
+        precoTX->setText(texto(tradutor, Tradutor::_PRECO_NOVO_MEMBRO).value_or(std::string()) + " " +
+                         MaskUtil::getRealMask(precoNovoMembro()));
+}
+
+void CharacterSelectController::fechar() {
+    novoMembro = false;
+    selectedCharacter = nullptr;
+    if (nameChoice) nameChoice->setActive(false);
+    if (novoMembroPanel) novoMembroPanel->setActive(false);
+    node()->setActive(false);
 }
 
 void CharacterSelectController::selectCharacter(Character* character) {
@@ -65,11 +116,23 @@ void CharacterSelectController::setNewCharacter() {
         return;
     }
 
+    // Without the player state nobody joins the household: no success to report.
+    if (!user) return;
+    double preco = 0;
+    if (novoMembro) {
+        if (static_cast<int>(user->getCharacters().size()) >= membrosMax) {
+            MessagePop::showFail(texto(tradutor, Tradutor::_FAMILIA_CHEIA));
+            return;
+        }
+        preco = precoNovoMembro();
+        if (user->money < preco || !user->removeMoney(preco)) {
+            MessagePop::showFail(texto(tradutor, Tradutor::_SALDO_INSUFICIENTE));
+            return;
+        }
+    }
     // The first character of a kind is the kind's node itself. Naming the same kind again
     // would rename that character, so a later one gets a node of its own, named like the
     // kind so that a save finds its template again.
-    // Without the player state nobody joins the household: no success to report.
-    if (!user) return;
     Character* character = kind;
     auto& household = user->getCharacters();
     bool used = std::any_of(household.begin(), household.end(),
@@ -82,6 +145,16 @@ void CharacterSelectController::setNewCharacter() {
 
     character->nome = t;
     if (character->nameTX) character->nameTX->setText(t);
+    if (novoMembro) {
+        // The house view stays as it is: the newcomer joins it, the others keep their needs.
+        instantiateCharacter(character);
+        if (auto* house = engine().findComponent<HouseController>("HouseController")) {
+            house->adicionarPersonagem(character);
+            house->updateMoneyValue();
+        }
+        fechar();
+        return;
+    }
     instantiateCharacter(character);
     CallSuccess(nullptr);
 }

@@ -8,11 +8,15 @@
 
 LUMA_REGISTER(GameController) {
     b.op("saveGame", &GameController::saveGame);
+    b.state("vezesGravado", &GameController::vezesGravado);
 }
 
 void GameController::saveGame() {
     bool saved = DataManager::saveUser();
-    if (saved) AutoSave::saved();
+    if (saved) {
+        AutoSave::saved();
+        ++vezesGravado;
+    }
     showSaveResult(engine(), saved);
 }
 

@@ -10,4 +10,5 @@ public:
     void saveGame();
     // The pop-up of a save's outcome (DataManager::saveUser).
     static void showSaveResult(luma::Engine& engine, bool saved);
+    int vezesGravado = 0;  // saves made in this run (the guide waits for one)
 };

@@ -11,6 +11,7 @@
 #include "platform/SaveFile.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 luma::Ref<GameMenu> GameMenu::INSTANCE;
@@ -184,7 +185,9 @@ void GameMenu::fechar() {
 }
 
 void GameMenu::abrirConfiguracoes() {
-    if (configuracoes) configuracoes->setActive(true);
+    // The one settings window of the game, the same as the title's and the house view's.
+    luma::SceneNode* holder = configuracoes ? configuracoes->parent() : nullptr;
+    if (Settings* s = holder ? holder->getComponent<Settings>() : nullptr) s->abrir();
 }
 
 void GameMenu::fecharConfiguracoes() {

@@ -14,7 +14,7 @@ class GameMenu : public luma::SceneComponent {
     LUMA_COMPONENT(GameMenu)
 public:
     luma::Ref<luma::SceneNode> janela;         // the menu itself, with its backdrop
-    luma::Ref<luma::SceneNode> configuracoes;  // the settings window the Settings button opens
+    luma::Ref<luma::SceneNode> configuracoes;  // the settings window (under its Settings holder)
     // The saved games: the window, where its rows go, the row copied for each save, the
     // question before one is loaded, the line that says where an export went.
     luma::Ref<luma::SceneNode> saves;

@@ -11,6 +11,9 @@
 #include "platform/RecordJson.h"
 #include "platform/SaveFile.h"
 #include "platform/TemplateStore.h"
+#include "ui/Guia.h"
+#include "ui/Settings.h"
+#include "ui/Tradutor.h"
 
 namespace SaveRecords {
 
@@ -71,7 +74,22 @@ std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
         if (!r.isInt) return std::string("a text where the game keeps a number");
         return std::nullopt;
     }
+    // The player's settings and the guide's mark are kept with the game and come back with it.
+    if (key == Settings::MUSIC_KEY || key == Settings::EFFECTS_KEY) {
+        if (!r.isInt) return std::string("a text where the game keeps a number");
+        if (r.intValue < 0 || r.intValue > Settings::STEPS) return std::string("a volume out of range");
+        return std::nullopt;
+    }
+    if (key == Settings::FULLSCREEN_KEY || key == Guia::DONE_KEY) {
+        if (!r.isInt) return std::string("a text where the game keeps a number");
+        if (r.intValue != 0 && r.intValue != 1) return std::string("neither 0 nor 1");
+        return std::nullopt;
+    }
     if (auto why = needText(r)) return why;
+    if (key == Tradutor::IDIOMA_KEY) {
+        if (r.text != "en" && r.text != "pt-BR") return std::string("not a language the game speaks");
+        return std::nullopt;
+    }
     if (key == UserVO::KEY) return checkUser(r.text);
     if (key == "initialDate") {
         if (!luma::RecordJson::read<RatingController::JsonDateTime>(r.text))

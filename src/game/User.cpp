@@ -17,7 +17,9 @@
 #include "platform/RecordJson.h"
 #include "platform/TemplateStore.h"
 #include "platform/UnreadableRecord.h"
+#include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
 #include "ui/SoundEffects.h"
 #include "ui/Tradutor.h"
 
@@ -180,6 +182,8 @@ bool User::removeMoney(double amount) {
     if (money >= amount) {
         money -= amount;
         SoundEffects::play(engine(), SoundEffects::BUY);
+        if (amount > 0)
+            Pop::mostrar(engine(), {140, 250, 0}, "- " + MaskUtil::getRealMask(amount), Pop::GASTO);
         return true;
     }
     return false;
@@ -192,6 +196,8 @@ void User::venderItem(Item* item) {
     item->liberarUsuarios();
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
     SoundEffects::play(engine(), SoundEffects::SELL);
+    Pop::mostrar(engine(), item->node()->position(), "+ " + MaskUtil::getRealMask(item->sellPrice),
+                 Pop::GANHO);
 
     HouseController* hc = nullptr;
     if (auto* found = engine().findComponent<HouseController>("HouseController")) hc = found;
@@ -242,6 +248,7 @@ void User::addExp(int exp) {
             cancelInvoke("acalmarEstrela");
             invoke("acalmarEstrela", STAR_PULSE_SECONDS);
         }
+        comemorar();
     }
     if (expValueBar) expValueBar->fill = expAtual >= 1 ? barFill(expAtual) : 0.0f;
 }
@@ -264,4 +271,9 @@ void User::buscarValoresMenu() {
     showExp(expAtual);
     if (lvlValueText) lvlValueText->setText(std::to_string(level));
     if (expAtual >= 1 && expValueBar) expValueBar->fill = barFill(expAtual);
+}
+
+void User::comemorar() {
+    for (auto& c : sceneCharacters)
+        if (Character* live = c.get()) live->comemorar();
 }

@@ -54,6 +54,8 @@ public:
     void addHouse(House* house);
     std::vector<luma::Ref<Character>>& getCharacters() { return characters; }
     std::vector<luma::Ref<Character>>& getSceneCharacters() { return sceneCharacters; }
+    // Every live character cheers (a level-up, a house upgrade).
+    void comemorar();
     std::vector<luma::Ref<Item>>& getHouseItens() { return houseItems; }
     int getHouseLvl() const { return houseLvl; }
     void setHouseLvl(int value) { houseLvl = value; }

@@ -92,6 +92,14 @@ void HouseController::updateMoneyValue() {
                         MaskUtil::getRealMask(user->money));
 }
 
+void HouseController::retraduzir() {
+    updateMoneyValue();
+    if (comodoAtual < 0 || static_cast<size_t>(comodoAtual) >= comodos.size() || !comodos[comodoAtual])
+        return;
+    if (nomeComodoTX && tradutor)
+        nomeComodoTX->setText(tradutor->getText(roomTextKey(comodos[comodoAtual]->name())));
+}
+
 void HouseController::atualizarNomeCasa() {
     if (houseNameTX && user) houseNameTX->setText(luma::cutText(user->houseName, User::MAX_SHOWN_NAME));
 }
@@ -283,9 +291,19 @@ void HouseController::preencherItens() {
 void HouseController::instanciarPersonagens() {
     if (!user) return;
     const std::vector<luma::Ref<Character>> entries = user->getCharacters();
-    for (const luma::Ref<Character>& ref : entries) {
-        Character* e = ref.get();
-        if (!e) continue;
+    for (const luma::Ref<Character>& ref : entries)
+        if (Character* e = ref.get()) instanciarPersonagem(e);
+}
+
+Character* HouseController::adicionarPersonagem(Character* entry) {
+    if (!entry || !user) return nullptr;
+    Character* c = instanciarPersonagem(entry);
+    c->comodoAtual = comodoAtual;
+    return c;
+}
+
+Character* HouseController::instanciarPersonagem(Character* e) {
+    {
         luma::SceneNode* copy = engine().instantiate(*e->node());
         Character* c = copy->getComponent<Character>();
         c->fomeAtual = e->fomeAtual;
@@ -300,9 +318,12 @@ void HouseController::instanciarPersonagens() {
         c->assistindo = false;
         if (personagensGO) copy->setParent(personagensGO.get(), true);
         copy->setLocalScale(1.0f);
-        copy->setLocalPosition(Character::HOME_POSITION);
+        // Each its own place in a room, in the order they joined.
+        c->lugar = static_cast<int>(user->getSceneCharacters().size());
+        copy->setLocalPosition(c->homePosition());
         c->ativarButton();
         user->getSceneCharacters().emplace_back(c);
+        return c;
     }
 }
 

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
 class User;
 class Tradutor;
 class Item;
+class Character;
 class Comodo;
 
-class HouseController : public luma::SceneComponent {
+class HouseController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(HouseController)
 public:
     luma::Ref<luma::TextLabel> houseValue;  // the balance
@@ -52,6 +54,10 @@ public:
     void voltarComodo();
     void mudarHouse();
     void updateMoneyValue();
+    void retraduzir() override;  // the room's name and the balance
+    // A character who joins the household while the view is up: its live copy, in the room
+    // shown now. The live one.
+    Character* adicionarPersonagem(Character* entry);
 
     // ---- Furnishing ----
     void preencherItens();
@@ -67,6 +73,7 @@ public:
 private:
     void atualizarSetas();
     void instanciarPersonagens();
+    Character* instanciarPersonagem(Character* entry);
     void preencherParedes(luma::SceneNode* comodo);
     void atualizarNomeCasa();
 };

@@ -1,5 +1,8 @@
 #include "house/HouseUpgradeController.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/AutoSave.h"
 #include "game/User.h"
 #include "house/House.h"
@@ -23,6 +26,8 @@ LUMA_REGISTER(HouseUpgradeController) {
     b.data("confirmTX", &HouseUpgradeController::confirmTX);
     b.data("upgradePrice", &HouseUpgradeController::upgradePrice);
     b.data("upgradePriceText", &HouseUpgradeController::upgradePriceText);
+    b.data("proximaTX", &HouseUpgradeController::proximaTX);
+    b.data("proximaComodosTX", &HouseUpgradeController::proximaComodosTX);
     b.op("iniciarHouse", &HouseUpgradeController::iniciarHouse);
     b.op("preencherHouseUpgrade", &HouseUpgradeController::preencherHouseUpgrade);
     b.op("abrirMenu", &HouseUpgradeController::abrirMenu);
@@ -49,6 +54,39 @@ void HouseUpgradeController::preencherHouseUpgrade() {
     if (!h) return;
     if (houseLvlTX) houseLvlTX->setText(std::to_string(h->lvl));
     if (houseUpgradeImage) houseUpgradeImage->sprite = h->sprite;
+    retraduzir();
+}
+
+House* HouseUpgradeController::proximaCasa() const {
+    House* h = atualHouse.get();
+    if (!h) return nullptr;
+    return h->lvl == 1 ? house2.get() : h->lvl == 2 ? house3.get() : nullptr;
+}
+
+void HouseUpgradeController::retraduzir() {
+    House* next = proximaCasa();
+    Tradutor* t = Tradutor::INSTANCE.get();
+    auto texto = [&](const std::string& key) { return t ? t->getText(key).value_or(key) : key; };
+    if (proximaTX) proximaTX->setText(next ? texto("PROXIMA_CASA") + ": " + upgradePriceText : std::string());
+    if (!proximaComodosTX) return;
+    // The rooms the next house has beyond this one's, by kind.
+    std::vector<std::string> now;
+    if (House* h = atualHouse.get())
+        for (auto& c : h->comodos)
+            if (c) now.push_back(c->node()->name());
+    std::string added;
+    if (next) {
+        for (auto& c : next->comodos) {
+            if (!c) continue;
+            auto same = std::find(now.begin(), now.end(), c->node()->name());
+            if (same != now.end()) {
+                now.erase(same);
+                continue;
+            }
+            added += (added.empty() ? "+ " : ", ") + texto(HouseController::roomTextKey(c->node()->name()));
+        }
+    }
+    proximaComodosTX->setText(added);
 }
 
 bool HouseUpgradeController::upgradeable() const {
@@ -111,5 +149,6 @@ void HouseUpgradeController::confirmarUpgrade() {
     preencherHouseUpgrade();
     user->house = next;
     if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();
+    user->comemorar();
     AutoSave::afterChange();
 }

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
 class House;
 class User;
 
-class HouseUpgradeController : public luma::SceneComponent {
+class HouseUpgradeController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(HouseUpgradeController)
 public:
     luma::Ref<House> house1;
@@ -28,6 +29,12 @@ public:
     // What each upgrade costs (hundredths) and how the panel shows it.
     double upgradePrice = 500000;
     std::string upgradePriceText = "$ 5.000";
+    // What the next house costs and brings (the rooms it adds), shown whether or not the
+    // money is there yet; empty at the last level.
+    luma::Ref<luma::TextLabel> proximaTX;
+    luma::Ref<luma::TextLabel> proximaComodosTX;
+    House* proximaCasa() const;
+    void retraduzir() override;
 
     void start() override;
     void update() override;

@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
 #include "ui/Tradutor.h"
 
 luma::Ref<HouseController> Item::houseController;
@@ -55,6 +56,7 @@ LUMA_REGISTER(Item) {
     b.state("comodoName", &Item::comodoName);
     b.state("siblingIndex", &Item::siblingIndex);
     b.data("faceLocation", &Item::faceLocation);
+    b.data("emUso", &Item::emUso);
     b.staticState("houseController", &Item::houseController);
     b.staticState("itemController", &Item::itemController);
     b.staticState("user", &Item::user);
@@ -401,11 +403,18 @@ void Item::clickDown() {
 void Item::clickUp() {
     cancelInvoke("canDrag");
     if (singleClick && comprado) mostrarItemMenu();
+    // Put down where it was dropped, at its own size again.
+    if (isDragging && comprado) node()->setLocalScale(restScale_);
     isDragging = false;
 }
 
 void Item::canDrag() {
     isDragging = true;
+    // Picked up: a little larger while it follows the finger.
+    if (comprado) {
+        restScale_ = node()->localScale();
+        node()->setLocalScale({restScale_.x * LIFTED, restScale_.y * LIFTED, restScale_.z});
+    }
 }
 
 void Item::cancelClick() {
@@ -484,6 +493,10 @@ void Item::enviarParaComodo(bool proximo) {
     // Nobody stays asleep or bathing in mid-air where the item was.
     liberarUsuarios();
     setComodoName(comodo->node()->name());
+    std::string destino = comodo->node()->name();
+    if (Tradutor* t = Tradutor::INSTANCE.get())
+        destino = t->getText(HouseController::roomTextKey(destino)).value_or(destino);
+    Pop::mostrar(engine(), node()->position(), (proximo ? ">> " : "<< ") + destino, Pop::AVISO, false);
     node()->setParent(comodo->node(), true);
     AutoSave::afterChange();
 }
@@ -494,4 +507,14 @@ void Item::enviarProximoComodo() {
 
 void Item::enviarComodoAnterior() {
     enviarParaComodo(false);
+}
+
+void Item::comecarUso() {
+    ++usuarios_;
+    if (emUso) emUso->setActive(true);
+}
+
+void Item::terminarUso() {
+    if (usuarios_ > 0) --usuarios_;
+    if (usuarios_ == 0 && emUso) emUso->setActive(false);
 }

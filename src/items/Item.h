@@ -75,7 +75,20 @@ private:
 
 public:
     luma::Ref<luma::SceneNode> faceLocation;  // where a character using the item is put
+    // Shown while a character uses the item (a television's moving picture); hidden, and so
+    // costing nothing, the rest of the time.
+    luma::Ref<luma::SceneNode> emUso;
+    void comecarUso();
+    void terminarUso();
+    int usuarios() const { return usuarios_; }
 
+    static constexpr float LIFTED = 1.06f;  // the scale of an item being dragged
+
+private:
+    int usuarios_ = 0;               // characters using the item now
+    luma::Vec3 restScale_{1, 1, 1};  // its scale before it was picked up
+
+public:
     // Shared by every item; looked up again only while empty or gone.
     static luma::Ref<HouseController> houseController;
     static luma::Ref<ItemController> itemController;

@@ -139,6 +139,14 @@ void ItemMenuController::arrumar() {
     if (node()->localPosition() != local) node()->setLocalPosition(local);
 }
 
+void ItemMenuController::retraduzir() {
+    setLabel(sellTX.get(), texto(Tradutor::_VENDER));
+    setLabel(backTX.get(), "<< " + texto(Tradutor::_VOLTAR));
+    if (!acao_.empty()) setLabel(actionTX.get(), texto(acao_));
+    if (!contraAcao_.empty()) setLabel(counterActionTX.get(), texto(contraAcao_));
+    if (houseController) atualizarComodosTX();
+}
+
 void ItemMenuController::atualizarComodosTX() {
     // Without the house view there is nowhere to send the item: keep both arrows away.
     // The arrows name the neighbours of the room the item stands in now.
@@ -162,6 +170,8 @@ void ItemMenuController::atualizarComodosTX() {
 }
 
 void ItemMenuController::setAction(const std::string& action, const std::string& counterAction) {
+    acao_ = action;
+    contraAcao_ = counterAction;
     setLabel(actionTX.get(), texto(action));
     setLabel(counterActionTX.get(), texto(counterAction));
     setShown(counterActionButton.get(), false);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
-class Tradutor;
 class HouseController;
 class Item;
 
-class ItemMenuController : public luma::SceneComponent {
+class ItemMenuController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(ItemMenuController)
 public:
     luma::Ref<luma::TextLabel> actionTX;
@@ -44,6 +44,7 @@ public:
 
     void awake() override;
     void update() override;
+    void retraduzir() override;
     void atualizarComodosTX();
     void setAction(const std::string& action, const std::string& counterAction);
     static void disableAll();
@@ -59,4 +60,5 @@ private:
     std::string texto(const std::string& key);
     // The spacing of the buttons as the scene data lays them out, read once.
     float pitch_ = 0, margin_ = 0;
+    std::string acao_, contraAcao_;  // the keys of the action buttons' captions
 };

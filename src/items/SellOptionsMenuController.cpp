@@ -31,6 +31,10 @@ void SellOptionsMenuController::awake() {
     INSTANCE = this;
     all.emplace_back(this);
     if (auto* found = engine().findComponent<Tradutor>("Tradutor")) tradutor = found;
+    retraduzir();
+}
+
+void SellOptionsMenuController::retraduzir() {
     if (backButtonTX) backButtonTX->setText("<< " + texto(Tradutor::_VOLTAR));
     if (confirmTX) confirmTX->setText(texto(Tradutor::_VENDER));
     if (confirmDialogTX) confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM));

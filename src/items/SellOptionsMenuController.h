@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "platform/Widgets.h"
+#include "ui/Tradutor.h"
 
-class Tradutor;
-
-class SellOptionsMenuController : public luma::SceneComponent {
+class SellOptionsMenuController : public luma::SceneComponent, public Traduzivel {
     LUMA_COMPONENT(SellOptionsMenuController)
 public:
     luma::Ref<luma::TextLabel> backButtonTX;
@@ -27,6 +26,7 @@ public:
     static SellOptionsMenuController* registered() { return INSTANCE.get(); }
 
     void awake() override;
+    void retraduzir() override;
     void onDestroy() override;
     // Closes every open sell dialog.
     static void disableAll();

@@ -7,6 +7,8 @@
 #include "platform/Engine.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
+#include "ui/Pop.h"
+#include "ui/SoundEffects.h"
 
 luma::Ref<User> JobController::user;
 JobVO JobController::jobVO;
@@ -138,6 +140,8 @@ bool JobController::click() {
     MessagePop::showEmptyText("+ " + MaskUtil::getRealMask(pay(level)) + ", +10 Exp", 0, 0);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
     payee->money += pay(level);
+    Pop::mostrar(engine(), node()->position(), "+ " + MaskUtil::getRealMask(pay(level)), Pop::GANHO);
+    SoundEffects::play(engine(), SoundEffects::SELL);
     addExp(10);
     payee->addExp(5);
     AutoSave::afterChange();

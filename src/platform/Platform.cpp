@@ -273,6 +273,7 @@ public:
     }
 
     std::string language() override { return language_.empty() ? desktopLanguage() : language_; }
+    bool languageGiven() override { return !language_.empty(); }
 
 private:
     std::string dataDir_;

@@ -53,6 +53,13 @@ public:
     virtual std::string deviceId() = 0;
     // The device's language as a BCP 47 tag ("en", "pt-BR", "es-ES").
     virtual std::string language() = 0;
+    // Whether language() is one the player gave for this run (a command-line option),
+    // which wins over a language kept from an earlier run.
+    virtual bool languageGiven() { return false; }
+    // A desktop window can fill the screen; a phone or the headless runner cannot.
+    virtual bool canFullscreen() { return false; }
+    virtual bool isFullscreen() { return false; }
+    virtual void setFullscreen(bool /*on*/) {}
 };
 
 class SoundSource;
@@ -63,6 +70,8 @@ public:
     virtual void pause(SoundSource& source) = 0;
     virtual void stop(SoundSource& source) = 0;
     virtual void forget(SoundSource& /*source*/) {}
+    // The source's loudness changed while it may be sounding.
+    virtual void setVolume(SoundSource& /*source*/) {}
 };
 
 // Where a committed write still has a way to go before it is safe: the browser copies the

@@ -176,26 +176,77 @@ void AnimatorRef::setTrigger(const std::string& name) {
     lastTrigger = name;
     triggerHistory.push_back(name);
     if (triggerHistory.size() > 16) triggerHistory.erase(triggerHistory.begin());
-    for (auto& p : poses) {
-        if (p.trigger != name) continue;
-        SceneNode* t = target ? target.get() : node();
-        auto* img = t ? t->getComponent<ImageWidget>() : nullptr;
-        if (!img) continue;
-        if (pose_.empty()) restSprite_ = img->sprite;
-        img->sprite = p.sprite;
-        pose_ = p.trigger;
-        poseLeft_ = p.seconds;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        if (poses[i].trigger != name) continue;
+        // Without a rest pose, a moment's pose gives back the picture shown before any pose.
+        if (pose_ < 0) {
+            SceneNode* t = target ? target.get() : node();
+            if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) restSprite_ = img->sprite;
+        }
+        enter(static_cast<int>(i), false);
     }
 }
 
+void AnimatorRef::setState(const std::string& name) {
+    rest = name;
+    if (!resting_) return;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        if (poses[i].trigger != name) continue;
+        enter(static_cast<int>(i), true);
+        return;
+    }
+}
+
+const std::string& AnimatorRef::currentPose() const {
+    static const std::string none;
+    return pose_ >= 0 && static_cast<size_t>(pose_) < poses.size() ? poses[pose_].trigger : none;
+}
+
+void AnimatorRef::showSprite(const std::string& sprite) {
+    SceneNode* t = target ? target.get() : node();
+    if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) img->sprite = sprite;
+}
+
+void AnimatorRef::enter(int pose, bool resting) {
+    pose_ = pose;
+    resting_ = resting;
+    frame_ = 0;
+    frameTime_ = 0;
+    poseTime_ = 0;
+    const AnimPose& p = poses[pose];
+    showSprite(p.frames.empty() ? p.sprite : p.frames[0].sprite);
+}
+
 void AnimatorRef::update() {
-    if (!pose_.empty() && poseLeft_ > 0) {
-        poseLeft_ -= engine().deltaTime();
-        if (poseLeft_ <= 0) {
-            poseLeft_ = 0;
-            pose_.clear();
-            SceneNode* t = target ? target.get() : node();
-            if (auto* img = t ? t->getComponent<ImageWidget>() : nullptr) img->sprite = restSprite_;
+    if (pose_ < 0) {
+        if (!rest.empty()) setState(rest);  // the first frame shows the rest pose as it starts
+    } else if (static_cast<size_t>(pose_) < poses.size()) {
+        // Scaled to 0 (a character in another room): nothing to see, nothing to advance.
+        if (node()->lossyScale().x != 0) {
+            float dt = engine().deltaTime();
+            const AnimPose& p = poses[pose_];
+            poseTime_ += dt;
+            if (p.seconds > 0 && poseTime_ >= p.seconds) {
+                resting_ = true;
+                int at = -1;
+                for (size_t i = 0; i < poses.size(); ++i)
+                    if (!rest.empty() && poses[i].trigger == rest) at = static_cast<int>(i);
+                if (at >= 0) {
+                    enter(at, true);
+                } else {
+                    pose_ = -1;
+                    showSprite(restSprite_);
+                }
+            } else if (p.frames.size() > 1) {
+                frameTime_ += dt;
+                size_t before = frame_;
+                // A long frame skips frames rather than showing each for no time at all.
+                while (frameTime_ >= p.frames[frame_].seconds && p.frames[frame_].seconds > 0) {
+                    frameTime_ -= p.frames[frame_].seconds;
+                    frame_ = (frame_ + 1) % p.frames.size();
+                }
+                if (frame_ != before) showSprite(p.frames[frame_].sprite);
+            }
         }
     }
     if (pulseBool.empty()) return;
@@ -217,9 +268,16 @@ LUMA_REGISTER(AnimatorRef) {
     b.data("target", &AnimatorRef::target);
     b.data("pulseBool", &AnimatorRef::pulseBool);
     b.data("pulseAmount", &AnimatorRef::pulseAmount);
+    b.data("rest", &AnimatorRef::rest);
     b.state("bools", &AnimatorRef::bools);
     b.state("lastTrigger", &AnimatorRef::lastTrigger);
     b.op("setTrigger", &AnimatorRef::setTrigger);
+    b.op("setState", &AnimatorRef::setState);
+}
+
+void SoundSource::setGain(float g) {
+    gain = g;
+    if (node() && node()->engine()) engine().services().audio->setVolume(*this);
 }
 
 void SoundSource::play() {
@@ -252,6 +310,7 @@ LUMA_REGISTER(SoundSource) {
     b.data("loop", &SoundSource::loop);
     b.data("playOnAwake", &SoundSource::playOnAwake);
     b.data("volume", &SoundSource::volume);
+    b.state("gain", &SoundSource::gain);
     b.state("playing", &SoundSource::playing_);
     b.state("paused", &SoundSource::paused_);
     b.op("play", &SoundSource::play);

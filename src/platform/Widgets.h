@@ -121,16 +121,32 @@ public:
 // trigger (or a bool turning true) to a picture for the node's image, which is how the
 // simple state machines of the scene data are written. A pose "!name" is entered when
 // the bool turns false again, so a look can also be left.
+//
+// A pose may also cycle through frames on the engine's clock, and may last a while
+// (`seconds`) before the controller goes back to its resting pose. The resting pose is
+// `rest`, or the one named by setState: the game picks it (a character's mood); it shows
+// whenever no trigger's pose is held. Nothing advances while the node is inactive or
+// scaled to 0, so a hidden animation costs nothing but the check.
+struct AnimFrame {
+    std::string sprite;
+    float seconds = 0.2f;
+    template <class V>
+    void fields(V& v) {
+        v("sprite", sprite);
+        v.optional("seconds", seconds);
+    }
+};
+
 struct AnimPose {
-    std::string trigger;  // the trigger that enters this pose
-    std::string sprite;   // picture shown in it
-    // A moment's pose (a cheer) lasts this long and then gives the picture back to what
-    // was shown before any pose; 0 holds it until the next trigger (asleep, in the water).
-    float seconds = 0;
+    std::string trigger;            // the trigger that enters this pose
+    std::string sprite;             // picture shown in it (the first frame's when it has frames)
+    std::vector<AnimFrame> frames;  // shown in turn, round and round
+    float seconds = 0;              // 0: held until the next trigger; else back to rest after it
     template <class V>
     void fields(V& v) {
         v("trigger", trigger);
-        v("sprite", sprite);
+        v.optional("sprite", sprite);
+        v.optional("frames", frames);
         v.optional("seconds", seconds);
     }
 };
@@ -142,10 +158,17 @@ public:
     Ref<SceneNode> target;  // whose ImageWidget changes picture (default: this node)
     std::string pulseBool;  // while this bool is true the node gently pulses
     float pulseAmount = 0.06f;
+    std::string rest;  // the resting pose, shown from the first frame (setState changes it)
 
     void setBool(const std::string& name, bool value);
     bool getBool(const std::string& name) const;
     void setTrigger(const std::string& name);
+    // The resting pose; shown at once when the controller is resting.
+    void setState(const std::string& name);
+    const std::string& state() const { return rest; }
+    // The pose shown now ("" when none has been entered) and whether it is the resting one.
+    const std::string& currentPose() const;
+    bool resting() const { return resting_; }
 
     std::map<std::string, bool> bools;
     std::string lastTrigger;
@@ -153,17 +176,19 @@ public:
 
     void update() override;
 
-    // The pose shown now ("" at rest) and, for a moment's pose, the time it has left.
-    const std::string& pose() const { return pose_; }
-    float poseLeft() const { return poseLeft_; }
-
 private:
+    void enter(int pose, bool resting);
+    void showSprite(const std::string& sprite);
+
     float phase_ = 0;
     Vec3 restScale_{1, 1, 1};
     bool pulsing_ = false;
-    std::string pose_;
-    std::string restSprite_;  // the picture before the first pose
-    float poseLeft_ = 0;
+    int pose_ = -1;
+    bool resting_ = true;
+    size_t frame_ = 0;
+    float frameTime_ = 0;
+    float poseTime_ = 0;
+    std::string restSprite_;  // the picture before the first pose, for want of a rest pose
 };
 
 class SoundSource : public SceneComponent {
@@ -173,6 +198,10 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     float volume = 1;
+    // The player's volume for this kind of sound, over the designed `volume`; heard at once.
+    float gain = 1;
+    float loudness() const { return volume * gain; }
+    void setGain(float g);
 
     void play();
     void pause();

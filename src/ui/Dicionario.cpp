@@ -9,6 +9,8 @@ LUMA_REGISTER(Dicionario) {
     b.staticState("tradutor", &Dicionario::tradutor);
     b.state("text", &Dicionario::text);
     b.state("comumText", &Dicionario::comumText);
+    b.state("chave", &Dicionario::chave);
+    b.state("traduzido", &Dicionario::traduzido);
     b.op("traduzir", &Dicionario::traduzir);
     b.op("traduzirComumText", &Dicionario::traduzirComumText);
     b.resetStatics([] { Dicionario::tradutor = nullptr; });
@@ -21,10 +23,20 @@ void Dicionario::start() {
     text = node()->getComponent<luma::TextLabel>();
     comumText = node()->getComponent<luma::PlainTextLabel>();
     if (!comumText) {
-        if (text) traduzir(text->text);
+        if (text) chave = text->text;
     } else {
-        traduzirComumText(comumText->text);
+        chave = comumText->text;
     }
+    traduzido = true;
+    retraduzir();
+}
+
+void Dicionario::retraduzir() {
+    if (!traduzido) return;
+    if (comumText)
+        traduzirComumText(chave);
+    else if (text)
+        traduzir(chave);
 }
 
 void Dicionario::traduzir(const std::string& texto) {

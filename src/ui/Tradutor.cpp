@@ -8,7 +8,12 @@ LUMA_REGISTER(Tradutor) {
     b.data("textos", &Tradutor::textos);
     b.staticState("INSTANCE", &Tradutor::INSTANCE);
     b.op("getText", &Tradutor::getText);
-    b.resetStatics([] { Tradutor::INSTANCE = nullptr; });
+    b.state("idioma", &Tradutor::idioma);
+    b.op("escolherIdioma", &Tradutor::escolherIdioma);
+    b.resetStatics([] {
+        Tradutor::INSTANCE = nullptr;
+        Tradutor::escolhidoNestaVez = false;
+    });
 }
 
 std::string toLowerAscii(std::string text) {
@@ -19,6 +24,32 @@ std::string toLowerAscii(std::string text) {
 
 void Tradutor::awake() {
     INSTANCE = this;
+    // A language given for this run wins over the kept one, until the player picks one in
+    // the game; the kept one wins over the device's.
+    if (engine().services().system->languageGiven() && !escolhidoNestaVez)
+        idioma.clear();
+    else
+        idioma = engine().prefs().getString(IDIOMA_KEY).value_or(std::string());
+}
+
+std::string Tradutor::idiomaAtual() {
+    return idioma.empty() ? engine().services().system->language() : idioma;
+}
+
+namespace {
+void retraduzirTudo(luma::SceneNode& n) {
+    for (auto& c : n.components())
+        if (auto* t = dynamic_cast<Traduzivel*>(c.get())) t->retraduzir();
+    for (size_t i = 0; i < n.childCount(); ++i) retraduzirTudo(*n.child(i));
+}
+}  // namespace
+
+void Tradutor::escolherIdioma(const std::string& languageTag) {
+    idioma = isPortuguese(languageTag) ? "pt-BR" : "en";
+    escolhidoNestaVez = true;
+    engine().prefs().setString(IDIOMA_KEY, idioma);
+    // Hidden windows too: they show the new wording when they open.
+    for (const auto& root : engine().roots()) retraduzirTudo(*root);
 }
 
 void Tradutor::buildIndex() {
@@ -33,7 +64,7 @@ std::optional<std::string> Tradutor::getText(const std::string& filter) {
     if (it == index_.end()) return std::nullopt;
     const Texto& row = textos[it->second];
     // Read anew at every lookup: the device language may change while the game runs.
-    return isPortuguese(engine().services().system->language()) ? row._ptBR : row._eng;
+    return isPortuguese(idiomaAtual()) ? row._ptBR : row._eng;
 }
 
 std::string Tradutor::nomeDoItem(luma::Engine& engine, const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // The translation table: rows of a key and its English and Brazilian Portuguese wording,
-// set in the scene data on the node "Tradutor". The wording follows the device language.
+// set in the scene data on the node "Tradutor". The wording follows the language the
+// player chose in the settings (kept in the store), else the device language.
 
 #include <optional>
 #include <string>
@@ -8,6 +9,14 @@
 #include <vector>
 
 #include "platform/Widgets.h"
+
+// A component showing wordings of the table: asked to show them again when the player
+// picks another language, so that every caption on screen changes in the same frame.
+class Traduzivel {
+public:
+    virtual ~Traduzivel() = default;
+    virtual void retraduzir() = 0;
+};
 
 class Tradutor : public luma::SceneComponent {
     LUMA_COMPONENT(Tradutor)
@@ -61,6 +70,8 @@ public:
     static inline const std::string _ANUNCIO = "ANUNCIO";
     static inline const std::string _VIDEO_RECOMPENSADO = "VIDEO_RECOMPENSADO";
     static inline const std::string _PULAR = "PULAR";
+    static inline const std::string _FAMILIA_CHEIA = "FAMILIA_CHEIA";
+    static inline const std::string _PRECO_NOVO_MEMBRO = "PRECO_NOVO_MEMBRO";
 
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
@@ -72,6 +83,15 @@ public:
     // and the templates: the row "ITEM_" + name, or the name itself when there is none.
     static inline const std::string ITEM_PREFIX = "ITEM_";
     static std::string nomeDoItem(luma::Engine& engine, const std::string& name);
+    // The player's language, "en" or "pt-BR" ("" until one is chosen: the device's).
+    std::string idioma;
+    static constexpr const char* IDIOMA_KEY = "idioma";
+    static inline bool escolhidoNestaVez = false;  // the player picked a language in this run
+    // Chooses the language, keeps it in the store and shows every caption in it at once.
+    void escolherIdioma(const std::string& languageTag);
+    // The language the wordings are in now.
+    std::string idiomaAtual();
+    bool portugues() { return isPortuguese(idiomaAtual()); }
 
     // Whether a device language tag ("pt-BR", "en", "es-ES") is Portuguese.
     static bool isPortuguese(const std::string& languageTag);

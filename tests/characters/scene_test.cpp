@@ -1,5 +1,6 @@
 // The game's own character templates and creation window, played through taps.
 #include <algorithm>
+#include <set>
 
 #include "characters/CharacterSelectController.h"
 #include "characters/FastFoodItem.h"
@@ -39,14 +40,145 @@ TEST(CharacterAssets, EveryKindHasItsLookPosesAndDisplays) {
             const char* trigger;
             const char* sprite;
         };
-        for (const Pose& p : std::vector<Pose>{
-                 {"sleep", "sleep"}, {"wakeup", "wake"}, {"mergulhar", "water"}, {"happy", "happy"}}) {
+        for (const Pose& p : std::vector<Pose>{{"sleep", "sleep"},
+                                               {"wakeup", "wake"},
+                                               {"mergulhar", "water"},
+                                               {"happy", "happy"},
+                                               {"shower", "shower"},
+                                               {"play", "happy"},
+                                               {"watch", "watch"},
+                                               {"eat", "eat"},
+                                               {"celebrate", "happy"}}) {
             c->animator->setTrigger(p.trigger);
             EXPECT_EQ(image->sprite, base + p.sprite) << k.name << " " << p.trigger;
-            EXPECT_TRUE(w.engine->assets().resolve(base + p.sprite, {".svg"})) << base + p.sprite;
+        }
+        // Every picture of every pose is there: a missing frame would flash a plain box.
+        for (const luma::AnimPose& p : c->animator->poses) {
+            std::vector<std::string> sprites;
+            if (!p.sprite.empty()) sprites.push_back(p.sprite);
+            for (const luma::AnimFrame& f : p.frames) sprites.push_back(f.sprite);
+            EXPECT_FALSE(sprites.empty()) << k.name << " " << p.trigger;
+            for (const std::string& sprite : sprites)
+                EXPECT_TRUE(w.engine->assets().resolve(sprite, {".svg"})) << sprite;
         }
     }
     EXPECT_EQ(w.log->errorCount(), 0);
+}
+
+namespace {
+
+// A live character of the game's own kind "ana" in a room, without a house controller, so
+// that no needs tick changes what a test sets.
+struct LiveAna {
+    TestWorld w{/*gameAssets=*/true};
+    SceneNode* room = nullptr;
+    Character* c = nullptr;
+    luma::ImageWidget* image = nullptr;
+    LiveAna() {
+        room = w.loadScene(R"({"name":"Room"})");
+        c = w.engine->instantiate(*w.engine->templates().load("Prefabs/Character/ana"), room)
+                ->getComponent<Character>();
+        image = c->node()->getComponent<luma::ImageWidget>();
+    }
+    std::string shown() const {
+        const std::string base = "Texture/Characters/ana/";
+        return image->sprite.rfind(base, 0) == 0 ? image->sprite.substr(base.size()) : image->sprite;
+    }
+};
+
+}  // namespace
+
+TEST(LivingCharacter, TheFaceFollowsTheFirstNeedAtOrBelowTheWarningLevel) {
+    struct Case {
+        int energia, fome, felicidade;
+        const char* face;
+    };
+    for (const Case& k : std::vector<Case>{{100, 100, 100, "idle"},
+                                           {41, 41, 41, "idle"},
+                                           {40, 100, 100, "tired"},
+                                           {100, 40, 100, "hungry"},
+                                           {100, 100, 40, "sad"},
+                                           {0, 0, 0, "tired"},
+                                           {100, 12, 3, "hungry"}}) {
+        LiveAna a;
+        a.w.frames(1);
+        a.c->energiaAtual = k.energia;
+        a.c->fomeAtual = k.fome;
+        a.c->felicidadeAtual = k.felicidade;
+        a.w.frames(1);
+        std::string at =
+            std::to_string(k.energia) + "/" + std::to_string(k.fome) + "/" + std::to_string(k.felicidade);
+        EXPECT_EQ(a.c->humor(), std::string(k.face)) << at;
+        EXPECT_EQ(a.shown(), k.face) << at;
+        // It breathes and blinks: within a few seconds it shows other frames of the same face.
+        std::set<std::string> seen;
+        for (int i = 0; i < 6 * 60; ++i) {
+            a.w.frames(1);
+            seen.insert(a.shown());
+        }
+        EXPECT_EQ(seen, (std::set<std::string>{k.face, std::string(k.face) + "-in",
+                                               std::string(k.face) + "-blink"}))
+            << at;
+    }
+}
+
+TEST(LivingCharacter, AnActivityKeepsItsPoseAndTheFaceComesBackAfterTheCheer) {
+    LiveAna a;
+    luma::SceneNode* tv =
+        a.w.engine->instantiate(*a.w.engine->templates().load("Prefabs/Items/TV Variant"), a.room);
+    a.w.frames(1);
+    a.c->assistir(tv->getComponent<Item>());
+    a.c->fomeAtual = 20;
+    a.w.seconds(2);
+    EXPECT_EQ(a.shown().rfind("watch", 0), 0u) << a.shown();
+    a.c->desligarTV();
+    EXPECT_EQ(a.shown(), "happy");
+    a.w.seconds(1);
+    EXPECT_EQ(a.shown(), "happy");
+    a.w.seconds(0.5);
+    EXPECT_EQ(a.shown(), "hungry");
+
+    // A cheer is short; a sleeper does not cheer.
+    a.c->comemorar();
+    EXPECT_EQ(a.shown(), "happy");
+    a.w.seconds(2.6);
+    EXPECT_EQ(a.shown().rfind("hungry", 0), 0u) << a.shown();
+    luma::SceneNode* bed =
+        a.w.engine->instantiate(*a.w.engine->templates().load("Prefabs/Items/Cama Variant"), a.room);
+    a.c->dormir(bed->getComponent<Item>());
+    a.c->comemorar();
+    EXPECT_EQ(a.shown(), "sleep");
+}
+
+TEST(LivingCharacter, TheTelevisionShowsAMovingPictureWhileAnyoneWatches) {
+    LiveAna a;
+    Character* b = a.w.engine->instantiate(*a.w.engine->templates().load("Prefabs/Character/bia"), a.room)
+                       ->getComponent<Character>();
+    Item* tv = a.w.engine->instantiate(*a.w.engine->templates().load("Prefabs/Items/TV Variant"), a.room)
+                   ->getComponent<Item>();
+    ASSERT_TRUE(tv->emUso);
+    luma::SceneNode* screen = tv->emUso.get();
+    auto* picture = screen->getComponent<luma::ImageWidget>();
+    a.w.frames(1);
+    EXPECT_FALSE(screen->activeInHierarchy());
+
+    a.c->assistir(tv);
+    b->assistir(tv);
+    EXPECT_TRUE(screen->activeInHierarchy());
+    a.w.frames(1);
+    std::set<std::string> pictures;
+    for (int i = 0; i < 2 * 60; ++i) {
+        pictures.insert(picture->sprite);
+        a.w.frames(1);
+    }
+    EXPECT_GE(pictures.size(), 3u);
+
+    // One of two watchers stops: the picture goes on; the last one turns it off.
+    a.c->desligarTV();
+    EXPECT_TRUE(screen->activeInHierarchy());
+    b->desligarTV();
+    EXPECT_FALSE(screen->activeInHierarchy());
+    EXPECT_EQ(tv->usuarios(), 0);
 }
 
 namespace {
@@ -178,7 +310,11 @@ TEST(CharacterAssets, ACheerPlaysForAMomentThenTheIdleOrTheNextActivitysPoseShow
     Item* tub = w.find("Tub")->getComponent<Item>();
     auto* image = bia->node()->getComponent<luma::ImageWidget>();
     const std::string base = "Texture/Characters/bia/";
-    auto pose = [&] { return image->sprite.substr(base.size()); };
+    // The pose, whichever of its frames shows ("idle-in" is a breath of "idle").
+    auto pose = [&] {
+        std::string name = image->sprite.substr(base.size());
+        return name.substr(0, name.find('-'));
+    };
 
     bia->dormir(bed);
     w.frames(120, 1.0 / 60);
@@ -190,7 +326,7 @@ TEST(CharacterAssets, ACheerPlaysForAMomentThenTheIdleOrTheNextActivitysPoseShow
     w.frames(60, 1.0 / 60);
     EXPECT_EQ(pose(), "idle") << "the cheer ends";
 
-    // Eating, watching or a shower show no pose of their own: the idle one stays.
+    // A few bites, then the idle face again.
     bia->comer(10);
     w.frames(300, 1.0 / 60);
     EXPECT_EQ(pose(), "idle");

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "ui/Tradutor.h"
 
@@ -98,14 +99,24 @@ GameRun runGame(const fs::path& dataDir, const std::string& script, const std::s
         // LUMA_GAME_JS names the web build's runner for node: the same suite then plays the
         // game compiled to wasm.
         const char* js = std::getenv("LUMA_GAME_JS");
-        if (js && *js)
-            ::execlp("node", "node", "--no-experimental-fetch", js, "--headless", "--data-dir", dir.c_str(),
-                     "--lang", lang.c_str(), "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS,
-                     "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
+        const bool web = js && *js;
+        std::vector<const char*> argv;
+        if (web)
+            argv = {"node", "--no-experimental-fetch", js};
         else
-            ::execl(LUMA_BINARY, LUMA_BINARY, "--headless", "--data-dir", dir.c_str(), "--lang", lang.c_str(),
-                    "--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptPath.c_str(),
-                    static_cast<char*>(nullptr));
+            argv = {LUMA_BINARY};
+        argv.insert(argv.end(), {"--headless", "--data-dir", dir.c_str()});
+        // No language given: the desktop's, set to English here.
+        if (lang.empty())
+            ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        else
+            argv.insert(argv.end(), {"--lang", lang.c_str()});
+        argv.insert(argv.end(), {"--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script",
+                                 scriptPath.c_str(), nullptr});
+        if (web)
+            ::execvp("node", const_cast<char* const*>(argv.data()));
+        else
+            ::execv(LUMA_BINARY, const_cast<char* const*>(argv.data()));
         ::_exit(127);
     }
     int status = 0;

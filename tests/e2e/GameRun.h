@@ -24,7 +24,8 @@ struct GameRun {
     std::vector<std::string> errorLines() const;
 };
 
-// `lumavila --headless --data-dir dataDir --lang lang --dt dt --script <file>`.
+// `lumavila --headless --data-dir dataDir --lang lang --dt dt --script <file>`; an empty lang
+// gives no --lang and an English desktop.
 GameRun runGame(const std::filesystem::path& dataDir, const std::string& script,
                 const std::string& lang = "en", double dt = 1.0 / 60);
 

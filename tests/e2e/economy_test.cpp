@@ -5,8 +5,10 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "e2e/GameRun.h"
+#include "platform/PreferenceStore.h"
 
 namespace {
 
@@ -34,9 +36,10 @@ const std::string kBed = "Cama Variant(Clone)", kTv = "TV Variant(Clone)",
 
 TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     // Rooms from the left: living room, bedroom, kitchen. Ana, selected, follows the view.
-    std::string script = std::string(e2e::kNewGame) + "click ana(Clone)\nframes 1\n" + kRight + "wait 87\n" +
-                         buy("Quarto", "Cama") + action(kBed) +
-                         "echo =bed\ndump User\necho =bedClock\ndump ana(Clone)\n";
+    std::string script = std::string(e2e::kNewGame) +
+                         "echo =panel\ndump \"HouseMenu(Clone)/HouseUpgrade\"\n" +
+                         "click ana(Clone)\nframes 1\n" + kRight + "wait 87\n" + buy("Quarto", "Cama") +
+                         action(kBed) + "echo =bed\ndump User\necho =bedClock\ndump ana(Clone)\n";
     // A cupboard for her meals and a television for her mood, as soon as they are paid.
     script += std::string("wait 45\n") + kRight + buy("Cozinha", "Armario") + "wait 135\n" + kLeft + kLeft +
               buy("Sala", "TV") + "echo =furnished\ndump User\n";
@@ -102,7 +105,128 @@ TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
     for (const auto& [room, item] : placed)
         EXPECT_TRUE(e2e::nodeAt(*rooms, std::string(room) + "/" + item + "(Clone)")) << room << " " << item;
     EXPECT_EQ(e2e::textOf(e2e::nodeAt(house, "HouseMenu(Clone)/HouseUpgrade/Nivel/Valor")), "2");
+    // Before the money is there, the panel tells what the next house costs and brings.
+    const Json panel = run.at("panel");
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "Preco")), "") << "offered before it is affordable";
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "Proxima")),
+              e2e::wording("PROXIMA_CASA", "en") + ": $ 5.000,00");
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(panel, "ProximaComodos")), "+ " + e2e::wording("QUARTO", "en"));
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(house, "HouseMenu(Clone)/HouseUpgrade/ProximaComodos")),
+              "+ " + e2e::wording("QUINTAL", "en"));
     EXPECT_EQ(after["houseItems"].size(), 3u);
+}
+
+// A saved game of Ana alone at `level`, with `money` to spend: the next start opens her
+// house view.
+void saveAnaAlone(const std::filesystem::path& dir, double money, int level) {
+    Json ana = {
+        {"prefabName", "ana(Clone)"}, {"dormindo", false}, {"tomandoBanho", false},  {"brincando", false},
+        {"energiaAtual", 100},        {"fomeAtual", 100},  {"felicidadeAtual", 100}, {"nome", "Ana"},
+        {"comodoAtual", 0},           {"genero", 1}};
+    Json record = {{"characters", Json::array({ana})},
+                   {"houseItems", Json::array()},
+                   {"housePrefabName", "house1"},
+                   {"money", money},
+                   {"expAtual", 0},
+                   {"houseLvl", 1},
+                   {"level", level},
+                   {"itemControlId", 0},
+                   {"houseName", "Casa da Ana"}};
+    luma::PreferenceStore store((dir / "lumavila.db").string());
+    store.setString("user", record.dump());
+}
+
+// The kinds in turn, a name each: a second Ana too (a kind may be chosen again).
+const char* const kKinds[] = {"bia", "caio", "davi", "ana", "bia", "caio"};
+
+std::string addMember(int k) {
+    return std::string("click \"HouseMenu(Clone)/NovoMembro\"\nframes 1\nclick Slot-") + kKinds[k] +
+           "\nframes 1\ntype CharacterWindow/NameChoice/Input Member " + std::to_string(k) + "\n";
+}
+
+double moneyOf(const Json& userDump) {
+    const Json* u = component(&userDump, "User");
+    EXPECT_TRUE(u);
+    return u ? (*u)["money"].get<double>() : 0;
+}
+
+TEST(Economy, EachNewMemberCostsTheWholeHouseholdsSalariesOf400Ticks) {
+    // The reasoning of docs/economy.md: with n contented members the household earns
+    // n x level x 1000 a tick, and the next member costs 400 x n x level x 1000, so no
+    // household, however large, pays for its next member in fewer than 400 ticks (20
+    // minutes), and the sixth is the last.
+    const int kLevel = 3;
+    for (const std::string lang : {"en", "pt-BR"}) {
+        auto dir = e2e::freshDir("household-" + lang);
+        saveAnaAlone(dir, 1e9, kLevel);
+        std::string script = "frames 5\n";
+        for (int k = 0; k < 5; ++k) {
+            const std::string n = std::to_string(k);
+            // Ten ticks of salary, then the price shown and the money a confirmation takes.
+            script += "echo =before" + n + "\ndump User\nwait 30\necho =after" + n + "\ndump User\n" +
+                      addMember(k) + "echo =price" + n +
+                      "\ndump CharacterWindow/NovoMembro/Preco\necho =paying" + n +
+                      "\ndump User\nclick Confirm\necho =paid" + n + "\ndump User\nframes 2\n";
+        }
+        // The seventh: refused at the door, in the player's language.
+        script +=
+            "click \"HouseMenu(Clone)/NovoMembro\"\necho =full\ndump Game/MessagePop\necho =window\n"
+            "dump Characters\necho =household\ndump User\necho =room\ndump HouseController/Personagens\n";
+        auto run = e2e::runGame(dir, script, lang);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
+
+        for (int k = 0; k < 5; ++k) {
+            const std::string n = std::to_string(k);
+            const int members = k + 1;
+            const double perTick = (moneyOf(run.at("after" + n)) - moneyOf(run.at("before" + n))) / 10;
+            const double price = moneyOf(run.at("paying" + n)) - moneyOf(run.at("paid" + n));
+            EXPECT_EQ(perTick, members * kLevel * 1000.0) << lang << " with " << members << " members";
+            EXPECT_EQ(price, 400.0 * members * kLevel * 1000.0) << lang << " member " << members + 1;
+            EXPECT_GE(price / perTick, 400.0) << lang << " member " << members + 1;
+            // The price is shown before it is paid.
+            Json label = run.at("price" + n);
+            EXPECT_NE(e2e::textOf(&label).find(e2e::wording("PRECO_NOVO_MEMBRO", lang)), std::string::npos)
+                << e2e::textOf(&label);
+        }
+        const Json household = run.at("household");
+        const Json* u = component(&household, "User");
+        ASSERT_TRUE(u);
+        EXPECT_EQ((*u)["characters"].size(), 6u) << lang;
+        EXPECT_EQ((*u)["sceneCharacters"].size(), 6u) << lang;
+        // They stand side by side in the room, the first where she always stood.
+        const Json room = run.at("room");
+        std::vector<double> xs;
+        for (const Json& c : room["children"]) {
+            EXPECT_EQ(c["pos"][1].get<double>(), -180.0) << c["name"];
+            xs.push_back(c["pos"][0].get<double>());
+        }
+        EXPECT_EQ(xs, (std::vector<double>{0, 150, -150, 300, -300, 450})) << lang;
+        const Json pop = run.at("full");
+        EXPECT_EQ(e2e::textOf(e2e::nodeAt(pop, "Fail/Label")), e2e::wording("FAMILIA_CHEIA", lang)) << lang;
+        const Json window = run.at("window");
+        const Json* w = e2e::nodeAt(window, "CharacterWindow");
+        ASSERT_TRUE(w);
+        EXPECT_FALSE((*w)["active"].get<bool>()) << "the window stays closed for a seventh";
+    }
+}
+
+TEST(Economy, ANewMemberIsNotGivenAwayWithoutTheMoney) {
+    auto dir = e2e::freshDir("household-poor");
+    auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + addMember(0) +
+                                     "echo =before\ndump User\nclick Confirm\necho =after\ndump User\n"
+                                     "echo =pop\ndump Game/MessagePop\necho =window\ndump Characters\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Json before = run.at("before"), after = run.at("after");
+    EXPECT_EQ(moneyOf(after), moneyOf(before));
+    const Json* u = component(&after, "User");
+    ASSERT_TRUE(u);
+    EXPECT_EQ((*u)["characters"].size(), 1u);
+    const Json pop = run.at("pop");
+    EXPECT_EQ(e2e::textOf(e2e::nodeAt(pop, "Fail/Label")), e2e::wording("_SALDO_INSUFICIENTE", "en"));
+    // The window stays open with the choice made, so the player may go back.
+    const Json window = run.at("window");
+    EXPECT_TRUE((*e2e::nodeAt(window, "CharacterWindow"))["active"].get<bool>());
 }
 
 }  // namespace

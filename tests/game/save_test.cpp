@@ -9,6 +9,7 @@
 #include "GameFixture.h"
 #include "game/DataManager.h"
 #include "game/GameController.h"
+#include "game/SaveRecords.h"
 #include "game/UserVO.h"
 #include "house/HouseController.h"
 #include "platform/RecordJson.h"
@@ -543,3 +544,28 @@ TEST(Save, ItemsNotPlacedYetKeepTheirStoredPlace) {
 }
 
 }  // namespace
+
+TEST(SaveRecords, TheSettingsAndTheGuidesMarkAreTakenInRangeOnly) {
+    struct Case {
+        const char* key;
+        bool isInt;
+        long long value;
+        const char* text;
+        bool taken;
+    };
+    for (const Case& k : std::vector<Case>{{"volumeMusica", true, 0, "", true},
+                                           {"volumeEfeitos", true, 10, "", true},
+                                           {"volumeMusica", true, 11, "", false},
+                                           {"volumeEfeitos", true, -1, "", false},
+                                           {"volumeMusica", false, 0, "5", false},
+                                           {"telaCheia", true, 1, "", true},
+                                           {"guiaFeito", true, 0, "", true},
+                                           {"guiaFeito", true, 2, "", false},
+                                           {"idioma", false, 0, "pt-BR", true},
+                                           {"idioma", false, 0, "en", true},
+                                           {"idioma", false, 0, "fr", false},
+                                           {"idioma", true, 1, "", false}}) {
+        luma::PreferenceStore::Entry r{k.key, k.isInt, k.value, k.text};
+        EXPECT_EQ(!SaveRecords::check(r).has_value(), k.taken) << k.key << " " << k.value << " " << k.text;
+    }
+}

@@ -77,8 +77,12 @@ TEST(ItemDrag, TheDragStartsAfterATenthOfASecondAndTheTapEndsAfterAQuarter) {
     EXPECT_FALSE(item->getIsDragging());
     EXPECT_TRUE(item->getSingleClick());
     EXPECT_EQ(item->node()->localPosition(), (luma::Vec3{0, 0, 0}));
+    const luma::Vec3 size = item->node()->localScale();
     d.hold(0.05);
     EXPECT_TRUE(item->getIsDragging());
+    // Picked up it looks lifted: a little larger until it is put down.
+    EXPECT_FLOAT_EQ(item->node()->localScale().x, size.x * Item::LIFTED);
+    EXPECT_FLOAT_EQ(item->node()->localScale().y, size.y * Item::LIFTED);
     EXPECT_EQ(item->node()->localPosition(), expectedLocal(item, {200, 0}));
     d.hold(0.15);
     EXPECT_FALSE(item->getSingleClick());
@@ -88,6 +92,7 @@ TEST(ItemDrag, TheDragStartsAfterATenthOfASecondAndTheTapEndsAfterAQuarter) {
     EXPECT_EQ(item->node()->localPosition(), expectedLocal(item, {-150, 40}));
     d.release();
     EXPECT_FALSE(menuOpen(item));
+    EXPECT_EQ(item->node()->localScale(), size) << "settles at its own size";
 }
 
 TEST(ItemDrag, DraggingStopsAtEachLimit) {

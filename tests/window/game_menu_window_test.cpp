@@ -9,6 +9,7 @@
 #include "platform/sdl/Window.h"
 #include "support/TestWorld.h"
 #include "ui/SceneUtilities.h"
+#include "ui/Settings.h"
 
 using namespace luma;
 namespace fs = std::filesystem;
@@ -120,8 +121,8 @@ TEST(GameMenuInTheWindow, EachButtonAnswersAClickAtItsDrawnCentre) {
         {"MenuButton", "Game/GameMenu/Janela", nullptr},
         {"Janela/Painel/Continuar", nullptr, "Game/GameMenu/Janela"},
         {"MenuButton", "Game/GameMenu/Janela", nullptr},
-        {"Janela/Painel/Configuracoes", "Janela/Configuracoes", nullptr},
-        {"Configuracoes/Painel/Fechar", nullptr, "Janela/Configuracoes"},
+        {"Janela/Painel/Configuracoes", "Settings/Window", nullptr},
+        {"Settings/Window/Fechar", nullptr, "Settings/Window"},
         {"Janela/Painel/JogosSalvos", "Janela/Saves", nullptr},
         {"Saves/Painel/Fechar", nullptr, "Janela/Saves"},
     };
@@ -135,14 +136,17 @@ TEST(GameMenuInTheWindow, EachButtonAnswersAClickAtItsDrawnCentre) {
             EXPECT_FALSE(m.shown(s.closes));
         }
     }
-    // Settings: the sound button turns the music off, as the one in the corner does.
-    auto* sound = m.w.engine->findComponent<PauseSoundScript>("SoundManager/SoundButton");
-    ASSERT_TRUE(sound);
+    // Settings: the game's one settings window, over the menu; its music step is heard,
+    // and Escape closes it before the menu.
+    auto* settings = m.w.engine->findComponent<Settings>("Settings");
+    ASSERT_TRUE(settings);
     m.clickAt("Janela/Painel/Configuracoes");
-    bool before = sound->isPaused();
-    m.clickAt("Configuracoes/Painel/SomBotao");
-    EXPECT_NE(sound->isPaused(), before);
-    m.clickAt("Configuracoes/Painel/Fechar");
+    const int before = settings->volumeMusica;
+    m.clickAt("Settings/Window/Musica/Menos");
+    EXPECT_EQ(settings->volumeMusica, before - 1);
+    m.key(SDLK_ESCAPE);
+    EXPECT_FALSE(m.shown("Settings/Window"));
+    EXPECT_TRUE(m.shown("Game/GameMenu/Janela"));
     // Save: the save button's save, with its pop-up.
     m.clickAt("Janela/Painel/Salvar");
     EXPECT_TRUE(m.w.engine->prefs().getString("user"));

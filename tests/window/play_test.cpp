@@ -435,6 +435,9 @@ TEST(PlayInTheWindow, ATapOnABarWindowOrPanelReachesNothingBeneathIt) {
     Play play;
     ASSERT_NO_FATAL_FAILURE(play.open());
     ASSERT_NO_FATAL_FAILURE(play.newGame());
+    // The first-run guide's hint lets taps through on purpose (to what it points at): it
+    // is skipped, so that only the house view's own panels are pressed.
+    play.tapDrawn(play.find("Guia/Painel/Dica/Pular"));
 
     // The top band, the upgrade card's frame, the character's need panel.
     Character* bia = play.user().getSceneCharacters()[0].get();

@@ -125,6 +125,13 @@ bool Window::open(const WindowOptions& options) {
     capture_ = std::make_shared<WindowCapture>(std::filesystem::path(dataDir) / "screenshots", engine_.log());
     engine_.services().screen = capture_;
     system_ = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    system_->isFull = [this] {
+        return window_ &&
+               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+    };
+    system_->setFull = [this](bool on) {
+        if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    };
     engine_.services().system = system_;
 
     // No sound device is no reason not to play: the engine's silent audio stays.

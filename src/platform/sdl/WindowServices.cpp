@@ -144,10 +144,21 @@ int WindowAudio::channelOf(const SoundSource& source) const {
     return Mix_Playing(ch) ? ch : -1;  // a paused channel still counts as playing
 }
 
+namespace {
+int mixerVolume(const SoundSource& source) {
+    return static_cast<int>(std::lround(std::clamp(source.loudness(), 0.f, 1.f) * MIX_MAX_VOLUME));
+}
+}  // namespace
+
+void WindowAudio::setVolume(SoundSource& source) {
+    int ch = channelOf(source);
+    if (ch >= 0) Mix_Volume(ch, mixerVolume(source));
+}
+
 void WindowAudio::play(SoundSource& source) {
     Mix_Chunk* chunk = clip(source.clip);
     if (!chunk) return;
-    int volume = static_cast<int>(std::lround(std::clamp(source.volume, 0.f, 1.f) * MIX_MAX_VOLUME));
+    int volume = mixerVolume(source);
     int ch = channelOf(source);
     if (ch >= 0 && Mix_GetChunk(ch) == chunk) {
         if (Mix_Paused(ch)) {

@@ -3,6 +3,7 @@
 // the drawn frame, sound through SDL2_mixer, and the system calls that go through SDL.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -56,6 +57,7 @@ public:
     void pause(SoundSource& source) override;
     void stop(SoundSource& source) override;
     void forget(SoundSource& source) override;
+    void setVolume(SoundSource& source) override;
 
     // The mixer channel the source's clip sounds on (playing or paused), or -1.
     int channelOf(const SoundSource& source) const;
@@ -82,7 +84,17 @@ public:
     void quit() override;
     std::string deviceId() override;
     std::string language() override;
+    bool languageGiven() override { return !language_.empty() || (base_ && base_->languageGiven()); }
     void localesChanged() { desktop_.clear(); }
+    bool canFullscreen() override { return static_cast<bool>(setFull); }
+    bool isFullscreen() override { return isFull && isFull(); }
+    void setFullscreen(bool on) override {
+        if (setFull) setFull(on);
+    }
+
+    // Given by the window that owns this.
+    std::function<bool()> isFull;
+    std::function<void(bool)> setFull;
 
 private:
     std::shared_ptr<System> base_;

@@ -1,0 +1,150 @@
+#include "ui/Guia.h"
+
+#include <algorithm>
+
+#include "characters/Character.h"
+#include "game/GameController.h"
+#include "game/User.h"
+#include "house/HouseController.h"
+#include "items/Item.h"
+#include "jobs/RewardVideoController.h"
+#include "platform/Engine.h"
+
+LUMA_REGISTER(Guia) {
+    b.data("passos", &Guia::passos);
+    b.data("painel", &Guia::painel);
+    b.data("dica", &Guia::dica);
+    b.data("dicaTX", &Guia::dicaTX);
+    b.data("contadorTX", &Guia::contadorTX);
+    b.data("seta", &Guia::seta);
+    b.data("tradutor", &Guia::tradutor);
+    b.state("passo", &Guia::passo);
+    b.state("terminado", &Guia::terminado);
+    b.op("pular", &Guia::pular);
+    b.op("recomecar", &Guia::recomecar);
+}
+
+void Guia::start() {
+    terminado = engine().prefs().getInt(DONE_KEY, 0) == 1;
+    if (painel) painel->setActive(false);
+}
+
+namespace {
+User* theUser(luma::Engine& e) {
+    return User::INSTANCE ? User::INSTANCE.get() : e.findComponent<User>("User");
+}
+template <class F>
+bool anyCharacter(luma::Engine& e, F&& f) {
+    User* u = theUser(e);
+    if (!u) return false;
+    for (auto& c : u->getSceneCharacters())
+        if (Character* live = c.get(); live && f(*live)) return true;
+    return false;
+}
+double videoClock(luma::Engine& e) {
+    auto* v = e.findComponent<RewardVideoController>("RewardVideo");
+    return v ? v->updateTime : 0;
+}
+double saves(luma::Engine& e) {
+    auto* g = e.findComponent<GameController>("SaveButton");
+    return g ? g->vezesGravado : 0;
+}
+}  // namespace
+
+bool Guia::feito(const PassoGuia& p) {
+    luma::Engine& e = engine();
+    if (p.ate == "selecionar") return anyCharacter(e, [](Character& c) { return c.selected; });
+    if (p.ate == "loja") return e.find("HouseSHOP") != nullptr;
+    if (p.ate == "cama") {
+        User* u = theUser(e);
+        if (!u) return false;
+        return std::any_of(u->getHouseItens().begin(), u->getHouseItens().end(),
+                           [](const luma::Ref<Item>& i) { return i && i->itemType == ItemType::CAMA; });
+    }
+    if (p.ate == "dormir") return anyCharacter(e, [](Character& c) { return c.dormindo; });
+    if (p.ate == "trabalhos") {
+        luma::SceneNode* w = e.find("JobsWindow");
+        return w && w->lossyScale().x != 0;
+    }
+    // The countdown to the next video only goes up when a video has paid.
+    if (p.ate == "video") return videoClock(e) > marca_ + 0.5;
+    if (p.ate == "parede") return e.find("ColorPicker") != nullptr;
+    if (p.ate == "salvar") return saves(e) > marca_;
+    return false;
+}
+
+luma::SceneNode* Guia::alvo(const PassoGuia& p) const {
+    luma::Engine& e = const_cast<Guia*>(this)->engine();
+    for (const std::string& a : p.alvos) {
+        if (a == "@personagem") {
+            User* u = theUser(e);
+            if (u && !u->getSceneCharacters().empty())
+                if (Character* c = u->getSceneCharacters().front().get()) return c->node();
+            continue;
+        }
+        if (luma::SceneNode* n = e.find(a); n && n->lossyScale().x != 0) return n;
+    }
+    return nullptr;
+}
+
+void Guia::mostrarPasso(int i) {
+    passo = i;
+    const PassoGuia& p = passos[static_cast<size_t>(i)];
+    if (p.ate == "video") marca_ = videoClock(engine());
+    if (p.ate == "salvar") marca_ = saves(engine());
+    retraduzir();
+    if (dica) dica->setLocalPosition({p.dicaPos.x, p.dicaPos.y, 0});
+    if (seta)
+        if (auto* a = seta->getComponent<luma::AnimatorRef>()) a->setState(p.direcao);
+    if (painel) painel->setActive(true);
+}
+
+void Guia::retraduzir() {
+    if (passo < 0 || static_cast<size_t>(passo) >= passos.size()) return;
+    Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
+    if (dicaTX && t) dicaTX->setText(t->getText(passos[static_cast<size_t>(passo)].dica));
+    if (contadorTX) contadorTX->setText(std::to_string(passo + 1) + "/" + std::to_string(passos.size()));
+}
+
+void Guia::update() {
+    if (terminado || passos.empty()) return;
+    // Only over the house view: the title and the first windows need no help.
+    if (!engine().find("HouseController")) {
+        if (painel && painel->activeSelf()) painel->setActive(false);
+        return;
+    }
+    if (passo < 0) mostrarPasso(0);
+    if (painel && !painel->activeSelf()) painel->setActive(true);
+    const PassoGuia& p = passos[static_cast<size_t>(passo)];
+    if (feito(p)) {
+        if (static_cast<size_t>(passo) + 1 >= passos.size()) {
+            terminar();
+            return;
+        }
+        mostrarPasso(passo + 1);
+        return;
+    }
+    if (!seta) return;
+    luma::SceneNode* a = alvo(p);
+    seta->setLocalScale(a ? 1.0f : 0.0f);
+    if (a) {
+        luma::Vec3 at = a->position();
+        seta->setPosition({at.x + p.seta.x, at.y + p.seta.y, 0});
+    }
+}
+
+void Guia::terminar() {
+    terminado = true;
+    engine().prefs().setInt(DONE_KEY, 1);
+    if (painel) painel->setActive(false);
+}
+
+void Guia::pular() {
+    terminar();
+}
+
+void Guia::recomecar() {
+    engine().prefs().setInt(DONE_KEY, 0);
+    terminado = false;
+    passo = -1;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The first-run guide: a short sequence over the real screens, each step a one-line hint
+// and an arrow at the control it needs, moving on when the player has done it. It never
+// takes a tap itself except on its skip button. Finished or skipped, it is not shown
+// again (kept in the store) until the settings offer it again.
+
+#include <string>
+#include <vector>
+
+#include "platform/Widgets.h"
+#include "ui/Tradutor.h"
+
+class User;
+
+struct PassoGuia {
+    std::string dica;                // the hint's key in the translation table
+    std::vector<std::string> alvos;  // what the arrow points at: the first of these shown
+    std::string ate;                 // what the player does to move on (see Guia::feito)
+    luma::Vec2 seta{0, 80};          // the arrow's place from the control
+    std::string direcao = "baixo";   // where the arrow points: baixo, cima, esquerda, direita
+    luma::Vec2 dicaPos{0, 200};      // where the hint is
+    template <class V>
+    void fields(V& v) {
+        v("dica", dica);
+        v("alvos", alvos);
+        v("ate", ate);
+        v.optional("seta", seta);
+        v.optional("direcao", direcao);
+        v.optional("dicaPos", dicaPos);
+    }
+};
+
+class Guia : public luma::SceneComponent, public Traduzivel {
+    LUMA_COMPONENT(Guia)
+public:
+    static constexpr const char* DONE_KEY = "guiaFeito";
+
+    std::vector<PassoGuia> passos;
+    luma::Ref<luma::SceneNode> painel;  // hint, arrow and skip button, shown while guiding
+    luma::Ref<luma::SceneNode> dica;    // the hint's box
+    luma::Ref<luma::TextLabel> dicaTX;
+    luma::Ref<luma::TextLabel> contadorTX;  // "3/8"
+    luma::Ref<luma::SceneNode> seta;
+    luma::Ref<Tradutor> tradutor;
+
+    int passo = -1;  // the step shown; -1 before the house view first shows
+    bool terminado = false;
+
+    void start() override;
+    void update() override;
+    void retraduzir() override;
+
+    void pular();      // the player skips the rest
+    void recomecar();  // offered again from the settings: from the first step
+
+    // Whether the player has done what the step waits for.
+    bool feito(const PassoGuia& p);
+
+private:
+    void mostrarPasso(int i);
+    void terminar();
+    luma::SceneNode* alvo(const PassoGuia& p) const;
+    double marca_ = 0;  // what a step compares against, taken as it starts
+};

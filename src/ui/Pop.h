@@ -1,0 +1,28 @@
+#pragma once
+// A short sign of what just happened (a coin flying up beside an amount, a room's name),
+// shown where it happened over everything else and gone after `seconds`.
+
+#include <string>
+
+#include "platform/Widgets.h"
+
+class Pop : public luma::SceneComponent {
+    LUMA_COMPONENT(Pop)
+public:
+    float seconds = 1;
+    luma::Ref<luma::TextLabel> texto;
+
+    static constexpr const char* TEMPLATE = "Prefabs/UI/CoinPop";
+    static const luma::Color GANHO;  // money in
+    static const luma::Color GASTO;  // money out
+    static const luma::Color AVISO;  // no money: a move
+
+    // A pop of the game's template at a canvas point; none when the template is missing.
+    static Pop* mostrar(luma::Engine& engine, luma::Vec3 at, const std::string& text, luma::Color color,
+                        bool moeda = true);
+
+    void update() override;
+
+private:
+    float vivo_ = 0;
+};
