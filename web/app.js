@@ -9,8 +9,6 @@
   const typing = document.getElementById("typing");
   const stage = document.getElementById("stage");
   const FONT = "LumaSans";
-  // The game's save, called when the page is hidden or closed.
-  const AUTOSAVE = "GameController.saveGame";
 
   let M = null;
   // recent: the time each of the last frames took here (game and drawing), in ms, and
@@ -399,18 +397,20 @@
   }
 
   // ---- Leaving the page: save, and be quiet ----
-  function autosave() {
-    if (M) M.ccall("luma_web_call", "number", ["string"], [AUTOSAVE]);
+  // Hidden or closed, the game is sent to the background and saves by itself, quietly.
+  function paused(yes) {
+    if (M) M._luma_web_paused(yes ? 1 : 0);
   }
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden") {
-      autosave();
+      paused(true);
       if (audio) audio.suspend();
-    } else if (audio && audio.state === "suspended" && voices.size) {
-      audio.resume();
+    } else {
+      paused(false);
+      if (audio && audio.state === "suspended" && voices.size) audio.resume();
     }
   });
-  window.addEventListener("pagehide", autosave);
+  window.addEventListener("pagehide", () => paused(true));
 
   // ---- Portrait: ask to turn the phone, or play letterboxed ----
   function portraitPrompt(language) {

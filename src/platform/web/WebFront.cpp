@@ -301,6 +301,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_call(const char* classDotOperation) {
     return 0;
 }
 
+// The page was hidden (1) or shown again (0): the game saves by itself when hidden, as a
+// phone's app does when it goes to the background.
+EMSCRIPTEN_KEEPALIVE void luma_web_paused(int paused) {
+    if (front) front->engine().applicationPause(paused != 0);
+}
+
 // One headless-runner command (dump, store, click ...), for the browser tests; the answer
 // is what the command printed, or the error.
 EMSCRIPTEN_KEEPALIVE const char* luma_web_command(const char* line) {
