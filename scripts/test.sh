@@ -106,7 +106,8 @@ tsan() {
     build build-tsan --target test_platform test_window test_proof
     export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
     ./build-tsan/test_platform --gtest_brief=1
-    env -u DISPLAY ./build-tsan/test_window --gtest_brief=1
+    # The sound test measures the mix against real time, which this build slows tenfold.
+    env -u DISPLAY ./build-tsan/test_window --gtest_brief=1 --gtest_filter='-SoundHeard.*'
     ./build-tsan/test_proof --gtest_brief=1 --gtest_filter='LargeRestore.*'
 }
 
