@@ -25,8 +25,8 @@ struct EventHandler {
     using Callback = std::function<void(EventCaller* sender, const EventArguments* eventArguments)>;
 
     EventHandler() = default;
-    EventHandler(const luma::Object* target, std::string operation, Callback callback)
-        : target(target), operation(std::move(operation)), callback(std::move(callback)) {}
+    EventHandler(const luma::Object* boundTarget, std::string operationName, Callback onEvent)
+        : target(boundTarget), operation(std::move(operationName)), callback(std::move(onEvent)) {}
 
     const luma::Object* target = nullptr;
     std::string operation;

@@ -77,8 +77,8 @@ quit
     luma::SaveHistory history((dir / "lumavila-history.db").string());
     bool kept = false;
     for (const auto& e : history.list()) {
-        Json user = Json::parse(Json::parse(*history.saveText(e.id))["records"].value("user", "{}"));
-        if (e.id != chosen && user.value("money", -2.0) == pausedMoney && user["houseItems"].empty())
+        Json saved = Json::parse(Json::parse(*history.saveText(e.id))["records"].value("user", "{}"));
+        if (e.id != chosen && saved.value("money", -2.0) == pausedMoney && saved["houseItems"].empty())
             kept = true;
     }
     EXPECT_TRUE(kept) << pausedMoney;

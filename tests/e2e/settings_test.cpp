@@ -135,9 +135,9 @@ TEST(Language, EveryCaptionOnScreenChangesInTheSameFrameAndTheChoiceIsKept) {
         if (!title.count(jogar)) continue;
         for (const char* step : {"--lang en", "no --lang"}) {
             const bool given = std::string(step) == "--lang en";
-            auto run = e2e::runGame(dir, "frames 3\necho =title\ndump\n", given ? "en" : "");
-            ASSERT_EQ(run.exitCode, 0) << run.errors;
-            const auto shown = labels(run.at("title"));
+            auto relaunch = e2e::runGame(dir, "frames 3\necho =title\ndump\n", given ? "en" : "");
+            ASSERT_EQ(relaunch.exitCode, 0) << relaunch.errors;
+            const auto shown = labels(relaunch.at("title"));
             ASSERT_TRUE(shown.count(jogar)) << step;
             EXPECT_EQ(shown.at(jogar), e2e::wording("JOGAR", given ? "en" : "pt-BR"))
                 << s.what << ", " << step;

@@ -41,8 +41,8 @@ TEST_P(GoldenSave, RestoreThenSaveGivesTheSameTextByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Households, GoldenSave, ::testing::Values("household.json", "empty.json"),
-                         [](const auto& info) {
-                             std::string n = info.param;
+                         [](const auto& param) {
+                             std::string n = param.param;
                              return n.substr(0, n.find('.'));
                          });
 
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRecord{"MoneyBeyondADouble", withFirst("\"money\":", "1e400")},
                       BadRecord{"HouseOutsideAssets", withHouse("../../x")},
                       BadRecord{"HouseNotAHouse", withHouse("../Character/ana")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Restore, EntriesWithoutTemplateAreSkippedAndTheRestRestored) {
     GameWorld g;

@@ -44,12 +44,12 @@ TEST(SaveText, EveryChangeBetweenSavesReachesTheRecord) {
         {"an item brought to the front of its room: the others' places shift",
          [](proof::MainGame&, User& u) { listed(u, 0)->node()->setSiblingIndex(0x7fff); }},
         {"another node put first in a room, then destroyed",
-         [](proof::MainGame& g, User& u) {
+         [](proof::MainGame& game, User& u) {
              luma::SceneNode* room = listed(u, 5)->node()->parent();
-             g.engine->createNode("Visitor", room)->setSiblingIndex(0);
+             game.engine->createNode("Visitor", room)->setSiblingIndex(0);
              u.saveUser();
              room->child(0)->destroy();
-             g.frames(1);
+             game.frames(1);
          }},
         {"an item sent to the next room",
          [](proof::MainGame&, User& u) { listed(u, 6)->enviarProximoComodo(); }},
@@ -61,30 +61,30 @@ TEST(SaveText, EveryChangeBetweenSavesReachesTheRecord) {
              listed(u, 8)->setComodoName("Quarto-2");
          }},
         {"an item sold",
-         [](proof::MainGame& g, User& u) {
+         [](proof::MainGame& game, User& u) {
              u.venderItem(listed(u, 9));
-             g.frames(2);
+             game.frames(2);
          }},
         {"an item bought and placed",
-         [](proof::MainGame& g, User&) {
-             luma::SceneNode* node = g.engine->find("HouseController");
+         [](proof::MainGame& game, User&) {
+             luma::SceneNode* node = game.engine->find("HouseController");
              auto* house = node ? node->getComponent<HouseController>() : nullptr;
-             Item* shopItem = g.engine->templates().loadComponent<Item>("Prefabs/Items/Abajur");
+             Item* shopItem = game.engine->templates().loadComponent<Item>("Prefabs/Items/Abajur");
              ASSERT_NE(house, nullptr);
              ASSERT_NE(shopItem, nullptr);
              house->editarItem(shopItem);
-             g.frames(1);
+             game.frames(1);
          }},
         {"an item destroyed while still listed",
-         [](proof::MainGame& g, User& u) {
+         [](proof::MainGame& game, User& u) {
              listed(u, 10)->node()->destroy();
-             g.frames(1);
+             game.frames(1);
          }},
         // The new item may well take the dead one's address.
         {"a new item put where the dead reference was",
-         [](proof::MainGame& g, User& u) {
-             luma::SceneNode* node = g.engine->find("HouseController");
-             Item* shopItem = g.engine->templates().loadComponent<Item>("Prefabs/Items/Gato");
+         [](proof::MainGame& game, User& u) {
+             luma::SceneNode* node = game.engine->find("HouseController");
+             Item* shopItem = game.engine->templates().loadComponent<Item>("Prefabs/Items/Gato");
              ASSERT_TRUE(node && shopItem);
              node->getComponent<HouseController>()->editarItem(shopItem);
              u.houseItems.at(10) = u.houseItems.back();

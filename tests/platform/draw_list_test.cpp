@@ -42,8 +42,8 @@ struct Scene {
         t->fontSize = 20;
         return t;
     }
-    const std::vector<PixelRect>& build(int w = 1280, int h = 720) {
-        list.build(*this->w.engine, Viewport::fit(w, h), measure);
+    const std::vector<PixelRect>& build(int width = 1280, int height = 720) {
+        list.build(*w.engine, Viewport::fit(width, height), measure);
         return list.damage();
     }
 };
