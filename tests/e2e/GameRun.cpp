@@ -27,21 +27,6 @@ std::string readAll(const fs::path& p) {
     return s.str();
 }
 
-const char* const kNewGame = R"S(frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
-)S";
-
 namespace {
 // The folders of a run; removed at the end when every test passed, kept to look at otherwise.
 struct Folders {

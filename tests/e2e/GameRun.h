@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "support/Scripts.h"
 
 namespace e2e {
 
@@ -54,6 +55,6 @@ std::string wording(const std::string& key, const std::string& lang);
 
 // The script that plays a new game from the title: house casa-a named "Casa da Ana", a
 // character of kind ana named "Ana". It ends in the house view.
-extern const char* const kNewGame;
+using support::kNewGame;
 
 }  // namespace e2e

@@ -4,19 +4,11 @@
 #include <sqlite3.h>
 
 #include "e2e/GameRun.h"
+#include "support/Scripts.h"
 
 using e2e::Json;
 
 namespace {
-
-const char* const kVase = R"S(wait 12
-click Loja
-frames 1
-click AbaSala
-frames 1
-click Paginas/Sala/Vaso
-frames 2
-)S";
 
 Json userRecord(const Json& store) {
     return store.contains("user") ? Json::parse(store["user"].get<std::string>()) : Json();
@@ -50,7 +42,7 @@ TEST(AutoSave, EachChangeWorthKeepingIsSavedAtTheNextFrameWithoutAWord) {
         SCOPED_TRACE(c.name);
         auto dir = e2e::freshDir("autosave-change");
         std::string script =
-            std::string(e2e::kNewGame) + kVase + c.before + "echo =before\nstore\n" + c.change +
+            std::string(e2e::kNewGame) + support::kBuyAVase + c.before + "echo =before\nstore\n" + c.change +
             "frames 1\necho =user\ndump User\necho =after\nstore\necho =pop\ndump Game/MessagePop\n";
         auto run = e2e::runGame(dir, script);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -111,7 +103,7 @@ store
 
 TEST(AutoSave, AFailingSaveSaysCouldNotSaveOnceAndKeepsTryingQuietly) {
     auto dir = e2e::freshDir("autosave-failing");
-    auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + kVase + "echo =saved\nstore\n");
+    auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + support::kBuyAVase + "echo =saved\nstore\n");
     ASSERT_EQ(first.exitCode, 0) << first.errors;
     // From now on the file refuses every change, as a full disk would.
     {

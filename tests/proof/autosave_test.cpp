@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "proof/GameProcess.h"
 #include "support/ChildGame.h"
+#include "support/Scripts.h"
 
 namespace fs = std::filesystem;
 
@@ -15,28 +17,8 @@ namespace {
 
 // A new game from the title, a few seconds of salary and a vase bought from the living
 // room page of the shop; then the money changes once more, unsaved by any purchase.
-const char* const kNewGameAndAVase = R"S(frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
-wait 12
-click Loja
-frames 1
-click AbaSala
-frames 1
-click Paginas/Sala/Vaso
-frames 2
-call Game/User User.removeMoney 100
-)S";
+const std::string kNewGameAndAVase =
+    std::string(support::kNewGame) + support::kBuyAVase + "call Game/User User.removeMoney 100\n";
 
 struct Saved {
     bool any = false;

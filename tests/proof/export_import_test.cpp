@@ -15,6 +15,7 @@
 #include "platform/SaveHistory.h"
 #include "proof/GameProcess.h"
 #include "support/ChildGame.h"
+#include "support/Scripts.h"
 
 namespace fs = std::filesystem;
 using luma::Json;
@@ -74,27 +75,9 @@ std::string recordsOf(const std::string& exported) {
 // A game played a little by the real binary: a house, a character, a vase, a painted wall.
 fs::path playedGame(const std::string& name) {
     fs::path dir = proof::freshDir(name);
-    support::ChildGame game(dir, {"--headless"}, R"S(frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
-wait 12
-click Loja
-frames 1
-click AbaSala
-frames 1
-click Paginas/Sala/Vaso
-frames 2
-click "Sala de Estar-1/Fundo/Paredes/Parede1"
+    support::ChildGame game(dir, {"--headless"},
+                            std::string(support::kNewGame) + support::kBuyAVase +
+                                R"S(click "Sala de Estar-1/Fundo/Paredes/Parede1"
 frames 1
 click ColorPicker/Cores/Cor-Verde
 frames 1

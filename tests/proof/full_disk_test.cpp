@@ -17,6 +17,7 @@
 
 #include "platform/Registry.h"
 #include "proof/GameProcess.h"
+#include "support/Scripts.h"
 
 namespace fs = std::filesystem;
 using luma::Json;
@@ -126,30 +127,8 @@ Told told(const Json& pop) {
     return t;
 }
 
-const char* const kNewGameAndAVase = R"S(frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
-)S";
-
-// A few seconds of salary, then a vase from the living room page of the shop.
-const char* const kBuyAVase = R"S(wait 12
-click Loja
-frames 1
-click AbaSala
-frames 1
-click Paginas/Sala/Vaso
-frames 2
-)S";
+using support::kBuyAVase;
+using support::kNewGame;
 
 // Presses the save button and shows what the player was told, after `=marker`.
 std::string pressSave(const std::string& marker) {
@@ -166,7 +145,7 @@ struct Refusal {
 
 void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
     auto game = std::make_unique<proof::GameProcess>(
-        data, std::string(kNewGameAndAVase) + kBuyAVase + pressSave("saved"), std::vector<std::string>{},
+        data, std::string(kNewGame) + kBuyAVase + pressSave("saved"), std::vector<std::string>{},
         /*keepInputOpen=*/true);
     ASSERT_TRUE(game->readLine("done saved")) << game->errors();
     EXPECT_EQ(told(dumpAfter(*game, "saved")).message, "Game saved");
@@ -259,8 +238,7 @@ TEST(FullDisk, ASaveIntoAReadOnlyFolderSaysCouldNotSaveAndKeepsTheEarlierSave) {
         if (!bind.remount(true) || !bind.remount(false))
             GTEST_SKIP() << "cannot make a bound folder read-only here: " << bind.error();
         {
-            proof::GameProcess game(
-                data, std::string(kNewGameAndAVase) + kBuyAVase + pressSave("saved") + "quit\n");
+            proof::GameProcess game(data, std::string(kNewGame) + kBuyAVase + pressSave("saved") + "quit\n");
             ASSERT_TRUE(game.readLine("done saved")) << game.errors();
             EXPECT_EQ(told(dumpAfter(game, "saved")).message, "Game saved");
             while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {

@@ -4,40 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "support/ChildGame.h"
+#include "support/Scripts.h"
 #include "window/CloseWindow.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kNewGameAndAVase = R"S(frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
-wait 12
-click Loja
-frames 1
-click AbaSala
-frames 1
-click Paginas/Sala/Vaso
-frames 2
-call Game/User User.removeMoney 100
-echo ready
-wait 600
-)S";
+const std::string kNewGameAndAVase = std::string(support::kNewGame) + support::kBuyAVase +
+                                     "call Game/User User.removeMoney 100\necho ready\nwait 600\n";
 
 }  // namespace
 
