@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "characters/Character.h"
 #include "game/User.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/MainGame.h"
 #include "ui/Guia.h"
@@ -23,14 +25,14 @@ struct Played {
     proof::MainGame game;
     std::unique_ptr<luma::Window> win;
 
-    void open() {
+    void open(const char* language = "en") {
         win = std::make_unique<luma::Window>(*game.engine);
         luma::WindowOptions o;
         o.hidden = true;
         o.softwareRenderer = true;
         o.audioDriver = "dummy";
         o.dataDir = game.dir.string();
-        o.language = "en";
+        o.language = language;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win->open(o)) << win->error();
     }
@@ -182,6 +184,58 @@ TEST(GuideWindow, SkippingAtAnyStepEndsItForGoodUntilTheSettingsOfferItAgain) {
     p.frames(2);
     EXPECT_TRUE(p.guideShown());
     EXPECT_EQ(p.guia()->passo, 0);
+}
+
+// The longer Portuguese hints once ran under the skip button and over the step count.
+TEST(GuideWindow, EveryHintFitsBetweenTheStepCountAndTheSkipButtonInBothLanguages) {
+    for (const char* language : {"en", "pt-BR"}) {
+        SCOPED_TRACE(language);
+        Played p;
+        ASSERT_NO_FATAL_FAILURE(p.open(language));
+        p.win->renderer().recordDrawn(true);
+        p.frames(2);
+        p.tap("Jogar");
+        p.tap("casa-a");
+        p.type("HouseChoice/NameChoice/Input", "Casa");
+        p.tap("Comprar");
+        p.tap("Slot-bia");
+        p.type("CharacterWindow/NameChoice/Input", "Bia");
+        p.tap("Confirm");
+        p.frames(5);
+        ASSERT_TRUE(p.guideShown());
+
+        const luma::SceneNode* panel = p.game.at("Guia/Painel/Dica");
+        const luma::SceneNode* skip = p.game.at("Guia/Painel/Dica/Pular");
+        const luma::Viewport& view = p.win->renderer().viewport();
+        for (const PassoGuia& step : p.guia()->passos) {
+            SCOPED_TRACE(step.dica);
+            const std::string words = p.wording(step.dica);
+            p.guia()->dicaTX->text = words;
+            p.frames(1);
+            // Canvas units, x to the right and y up, as the drawn pictures are kept.
+            struct Box {
+                float left, right, bottom, top;
+            };
+            std::optional<Box> text, count, panelBox, skipBox;
+            for (const luma::DrawItem& d : p.win->renderer().list().items()) {
+                if (d.kind != luma::DrawKind::Text) continue;
+                luma::Vec2 a = view.toCanvas(d.dst.x, d.dst.y + d.dst.h),
+                           b = view.toCanvas(d.dst.x + d.dst.w, d.dst.y);
+                if (d.text == words) text = Box{a.x, b.x, a.y, b.y};
+                if (d.text == p.guia()->contadorTX->text) count = Box{a.x, b.x, a.y, b.y};
+            }
+            for (const auto& d : p.win->renderer().drawn()) {
+                Box b{d.x - d.w / 2, d.x + d.w / 2, d.y - d.h / 2, d.y + d.h / 2};
+                if (d.node == panel) panelBox = b;
+                if (d.node == skip) skipBox = b;
+            }
+            ASSERT_TRUE(text && count && panelBox && skipBox) << "the hint is not all drawn";
+            EXPECT_GT(text->left, count->right) << "over the step count";
+            EXPECT_LT(text->right, skipBox->left) << "under the skip button";
+            EXPECT_GE(text->bottom, panelBox->bottom) << "below the panel";
+            EXPECT_LE(text->top, panelBox->top) << "above the panel";
+        }
+    }
 }
 
 TEST(SettingsWindow, FullscreenIsToggledFromTheSettingsAndKeptForTheNextRun) {
