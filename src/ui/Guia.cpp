@@ -45,6 +45,12 @@ double videoClock(luma::Engine& e) {
     auto* v = e.findComponent<RewardVideoController>("RewardVideo");
     return v ? v->updateTime : 0;
 }
+// The part of the scene a node belongs to: the house view, the shop, the jobs window, the
+// game's bar, the menu... (the nodes two steps below the scene's root).
+const luma::SceneNode* parteDe(const luma::SceneNode* n) {
+    while (n && n->parent() && n->parent()->parent() && n->parent()->parent()->parent()) n = n->parent();
+    return n;
+}
 double saves(luma::Engine& e) {
     auto* g = e.findComponent<GameController>("SaveButton");
     return g ? g->vezesGravado : 0;
@@ -109,12 +115,12 @@ void Guia::retraduzir() {
 void Guia::update() {
     if (terminado || passos.empty()) return;
     // Only over the house view: the title and the first windows need no help.
-    if (!engine().find("HouseController")) {
+    luma::SceneNode* casa = engine().find("HouseController");
+    if (!casa) {
         if (painel && painel->activeSelf()) painel->setActive(false);
         return;
     }
     if (passo < 0) mostrarPasso(0);
-    if (painel && !painel->activeSelf()) painel->setActive(true);
     const PassoGuia& p = passos[static_cast<size_t>(passo)];
     if (feito(p)) {
         if (static_cast<size_t>(passo) + 1 >= passos.size()) {
@@ -124,8 +130,20 @@ void Guia::update() {
         mostrarPasso(passo + 1);
         return;
     }
-    if (!seta) return;
     luma::SceneNode* a = alvo(p);
+    // A window open over the house view (the shop, the jobs, the menu) hides the guide,
+    // unless the step points into it: the hint would cover the window, and the arrow
+    // something under it.
+    bool coberto = false;
+    if (dica) {
+        const luma::Vec3 c = dica->position();
+        if (const luma::SceneNode* hit = engine().hitTest({c.x, c.y})) {
+            const luma::SceneNode* parte = parteDe(hit);
+            coberto = parte != parteDe(casa) && (!a || parte != parteDe(a));
+        }
+    }
+    if (painel && painel->activeSelf() == coberto) painel->setActive(!coberto);
+    if (!seta || coberto) return;
     seta->setLocalScale(a ? 1.0f : 0.0f);
     if (a) {
         luma::Vec3 at = a->position();

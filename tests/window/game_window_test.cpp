@@ -111,11 +111,21 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
         EXPECT_TRUE(at.x > -640 && at.x < 640 && at.y > -360 && at.y < 360) << key << ": arrow off screen";
     };
     expectStep(0, "GUIA_PERSONAGEM");
+    // A window over the house view hides the guide until it is closed: the hint would
+    // cover it, and the arrow point at what is under it.
+    p.tap("JobsOpen");
+    EXPECT_FALSE(p.guideShown()) << "over the jobs";
+    p.tap("JobsWindow/Fechar");
+    EXPECT_TRUE(p.guideShown());
+    p.tap("MenuButton");
+    EXPECT_FALSE(p.guideShown()) << "over the menu";
+    p.tap("GameMenu/Janela/Painel/Continuar");
+    expectStep(0, "GUIA_PERSONAGEM");
     p.tap("ana(Clone)");
     expectStep(1, "GUIA_LOJA");
     // The hint never takes a tap: the shop button under the guide works as ever.
     p.tap("HouseMenu(Clone)/Loja");
-    expectStep(2, "GUIA_CAMA");
+    expectStep(2, "GUIA_CAMA");  // shown over the shop, since it points into it
     p.tap("AbaQuarto");
     // The bed is paid after 87 s of salary.
     p.frames(180, 0.5);
