@@ -52,6 +52,11 @@ SaveFile readSaveFile(const std::string& text);
 // The store's records replaced by these, in one transaction: every record or none.
 void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records);
 
+// "lumavila-save-<yyyy-MM-dd-HH-mm-ss>.json": the name of an export made at that time.
+std::string saveFileName(const DateTime& local);
+// The store's save as a save file's text; throws std::runtime_error when it holds none.
+std::string saveFileText(const PreferenceStore& store, const DateTime& local);
+
 // Writes the store's save into a new file `<folder>/lumavila-save-<time>.json` (written
 // beside and renamed into place); gives its path. Throws std::runtime_error saying why.
 std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
