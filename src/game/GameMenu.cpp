@@ -188,8 +188,9 @@ void GameMenu::importarArquivo(const std::string& bytes) {
         // All of the file is checked before anything is written.
         save = luma::readSaveFile(bytes);
     } catch (const std::exception& ex) {
-        engine().log().error(std::string("the chosen file cannot be imported: ") + ex.what() +
-                             "; the current save is unchanged");
+        // The player's file, not a fault of the game: said, not reported as an error.
+        engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +
+                            "; the current save is unchanged");
         if (exportado) exportado->setText(texto("IMPORTACAO_RECUSADA"));
         return;
     }

@@ -181,6 +181,7 @@ TEST(SaveExchange, ABadFileChangesNothingAndThePlayerIsToldInTheirLanguage) {
             }
             EXPECT_EQ(w.g.engine->history().list().size(), entries)
                 << "nothing was kept for an import refused";
+            EXPECT_FALSE(w.g.loggedErrors()) << "the player's file is no fault of the game";
         }
         EXPECT_EQ(w.money(), 1234);
     }
