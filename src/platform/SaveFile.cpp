@@ -269,11 +269,6 @@ std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder) {
     return std::make_shared<FolderExchange>(std::move(folder));
 }
 
-std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
-                               const DateTime& local) {
-    return FolderExchange(folder).send(saveFileName(local), saveFileText(store, local)).where;
-}
-
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local) {
     writeWhole(file, saveFileText(store, local));
 }

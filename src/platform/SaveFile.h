@@ -57,11 +57,7 @@ std::string saveFileName(const DateTime& local);
 // The store's save as a save file's text; throws std::runtime_error when it holds none.
 std::string saveFileText(const PreferenceStore& store, const DateTime& local);
 
-// Writes the store's save into a new file `<folder>/lumavila-save-<time>.json` (written
-// beside and renamed into place); gives its path. Throws std::runtime_error saying why.
-std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
-                               const DateTime& local);
-// The same into the named file.
+// The store's save into the named file (written beside, synced and renamed into place).
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local);
 
 // The command line's --export-save and --import-save on the store and history files:
