@@ -336,6 +336,10 @@
   // Until the first tap nothing can sound: what the game asks to play waits, without the
   // cost of an audio context or of decoding at start.
   const waiting = new Map();  // id -> [file, loop, volume]
+  let soundsStarted = 0;  // for the browser tests: sound was really asked of Web Audio
+  function soundState() {
+    return {context: audio ? audio.state : "none", started: soundsStarted};
+  }
   function startAudio() {
     if (!audio) {
       audio = new AudioContext();
@@ -365,6 +369,7 @@
     v.startedAt = audio.currentTime - v.offset;
     source.start(0, v.offset % v.buffer.duration);
     v.source = source;
+    soundsStarted++;
   }
   function playSound(op, id, file, loop, volume) {
     if (!audio) {
@@ -394,6 +399,51 @@
       stopVoice(v);
       voices.delete(id);
     }
+  }
+
+  // ---- Save files: a download out, the browser's file picker in ----
+  function sendSaveFile(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: "application/json"}));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    link.style.display = "none";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    // The download keeps its own copy once it has begun.
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+  // One hidden field, made on first use. The game asks from its button's tap (the pointer
+  // event itself), which is what lets the browser open the picker.
+  let picker = null, pickLimit = 0;
+  function pickSaveFile(maxBytes) {
+    if (!picker) {
+      picker = document.createElement("input");
+      picker.type = "file";
+      picker.style.display = "none";
+      picker.addEventListener("change", chosenSaveFile);
+      document.body.appendChild(picker);
+    }
+    pickLimit = maxBytes;
+    picker.click();
+  }
+  async function chosenSaveFile() {
+    const file = picker.files && picker.files[0];
+    if (!file) return;
+    let bytes;
+    try {
+      // No more than the game asked for: a file too large is refused without being read.
+      bytes = new Uint8Array(await file.slice(0, pickLimit).arrayBuffer());
+    } catch (e) {
+      console.warn("lumavila: the chosen file cannot be read", e);
+      bytes = new Uint8Array(0);  // an empty file: the game refuses it and says so
+    }
+    picker.value = "";  // the same file chosen again is a change again
+    const ptr = M._malloc(Math.max(1, bytes.length));
+    M.HEAPU8.set(bytes, ptr);
+    M._luma_web_file_chosen(ptr, bytes.length);
+    M._free(ptr);
   }
 
   // ---- Leaving the page: save, and be quiet ----
@@ -449,6 +499,7 @@
       log: (error, line) => (error ? console.error(line) : console.log(line)),
       openUrl: (url) => window.open(url, "_blank", "noopener"),
       saveCommitted, measure, textInput, audio: playSound,
+      sendFile: sendSaveFile, pickFile: pickSaveFile,
     };
     M = await createLumavila({luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)});
     performance.mark("lumavila-module");
@@ -473,6 +524,7 @@
     stats,
     command: (line) => M.ccall("luma_web_command", "string", ["string"], [line]),
     ready: () => !!stats.firstFrameAt,
+    sound: soundState,
     module: () => M,
   };
   start().catch((e) => console.error("lumavila: the game could not start", e));

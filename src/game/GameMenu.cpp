@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "game/AutoSave.h"
 #include "game/DataManager.h"
@@ -40,6 +39,7 @@ LUMA_REGISTER(GameMenu) {
     b.op("restaurar", &GameMenu::restaurar);
     b.op("cancelarRestauro", &GameMenu::cancelarRestauro);
     b.op("exportar", &GameMenu::exportar);
+    b.op("importar", &GameMenu::importar);
     b.op("voltarAoTitulo", &GameMenu::voltarAoTitulo);
     b.op("sair", &GameMenu::sair);
     b.resetStatics([] { GameMenu::INSTANCE = nullptr; });
@@ -131,13 +131,18 @@ void GameMenu::restaurar() {
         MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
         return;
     }
+    carregar(chosen, "before restore");
+}
+
+void GameMenu::carregar(const luma::SaveFile& save, const std::string& kind) {
+    luma::Engine& e = engine();
     try {
         // The game on screen goes into the list first, so loading another loses nothing.
-        if (!DataManager::save("before restore")) {
+        if (!DataManager::save(kind)) {
             GameController::showSaveResult(e, false);
             return;
         }
-        luma::replaceRecords(e.prefs(), chosen.records);
+        luma::replaceRecords(e.prefs(), save.records);
     } catch (const std::exception& ex) {
         e.log().error(std::string("the saved game cannot be loaded: ") + ex.what());
         MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
@@ -155,14 +160,41 @@ void GameMenu::exportar() {
     if (!exportado) return;
     try {
         if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
-        if (e.prefs().file().empty()) throw std::runtime_error("the game keeps no files");
-        std::string folder = (std::filesystem::path(e.prefs().file()).parent_path() / "exports").string();
-        std::string file = luma::exportSaveToFolder(e.prefs(), folder, e.services().clock->nowLocal());
-        exportado->setText(texto("EXPORTADO_PARA").value_or("") + " " + file);
+        const luma::DateTime now = e.services().clock->nowLocal();
+        luma::SaveExchange::Sent sent =
+            e.services().exchange->send(luma::saveFileName(now), luma::saveFileText(e.prefs(), now));
+        exportado->setText(texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
+                           sent.where);
     } catch (const std::exception& ex) {
         e.log().error(std::string("the save cannot be exported: ") + ex.what());
         exportado->setText(texto("EXPORTACAO_FALHOU").value_or(""));
     }
+}
+
+void GameMenu::importar() {
+    luma::SaveExchange& x = *engine().services().exchange;
+    if (!x.canPick()) return;
+    if (exportado) exportado->setText("");
+    // One byte over the limit is enough to refuse a file too large, unread.
+    luma::Ref<GameMenu> self(this);
+    x.pick(luma::kSaveFileMaxBytes + 1, [self](const std::string& bytes) {
+        if (GameMenu* m = self.get()) m->importarArquivo(bytes);
+    });
+}
+
+void GameMenu::importarArquivo(const std::string& bytes) {
+    luma::SaveFile save;
+    try {
+        // All of the file is checked before anything is written.
+        save = luma::readSaveFile(bytes);
+    } catch (const std::exception& ex) {
+        // The player's file, not a fault of the game: said, not reported as an error.
+        engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +
+                            "; the current save is unchanged");
+        if (exportado) exportado->setText(texto("IMPORTACAO_RECUSADA"));
+        return;
+    }
+    carregar(save, "before import");
 }
 
 bool GameMenu::aberto() const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/SaveFile.h"
 #include "platform/Widgets.h"
 
 class GameMenu : public luma::SceneComponent {
@@ -38,7 +39,8 @@ public:
     void escolher(int entry);  // asks before the save `entry` of the history is loaded
     void restaurar();          // Yes: keeps the game on screen in the history, loads the chosen one
     void cancelarRestauro();   // No
-    void exportar();
+    void exportar();           // the save as a file: into the exports folder, or a download
+    void importar();           // a save file chosen by the player, where there is a picker
     void voltarAoTitulo();
     void sair();
     bool aberto() const;
@@ -50,6 +52,10 @@ public:
 private:
     bool outraJanelaAberta();
     std::optional<std::string> texto(const std::string& key);
+    // Keeps the game on screen in the history (as `kind`), puts the save's records in the
+    // store and starts the scene again from them.
+    void carregar(const luma::SaveFile& save, const std::string& kind);
+    void importarArquivo(const std::string& bytes);
     int escolhido = 0;  // the history entry waiting for Yes
 };
 

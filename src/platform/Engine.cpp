@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
@@ -40,6 +41,12 @@ Engine::Engine(EngineConfig config)
         prefs_ = std::make_unique<PreferenceStore>("");
     }
     storeFile_ = config.storeFile;
+    // Exports go beside the store file; a store in memory has nowhere to put them.
+    if (!services_.exchange)
+        services_.exchange = makeFolderExchange(
+            prefs_->file().empty()
+                ? ""
+                : (std::filesystem::path(prefs_->file()).parent_path() / "exports").string());
     if (auto saves = services_.saves) prefs_->setAfterCommit([saves] { saves->committed(); });
     try {
         history_ = std::make_unique<SaveHistory>(config.historyFile);

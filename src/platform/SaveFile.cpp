@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -228,24 +229,48 @@ void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::E
     });
 }
 
-std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
-                               const DateTime& local) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw std::runtime_error("cannot make the folder " + folder + ": " + ec.message());
-    fs::path file = fs::path(folder) / ("lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + ".json");
-    // Two exports in one second get their own files.
-    for (int n = 2; fs::exists(file, ec); ++n)
-        file = fs::path(folder) /
-               ("lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + "-" + std::to_string(n) + ".json");
-    exportSaveToFile(store, file.string(), local);
-    return file.string();
+std::string saveFileName(const DateTime& local) {
+    return "lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + ".json";
+}
+
+std::string saveFileText(const PreferenceStore& store, const DateTime& local) {
+    std::vector<PreferenceStore::Entry> records = store.all();
+    if (records.empty()) throw std::runtime_error("there is no saved game to export");
+    return writeSaveFile(records, local);
+}
+
+namespace {
+
+class FolderExchange : public SaveExchange {
+public:
+    explicit FolderExchange(std::string folder) : folder_(std::move(folder)) {}
+    Sent send(const std::string& fileName, const std::string& bytes) override {
+        if (folder_.empty()) throw std::runtime_error("the game keeps no files");
+        std::error_code ec;
+        fs::create_directories(folder_, ec);
+        if (ec) throw std::runtime_error("cannot make the folder " + folder_ + ": " + ec.message());
+        const fs::path name(fileName);
+        fs::path file = fs::path(folder_) / name;
+        // Two exports in one second get their own files.
+        for (int n = 2; fs::exists(file, ec); ++n)
+            file = fs::path(folder_) /
+                   (name.stem().string() + "-" + std::to_string(n) + name.extension().string());
+        writeWhole(file, bytes);
+        return {file.string(), false};
+    }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder) {
+    return std::make_shared<FolderExchange>(std::move(folder));
 }
 
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local) {
-    std::vector<PreferenceStore::Entry> records = store.all();
-    if (records.empty()) throw std::runtime_error("there is no saved game to export");
-    writeWhole(file, writeSaveFile(records, local));
+    writeWhole(file, saveFileText(store, local));
 }
 
 int exportSaveCommand(const std::string& storeFile, const std::string& file, Clock& clock, std::ostream& out,

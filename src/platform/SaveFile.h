@@ -52,11 +52,12 @@ SaveFile readSaveFile(const std::string& text);
 // The store's records replaced by these, in one transaction: every record or none.
 void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records);
 
-// Writes the store's save into a new file `<folder>/lumavila-save-<time>.json` (written
-// beside and renamed into place); gives its path. Throws std::runtime_error saying why.
-std::string exportSaveToFolder(const PreferenceStore& store, const std::string& folder,
-                               const DateTime& local);
-// The same into the named file.
+// "lumavila-save-<yyyy-MM-dd-HH-mm-ss>.json": the name of an export made at that time.
+std::string saveFileName(const DateTime& local);
+// The store's save as a save file's text; throws std::runtime_error when it holds none.
+std::string saveFileText(const PreferenceStore& store, const DateTime& local);
+
+// The store's save into the named file (written beside, synced and renamed into place).
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local);
 
 // The command line's --export-save and --import-save on the store and history files:

@@ -60,6 +60,8 @@ public:
     virtual bool canFullscreen() { return false; }
     virtual bool isFullscreen() { return false; }
     virtual void setFullscreen(bool /*on*/) {}
+    // Whether quit() can end the game: a web page cannot close itself.
+    virtual bool canQuit() { return true; }
 };
 
 class SoundSource;
@@ -86,13 +88,33 @@ public:
     virtual void whenSafe(std::function<void()> done) = 0;
 };
 
+// Save files the player takes out of the game and brings back in: a folder beside the
+// store on the desktop, the browser's downloads and its file picker on the web.
+class SaveExchange {
+public:
+    virtual ~SaveExchange() = default;
+    struct Sent {
+        std::string where;      // the file's path, or its name in the browser's downloads
+        bool download = false;  // handed to the browser as a download
+    };
+    // Gives the player a file of that name holding these bytes. Throws std::runtime_error
+    // saying why when it cannot.
+    virtual Sent send(const std::string& fileName, const std::string& bytes) = 0;
+    // Whether the player can choose a file to bring in here (a file picker).
+    virtual bool canPick() { return false; }
+    // Asks the player for a file. `picked` gets at most maxBytes of it, later (at the start
+    // of a frame), or never when the player gives up; a new pick replaces one still waiting.
+    virtual void pick(size_t /*maxBytes*/, std::function<void(const std::string& bytes)> /*picked*/) {}
+};
+
 struct Services {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Log> log;
     std::shared_ptr<ScreenCapture> screen;
     std::shared_ptr<System> system;
     std::shared_ptr<Audio> audio;
-    std::shared_ptr<SaveKeeper> saves;  // none: commits are safe as they return
+    std::shared_ptr<SaveKeeper> saves;       // none: commits are safe as they return
+    std::shared_ptr<SaveExchange> exchange;  // none: a folder "exports" beside the store
 };
 
 // ---- Real implementations ----
@@ -101,6 +123,9 @@ std::shared_ptr<Log> makeStderrLog();
 // quitFlag is set by quit(); languageOverride wins over the desktop locale when set.
 std::shared_ptr<System> makeDesktopSystem(std::string dataDir, std::string languageOverride,
                                           std::function<void()> onQuit);
+// Writes what it is sent into the folder (made when missing; written beside, synced and
+// renamed into place), a file of its own for each; no picker. An empty folder refuses.
+std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder);
 std::string desktopLanguage();  // LC_ALL / LC_MESSAGES / LANG, as "pt-BR" or "en"
 std::string defaultDataDir();   // $XDG_DATA_HOME/lumavila or ~/.local/share/lumavila
 

@@ -26,6 +26,10 @@ LUMA_REGISTER(ApplicationController) {
     b.op("quit", &ApplicationController::quit);
 }
 
+LUMA_REGISTER(OnlyWhere) {
+    b.data("can", &OnlyWhere::can);
+}
+
 LUMA_REGISTER(ShopMenu) {}
 
 // A fixed distance per frame, not per second: the scenes' speeds are tuned that way.
@@ -76,4 +80,16 @@ luma::Routine PrintScreenScript::CaptureIt() {
 
 void ApplicationController::quit() {
     engine().services().system->quit();
+}
+
+void OnlyWhere::awake() {
+    const luma::Services& s = engine().services();
+    bool offered = true;
+    if (can == "quit")
+        offered = s.system->canQuit();
+    else if (can == "pickFile")
+        offered = s.exchange->canPick();
+    else
+        engine().log().error("OnlyWhere on " + node()->path() + ": no such thing to ask for: " + can);
+    if (!offered) node()->setActive(false);
 }

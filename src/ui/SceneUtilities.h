@@ -1,6 +1,9 @@
 #pragma once
 // Small components the scenes use on their own: scrolling, the right-limit jump, the
-// sound toggle, screenshots, quitting, and the shop menu's empty behaviour.
+// sound toggle, screenshots, quitting, the buttons only some devices offer, and the shop menu's empty
+// behaviour.
+
+#include <string>
 
 #include "platform/Routine.h"
 #include "platform/Services.h"
@@ -49,6 +52,15 @@ class ApplicationController : public luma::SceneComponent {
     LUMA_COMPONENT(ApplicationController)
 public:
     void quit();
+};
+
+// Hides its node on a device that cannot do what the node offers: "quit" (a web page
+// cannot close itself), "pickFile" (no file picker in the desktop's window).
+class OnlyWhere : public luma::SceneComponent {
+    LUMA_COMPONENT(OnlyWhere)
+public:
+    std::string can;
+    void awake() override;
 };
 
 class ShopMenu : public luma::SceneComponent {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,10 +23,11 @@
 namespace proof {
 
 struct MainGame {
-    // `stored`: keys and texts in the store before the first run (a saved game).
+    // `stored`: keys and texts in the store before the first run (a saved game);
+    // `configure` changes each run's engine settings (other services) before it starts.
     explicit MainGame(std::vector<std::pair<std::string, std::string>> stored = {},
-                      std::string language = "en")
-        : lang(std::move(language)) {
+                      std::string language = "en", std::function<void(luma::EngineConfig&)> configure = {})
+        : lang(std::move(language)), configure_(std::move(configure)) {
         static std::atomic<int> counter{0};
         dir = std::filesystem::temp_directory_path() /
               ("lumavila-main-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -69,6 +71,7 @@ struct MainGame {
     std::unique_ptr<luma::Engine> engine;
 
 private:
+    std::function<void(luma::EngineConfig&)> configure_;
     void start() {
         engine.reset();
         log = std::make_shared<luma::MemoryLog>();
@@ -83,6 +86,7 @@ private:
         cfg.services.system = system;
         cfg.services.screen = std::make_shared<luma::RecordingCapture>();
         cfg.services.audio = std::make_shared<luma::SilentAudio>();
+        if (configure_) configure_(cfg);
         engine = std::make_unique<luma::Engine>(std::move(cfg));
         if (!engine->loadScene("Scenes/Main")) throw std::runtime_error("the main scene does not load");
         engine->runFrame(1.0 / 60);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The web build in headless Chromium, as a phone (844 x 390 CSS pixels, device pixel
-ratio 3, touch): a new game played by touch, the save back after a reload, a start with
-the network cut (the service worker's copy), and the save back after Chromium is killed
-right after "Game saved". No run may leave an error in the browser's console.
+ratio 3, touch): a new game played by touch (its sound started by the first tap, quiet
+while the page is hidden), the save back after a reload, a start with the network cut (the
+service worker's copy), the save back after Chromium is killed right after "Game saved",
+and a save exported as a download and imported through the file picker. No run may leave an error in the browser's console.
 
 usage: browser_test.py SITE_FOLDER"""
 import json
@@ -120,6 +121,25 @@ class Game:
     def errors(self):
         return self.page.console_errors()
 
+    def set_window(self, state):
+        window = self.page.call("Browser.getWindowForTarget")["windowId"]
+        self.page.call("Browser.setWindowBounds", windowId=window, bounds={"windowState": state})
+
+    def store(self):
+        return json.loads(self.command("store"))
+
+    def saves_line(self):
+        label = next(c for c in self.dump("Saves/Painel/Exportado")["components"] if c["class"] == "TextLabel")
+        return label["text"]
+
+    def choose_file(self, path):
+        """Taps Import and, when the game's tap has opened the browser's file picker, answers
+        it with the file, as the player would."""
+        self.page.events = [e for e in self.page.events if e["method"] != "Page.fileChooserOpened"]
+        self.tap("Saves/Painel/Importar")
+        chooser = self.page.wait_event("Page.fileChooserOpened", 10)
+        self.page.call("DOM.setFileInputFiles", files=[path], backendNodeId=chooser["backendNodeId"])
+
 
 def new_profile():
     return tempfile.mkdtemp(prefix="lumavila-chromium-")
@@ -152,7 +172,21 @@ class PlayByTouch(unittest.TestCase):
         drawn = g.page.evaluate("lumavila.stats.drawn")
         g.frames(30)
         self.assertEqual(g.page.evaluate("lumavila.stats.drawn"), drawn, "a still screen was drawn again")
+        # A page cannot close itself: the title offers no Quit.
+        self.assertTrue(g.exists("UserInterface/Title/Jogar"))
+        self.assertFalse(g.exists("UserInterface/Title/Sair"), "a Quit that can do nothing")
+        # Nothing sounds before the first tap (browsers allow none); the tap starts the music.
+        self.assertEqual(g.page.evaluate("lumavila.sound()"), {"context": "none", "started": 0})
         g.tap("Jogar")
+        g.page.wait_for("lumavila.sound().context === 'running' && lumavila.sound().started > 0", 10,
+                        "the music after the first tap")
+        # Hidden (the window minimised), the page is quiet; shown again, it sounds again.
+        g.set_window("minimized")
+        g.page.wait_for("document.visibilityState === 'hidden' && lumavila.sound().context === 'suspended'", 10,
+                        "the sound suspended while the page is hidden")
+        g.set_window("normal")
+        g.page.wait_for("document.visibilityState === 'visible' && lumavila.sound().context === 'running'", 10,
+                        "the sound back when the page is shown")
         g.wait_node("casa-a")
         g.tap("casa-a")
         g.tap("HouseChoice/NameChoice/Input")
@@ -257,6 +291,66 @@ class PlayByTouch(unittest.TestCase):
         g = Game(self.browser)
         g.open(self.server.url)
         self._restored(g, items=2)
+        self.assertNoConsoleErrors(g)
+
+    def test_5_a_save_exported_as_a_download_and_imported_through_the_file_picker(self):
+        downloads = tempfile.mkdtemp(prefix="lumavila-downloads-")
+        self.addCleanup(shutil.rmtree, downloads, True)
+        g = Game(self.browser)
+        g.page.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+        g.page.call("Page.setInterceptFileChooserDialog", enabled=True)
+        g.open(self.server.url)
+        self._restored(g, items=2)
+        g.tap("MenuButton")
+        g.tap("Janela/Painel/JogosSalvos")
+
+        # Export: a download, named by the date, whose bytes are the game's whole save.
+        g.tap("Saves/Painel/Exportar")
+        done = lambda: [f for f in os.listdir(downloads) if f.endswith(".json")]
+        end = time.monotonic() + 10
+        while not done() and time.monotonic() < end:
+            time.sleep(0.05)
+        files = done()
+        self.assertEqual(len(files), 1, os.listdir(downloads))
+        self.assertRegex(files[0], r"^lumavila-save-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.json$")
+        exported = os.path.join(downloads, files[0])
+        with open(exported, encoding="utf-8") as f:
+            save = json.load(f)
+        self.assertEqual(save["format"], 1)
+        self.assertEqual(save["records"], g.store())
+        self.assertEqual(g.saves_line(), "Sent to your downloads: " + files[0])
+
+        # A damaged file through the picker is refused, and nothing changes.
+        with open(exported, "rb") as f:
+            whole = f.read()
+        damaged = os.path.join(downloads, "damaged.json")
+        with open(damaged, "wb") as f:
+            f.write(whole[: len(whole) // 2])
+        before = g.store()
+        g.choose_file(damaged)
+        g.page.wait_for("lumavila.command('dump \"Saves/Painel/Exportado\"').includes('is not a Lumavila save')",
+                        10, "the damaged file refused")
+        self.assertEqual(g.store(), before)
+        g.tap("Saves/Painel/Fechar")
+        g.tap("Janela/Painel/Continuar")
+
+        # The game moves on (a third vase), then the exported file brings the two vases back.
+        g.tap("Loja")
+        g.tap("AbaSala")
+        g.tap("Paginas/Sala/Vaso")
+        end = time.monotonic() + 5
+        while len(g.house_items()) != 3:
+            self.assertLess(time.monotonic(), end, f"no third vase: {g.house_items()}, money {g.money()}")
+            time.sleep(0.05)
+        g.tap("MenuButton")
+        g.tap("Janela/Painel/JogosSalvos")
+        g.choose_file(exported)
+        end = time.monotonic() + 10
+        while g.store() != save["records"]:
+            self.assertLess(time.monotonic(), end, "the imported save is not in the store")
+            time.sleep(0.05)
+        self._restored(g, items=2)
+        self.assertFalse(g.exists("Game/GameMenu/Janela"), "the scene started again, the menu closed")
         self.assertNoConsoleErrors(g)
 
 

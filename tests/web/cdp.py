@@ -128,6 +128,19 @@ class Page:
             self.call("Runtime.evaluate", expression="0")
             time.sleep(0.02)
 
+    def wait_event(self, method, timeout=10):
+        """Waits for the next event of that name; gives its parameters (and forgets it)."""
+        end = time.monotonic() + timeout
+        while True:
+            for e in self.events:
+                if e["method"] == method:
+                    self.events.remove(e)
+                    return e["params"]
+            if time.monotonic() > end:
+                raise TimeoutError(f"waited {timeout}s for the event {method}")
+            self.call("Runtime.evaluate", expression="0")
+            time.sleep(0.02)
+
     def console_errors(self):
         out = []
         for e in self.events:

@@ -153,6 +153,7 @@ TEST(GameMenuInTheWindow, EachButtonAnswersAClickAtItsDrawnCentre) {
     EXPECT_EQ(m.w.engine->findComponent<TextLabel>("Game/MessagePop/TextBG/Text")->text, "Game saved");
     // Export, from the saved games: the line says where the file went, and it is there.
     m.clickAt("Janela/Painel/JogosSalvos");
+    EXPECT_FALSE(m.shown("Saves/Painel/Importar")) << "no file dialog in the window, no Import";
     m.clickAt("Saves/Painel/Exportar");
     std::string said = m.w.engine->findComponent<TextLabel>("Saves/Painel/Exportado")->text;
     size_t at = said.find('/');

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "platform/HeadlessRunner.h"
@@ -22,6 +23,9 @@ EM_JS(void, luma_js_measure, (const char* text, int px, int bold, int wrap, int 
 });
 EM_JS(void, luma_js_text_input, (int on, float x, float y, float w, float h),
       { Module.luma.textInput(on, x, y, w, h); });
+EM_JS(void, luma_js_send_file, (const char* name, const char* bytes, int size),
+      { Module.luma.sendFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size)); });
+EM_JS(void, luma_js_pick_file, (double maxBytes), { Module.luma.pickFile(maxBytes); });
 EM_JS(void, luma_js_audio, (int op, double id, const char* file, int loop, float volume),
       { Module.luma.audio(op, id, UTF8ToString(file), loop, volume); });
 
@@ -49,6 +53,7 @@ public:
         if (web) luma_js_open_url(url.c_str());
     }
     void quit() override {}  // a page is closed by its player, not by the game
+    bool canQuit() override { return false; }
     std::string deviceId() override { return base_->deviceId(); }
     std::string language() override { return language_; }
 
@@ -83,7 +88,40 @@ private:
     std::unordered_map<std::string, std::string> files_;
 };
 
+// Save files go out as downloads and come in through the browser's file picker. The page
+// reads the chosen file and hands it over; the game gets it at the start of the next frame.
+class PageExchange : public SaveExchange {
+public:
+    Sent send(const std::string& fileName, const std::string& bytes) override {
+        luma_js_send_file(fileName.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+        return {fileName, true};
+    }
+    bool canPick() override { return true; }
+    void pick(size_t maxBytes, std::function<void(const std::string&)> picked) override {
+        picked_ = std::move(picked);
+        chosen_.reset();
+        luma_js_pick_file(static_cast<double>(maxBytes));
+    }
+    void chosen(std::string bytes) {
+        if (picked_) chosen_ = std::move(bytes);
+    }
+    // The file the player chose since the last frame, for the game that asked for it.
+    void deliver(Engine& engine) {
+        if (!chosen_ || !picked_) return;
+        auto picked = std::move(picked_);
+        std::string bytes = std::move(*chosen_);
+        picked_ = nullptr;
+        chosen_.reset();
+        engine.guarded("the chosen save file", [&] { picked(bytes); });
+    }
+
+private:
+    std::function<void(const std::string&)> picked_;
+    std::optional<std::string> chosen_;
+};
+
 std::unique_ptr<Front> front;
+std::shared_ptr<PageExchange> exchange;
 std::string answer;  // the last command's output, read by the page
 std::vector<double> packed;
 
@@ -100,6 +138,7 @@ Front::Front(std::unique_ptr<Engine> engine, std::shared_ptr<CopiedSaves> saves)
 int Front::frame(double dt, int w, int h) {
     input_.beginFrame();
     for (auto& done : saves_->takeReady()) engine_->guarded("a save's confirmation", done);
+    if (exchange) exchange->deliver(*engine_);
     engine_->tick(dt);
     list_.build(*engine_, Viewport::fit(w, h), *this, input_.editing());
     engine_->endFrame();
@@ -145,6 +184,7 @@ TextSize Front::measure(const TextRun& run, Color) {
 }  // namespace luma::web
 
 using luma::web::answer;
+using luma::web::exchange;
 using luma::web::front;
 using luma::web::packed;
 
@@ -164,6 +204,8 @@ EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     config.services.system =
         std::make_shared<web::PageSystem>(makeDesktopSystem("/save", language, [] {}), language);
     config.services.saves = saves;
+    web::exchange = std::make_shared<web::PageExchange>();
+    config.services.exchange = web::exchange;
     std::unique_ptr<Engine> engine;
     try {
         engine = std::make_unique<Engine>(std::move(config));
@@ -269,6 +311,11 @@ EMSCRIPTEN_KEEPALIVE int luma_web_text(int what, const char* text) {
         default:
             return in.key(luma::EditKey::Escape);
     }
+}
+
+// The save file the player chose in the picker (at most the size the game asked for).
+EMSCRIPTEN_KEEPALIVE void luma_web_file_chosen(const char* bytes, int size) {
+    if (exchange && size >= 0) exchange->chosen(std::string(bytes, static_cast<size_t>(size)));
 }
 
 EMSCRIPTEN_KEEPALIVE void luma_web_saves_safe(double generation) {
