@@ -215,6 +215,7 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     }
     view_ = Viewport::fit(w, h);
     ++frameNumber_;
+    dropped_.clear();
     now_ = engine.time();
     // SDL's own drawing keeps no frame from the last: all of it again once uncovered.
     if (exposed_ && !compose_) whole = true, exposed_ = false;
@@ -395,6 +396,9 @@ Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahe
         if (r.picture->state.load(std::memory_order_acquire) == Picture::Failed) {
             log_.error("picture could not be read: " + name);
             e.missing = true;
+            // Freed at the next frame: this frame may already hold them (a size waited
+            // for, a picture drawn), and the rasteriser may have let its copy go.
+            for (Raster& dropped : e.rasters) dropped_.push_back(std::move(dropped));
             e.rasters.clear();
             return Found{nullptr, nullptr, true};
         }

@@ -190,6 +190,7 @@ private:
     double lastAhead_ = -1e9;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
+    std::vector<Raster> dropped_;  // pictures given up on this frame, freed at the next
     // Looked up by the text itself, without copying it into a key first.
     struct TextHash {
         using is_transparent = void;
