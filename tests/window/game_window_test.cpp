@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "characters/Character.h"
 #include "game/User.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/MainGame.h"
 #include "ui/Guia.h"
@@ -22,6 +25,7 @@ namespace {
 struct Played {
     proof::MainGame game;
     std::unique_ptr<luma::Window> win;
+    std::string language = "en";
 
     void open() {
         win = std::make_unique<luma::Window>(*game.engine);
@@ -30,9 +34,10 @@ struct Played {
         o.softwareRenderer = true;
         o.audioDriver = "dummy";
         o.dataDir = game.dir.string();
-        o.language = "en";
+        o.language = language;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win->open(o)) << win->error();
+        win->renderer().recordDrawn(true);
     }
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) win->frame(dt);
@@ -71,6 +76,20 @@ struct Played {
         frames(1);
     }
 
+    // From the title to the house view with Ana, at the guide's first step.
+    void newGame() {
+        frames(2);
+        tap("Jogar");
+        tap("casa-a");
+        type("HouseChoice/NameChoice/Input", "Casa da Ana");
+        tap("Comprar");
+        tap("Slot-ana");
+        type("CharacterWindow/NameChoice/Input", "Ana");
+        tap("Confirm");
+        frames(5);
+        ASSERT_EQ(guia()->passo, 0);
+    }
+
     Guia* guia() { return game.component<Guia>("Guia"); }
     bool guideShown() {
         luma::SceneNode* p = game.at("Guia/Painel");
@@ -78,6 +97,29 @@ struct Played {
     }
     std::string hint() { return guia()->dicaTX->text; }
     std::string wording(const std::string& key) { return Tradutor::INSTANCE->getText(key).value_or("?"); }
+
+    // Where the last frame drew things, in output pixels: a node's picture, and texts.
+    std::optional<luma::PixelRect> drawnAt(const luma::SceneNode* n) {
+        for (const auto& d : win->renderer().drawn())
+            if (d.node == n) {
+                luma::FloatRect r = win->renderer().viewport().toPixels(d.x, d.y, d.w, d.h);
+                return luma::PixelRect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+                                       static_cast<int>(r.h)};
+            }
+        return std::nullopt;
+    }
+    std::optional<luma::PixelRect> textAt(const std::string& text) {
+        for (const auto& item : win->renderer().list().items())
+            if (item.kind == luma::DrawKind::Text && item.text == text) return item.bounds();
+        return std::nullopt;
+    }
+    std::vector<std::string> textsUnder(const luma::PixelRect& r) {
+        std::vector<std::string> out;
+        for (const auto& item : win->renderer().list().items())
+            if (item.kind == luma::DrawKind::Text && !luma::intersect(item.bounds(), r).empty())
+                out.push_back(item.text);
+        return out;
+    }
 };
 
 }  // namespace
@@ -207,4 +249,68 @@ TEST(SettingsWindow, FullscreenIsToggledFromTheSettingsAndKeptForTheNextRun) {
     p.tap("Title/Configuracoes");
     p.tap("Settings/Window/TelaCheia/Alternar");
     EXPECT_FALSE(full());
+}
+
+TEST(GuideWindow, TheFirstArrowAndEveryHintLeaveTheTextsAroundThemClearInBothLanguages) {
+    for (const char* language : {"en", "pt-BR"}) {
+        SCOPED_TRACE(language);
+        Played p;
+        p.language = language;
+        ASSERT_NO_FATAL_FAILURE(p.open());
+        ASSERT_NO_FATAL_FAILURE(p.newGame());
+
+        // Over her head, clear of her name, in either picture of its bobbing.
+        for (int i = 0; i < 2; ++i) {
+            std::optional<luma::PixelRect> arrow = p.drawnAt(p.guia()->seta.get());
+            ASSERT_TRUE(arrow);
+            ASSERT_TRUE(p.textAt("Ana")) << "her name is not drawn";
+            EXPECT_EQ(p.textsUnder(*arrow), std::vector<std::string>{});
+            p.frames(30);
+        }
+
+        // Each step's hint, however long in this language, stays on its panel between the
+        // step counter and the skip button.
+        std::optional<luma::PixelRect> panel = p.drawnAt(p.game.at("Guia/Painel/Dica"));
+        std::optional<luma::PixelRect> skip = p.drawnAt(p.game.at("Guia/Painel/Dica/Pular"));
+        std::optional<luma::PixelRect> counter = p.textAt("1/8");
+        ASSERT_TRUE(panel && skip && counter);
+        for (const PassoGuia& step : p.guia()->passos) {
+            const std::string hint = p.wording(step.dica);
+            p.guia()->dicaTX->setText(hint);
+            p.frames(1);
+            std::optional<luma::PixelRect> text = p.textAt(hint);
+            ASSERT_TRUE(text) << hint;
+            EXPECT_EQ(luma::intersect(*text, *panel), *text) << hint << ": off its panel";
+            EXPECT_TRUE(luma::intersect(*text, *skip).empty()) << hint << ": under the skip button";
+            EXPECT_TRUE(luma::intersect(*text, *counter).empty()) << hint << ": over the step counter";
+        }
+    }
+}
+
+TEST(GuideWindow, TheGameMenuDimsTheGuideWithEverythingElseUnderIt) {
+    Played p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_NO_FATAL_FAILURE(p.newGame());
+    p.tap("ana(Clone)");
+    ASSERT_EQ(p.guia()->passo, 1) << "the arrow points at the shop";
+    p.tap("MenuButton");
+    luma::SceneNode* dim = p.game.at("Game/GameMenu/Janela");
+    ASSERT_TRUE(dim->activeInHierarchy());
+    p.frames(1);
+    // The dimming is drawn after the guide's arrow, hint and skip button, and over them.
+    const auto& drawn = p.win->renderer().drawn();
+    auto order = [&](const luma::SceneNode* n) {
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i].node == n) return static_cast<long>(i);
+        return -1L;
+    };
+    std::optional<luma::PixelRect> over = p.drawnAt(dim);
+    ASSERT_TRUE(over);
+    for (const char* part : {"Guia/Painel/Seta", "Guia/Painel/Dica", "Guia/Painel/Dica/Pular"}) {
+        const luma::SceneNode* n = p.game.at(part);
+        std::optional<luma::PixelRect> at = p.drawnAt(n);
+        ASSERT_TRUE(at) << part << " is not drawn";
+        EXPECT_LT(order(n), order(dim)) << part << " is drawn over the dimming";
+        EXPECT_EQ(luma::intersect(*at, *over), *at) << part << " is not under the dimming";
+    }
 }
