@@ -149,6 +149,11 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
         EXPECT_NE(arrow->lossyScale().x, 0) << key << ": no arrow";
         luma::Vec3 at = arrow->position();
         EXPECT_TRUE(at.x > -640 && at.x < 640 && at.y > -360 && at.y < 360) << key << ": arrow off screen";
+        // Beside what it points at, over none of the words on screen (the hint's included).
+        p.frames(1);
+        std::optional<luma::PixelRect> drawn = p.drawnAt(arrow);
+        ASSERT_TRUE(drawn) << key;
+        EXPECT_EQ(p.textsUnder(*drawn), std::vector<std::string>{}) << key;
     };
     expectStep(0, "GUIA_PERSONAGEM");
     p.tap("ana(Clone)");
@@ -164,6 +169,7 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     expectStep(3, "GUIA_DORMIR");
     // Her panel is open over the bed: the bed is tapped at its lower part.
     p.tap("Cama Variant(Clone)", {0, -50, 0});
+    expectStep(3, "GUIA_DORMIR");  // now at the bed's menu
     p.tap("UserInterface/ItemMenu/ActionButton");
     ASSERT_TRUE(p.game.engine->find("ana(Clone)")->getComponent<Character>()->dormindo);
     expectStep(4, "GUIA_TRABALHOS");
