@@ -265,14 +265,12 @@ TEST(GuideWindow, TheFirstArrowAndEveryHintLeaveTheTextsAroundThemClearInBothLan
         ASSERT_NO_FATAL_FAILURE(p.open());
         ASSERT_NO_FATAL_FAILURE(p.newGame());
 
-        // Over her head, clear of her name, in either picture of its bobbing.
-        for (int i = 0; i < 2; ++i) {
-            std::optional<luma::PixelRect> arrow = p.drawnAt(p.guia()->seta.get());
-            ASSERT_TRUE(arrow);
-            ASSERT_TRUE(p.textAt("Ana")) << "her name is not drawn";
-            EXPECT_EQ(p.textsUnder(*arrow), std::vector<std::string>{});
-            p.frames(30);
-        }
+        // Over her head, clear of her name (the arrow's whole square, both its pictures).
+        p.frames(1);
+        std::optional<luma::PixelRect> arrow = p.drawnAt(p.guia()->seta.get());
+        ASSERT_TRUE(arrow);
+        ASSERT_TRUE(p.textAt("Ana")) << "her name is not drawn";
+        EXPECT_EQ(p.textsUnder(*arrow), std::vector<std::string>{});
 
         // Each step's hint, however long in this language, stays on its panel between the
         // step counter and the skip button.
