@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every check: formatting, the test suite (with the window tests under a
-# virtual display), the same suite under address and undefined-behaviour sanitizers, each
-# fuzzer for a bounded time, the threaded tests under the thread sanitizer, the Debian package installed into an empty folder, and the
+# virtual display), the same suite, window and all, under address and undefined-behaviour
+# sanitizers, each fuzzer for a bounded time, the threaded tests under the thread sanitizer, the Debian package installed into an empty folder, and the
 # web build (its runner under node, its page in headless Chromium).
 #
 # The independent phases run side by side, each into its own log under build-logs/; a
@@ -62,10 +62,12 @@ release() {
 }
 
 # One clang tree under address and undefined-behaviour sanitizers: the suite runs in it,
-# and the fuzzers (instrumented the same way) run beside the suite.
+# the window's tests and its compositor too (under a virtual display, as in the release
+# tree), and the fuzzers (instrumented the same way) run beside the suite. The leak
+# checker lets through only what system libraries keep (tests/lsan.supp).
 sanitizers_and_fuzzers() {
     CXX=clang++ configure build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_SANITIZE=ON -DLUMA_FUZZ=ON \
-        -DLUMA_WINDOW=OFF -DLUMA_BENCH=OFF
+        -DLUMA_WINDOW=ON -DLUMA_BENCH=OFF
     build build-clang
     local fuzzers=()
     for f in fuzz/*.cpp; do
@@ -80,8 +82,11 @@ sanitizers_and_fuzzers() {
         fuzzers+=("$!:$name")
     done
     local failed=0
+    # Its display numbers are looked for from 200: two servers started at once from the
+    # same number could take the same one, and the release tree's starts from 99.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-clang -j"$jobs" --output-on-failure || failed=1
+        LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+        xvfb-run -a -n 200 -s "-screen 0 1280x720x24" ctest --test-dir build-clang -j"$jobs" --output-on-failure || failed=1
     for entry in "${fuzzers[@]}"; do
         if ! wait "${entry%%:*}"; then
             echo "fuzzer ${entry#*:} failed:"

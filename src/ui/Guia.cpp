@@ -79,18 +79,18 @@ bool Guia::feito(const PassoGuia& p) {
     return false;
 }
 
-luma::SceneNode* Guia::alvo(const PassoGuia& p) const {
+std::pair<luma::SceneNode*, const AlvoGuia*> Guia::alvo(const PassoGuia& p) const {
     luma::Engine& e = const_cast<Guia*>(this)->engine();
-    for (const std::string& a : p.alvos) {
-        if (a == "@personagem") {
+    for (const AlvoGuia& a : p.alvos) {
+        if (a.no == "@personagem") {
             User* u = theUser(e);
             if (u && !u->getSceneCharacters().empty())
-                if (Character* c = u->getSceneCharacters().front().get()) return c->node();
+                if (Character* c = u->getSceneCharacters().front().get()) return {c->node(), &a};
             continue;
         }
-        if (luma::SceneNode* n = e.find(a); n && n->lossyScale().x != 0) return n;
+        if (luma::SceneNode* n = e.find(a.no); n && n->lossyScale().x != 0) return {n, &a};
     }
-    return nullptr;
+    return {nullptr, nullptr};
 }
 
 void Guia::mostrarPasso(int i) {
@@ -100,9 +100,6 @@ void Guia::mostrarPasso(int i) {
     if (p.ate == "salvar") marca_ = saves(engine());
     retraduzir();
     if (dica) dica->setLocalPosition({p.dicaPos.x, p.dicaPos.y, 0});
-    if (seta)
-        if (auto* a = seta->getComponent<luma::AnimatorRef>()) a->setState(p.direcao);
-    if (painel) painel->setActive(true);
 }
 
 void Guia::retraduzir() {
@@ -128,9 +125,8 @@ void Guia::update() {
             return;
         }
         mostrarPasso(passo + 1);
-        return;
     }
-    luma::SceneNode* a = alvo(p);
+    auto [a, onde] = alvo(passos[static_cast<size_t>(passo)]);
     // A window open over the house view (the shop, the jobs, the menu) hides the guide,
     // unless the step points into it: the hint would cover the window, and the arrow
     // something under it.
@@ -147,7 +143,9 @@ void Guia::update() {
     seta->setLocalScale(a ? 1.0f : 0.0f);
     if (a) {
         luma::Vec3 at = a->position();
-        seta->setPosition({at.x + p.seta.x, at.y + p.seta.y, 0});
+        seta->setPosition({at.x + onde->seta.x, at.y + onde->seta.y, 0});
+        if (auto* anim = seta->getComponent<luma::AnimatorRef>(); anim && anim->state() != onde->direcao)
+            anim->setState(onde->direcao);
     }
 }
 

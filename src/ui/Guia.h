@@ -5,6 +5,7 @@
 // again (kept in the store) until the settings offer it again.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Widgets.h"
@@ -12,20 +13,30 @@
 
 class User;
 
+// A control the arrow may point at, and where the arrow goes beside it: each its own,
+// as a tab in a row and a card on a page have room on different sides.
+struct AlvoGuia {
+    std::string no;                 // the node's path; "@personagem": the first character
+    luma::Vec2 seta{0, 80};         // the arrow's place from the control
+    std::string direcao = "baixo";  // where the arrow points: baixo, cima, esquerda, direita
+    template <class V>
+    void fields(V& v) {
+        v("no", no);
+        v.optional("seta", seta);
+        v.optional("direcao", direcao);
+    }
+};
+
 struct PassoGuia {
-    std::string dica;                // the hint's key in the translation table
-    std::vector<std::string> alvos;  // what the arrow points at: the first of these shown
-    std::string ate;                 // what the player does to move on (see Guia::feito)
-    luma::Vec2 seta{0, 80};          // the arrow's place from the control
-    std::string direcao = "baixo";   // where the arrow points: baixo, cima, esquerda, direita
-    luma::Vec2 dicaPos{0, 200};      // where the hint is
+    std::string dica;             // the hint's key in the translation table
+    std::vector<AlvoGuia> alvos;  // what the arrow points at: the first of these shown
+    std::string ate;              // what the player does to move on (see Guia::feito)
+    luma::Vec2 dicaPos{0, 200};   // where the hint is
     template <class V>
     void fields(V& v) {
         v("dica", dica);
         v("alvos", alvos);
         v("ate", ate);
-        v.optional("seta", seta);
-        v.optional("direcao", direcao);
         v.optional("dicaPos", dicaPos);
     }
 };
@@ -59,6 +70,7 @@ public:
 private:
     void mostrarPasso(int i);
     void terminar();
-    luma::SceneNode* alvo(const PassoGuia& p) const;
+    // The first of the step's controls on screen, and which of them it is (none: nullptr).
+    std::pair<luma::SceneNode*, const AlvoGuia*> alvo(const PassoGuia& p) const;
     double marca_ = 0;  // what a step compares against, taken as it starts
 };

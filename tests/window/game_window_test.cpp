@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "characters/Character.h"
 #include "game/User.h"
@@ -24,8 +25,9 @@ namespace {
 struct Played {
     proof::MainGame game;
     std::unique_ptr<luma::Window> win;
+    std::string language = "en";
 
-    void open(const char* language = "en") {
+    void open() {
         win = std::make_unique<luma::Window>(*game.engine);
         luma::WindowOptions o;
         o.hidden = true;
@@ -35,6 +37,7 @@ struct Played {
         o.language = language;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win->open(o)) << win->error();
+        win->renderer().recordDrawn(true);
     }
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) win->frame(dt);
@@ -73,6 +76,20 @@ struct Played {
         frames(1);
     }
 
+    // From the title to the house view with Ana, at the guide's first step.
+    void newGame() {
+        frames(2);
+        tap("Jogar");
+        tap("casa-a");
+        type("HouseChoice/NameChoice/Input", "Casa da Ana");
+        tap("Comprar");
+        tap("Slot-ana");
+        type("CharacterWindow/NameChoice/Input", "Ana");
+        tap("Confirm");
+        frames(5);
+        ASSERT_EQ(guia()->passo, 0);
+    }
+
     Guia* guia() { return game.component<Guia>("Guia"); }
     bool guideShown() {
         luma::SceneNode* p = game.at("Guia/Painel");
@@ -80,6 +97,29 @@ struct Played {
     }
     std::string hint() { return guia()->dicaTX->text; }
     std::string wording(const std::string& key) { return Tradutor::INSTANCE->getText(key).value_or("?"); }
+
+    // Where the last frame drew things, in output pixels: a node's picture, and texts.
+    std::optional<luma::PixelRect> drawnAt(const luma::SceneNode* n) {
+        for (const auto& d : win->renderer().drawn())
+            if (d.node == n) {
+                luma::FloatRect r = win->renderer().viewport().toPixels(d.x, d.y, d.w, d.h);
+                return luma::PixelRect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+                                       static_cast<int>(r.h)};
+            }
+        return std::nullopt;
+    }
+    std::optional<luma::PixelRect> textAt(const std::string& text) {
+        for (const auto& item : win->renderer().list().items())
+            if (item.kind == luma::DrawKind::Text && item.text == text) return item.bounds();
+        return std::nullopt;
+    }
+    std::vector<std::string> textsUnder(const luma::PixelRect& r) {
+        std::vector<std::string> out;
+        for (const auto& item : win->renderer().list().items())
+            if (item.kind == luma::DrawKind::Text && !luma::intersect(item.bounds(), r).empty())
+                out.push_back(item.text);
+        return out;
+    }
 };
 
 }  // namespace
@@ -109,6 +149,11 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
         EXPECT_NE(arrow->lossyScale().x, 0) << key << ": no arrow";
         luma::Vec3 at = arrow->position();
         EXPECT_TRUE(at.x > -640 && at.x < 640 && at.y > -360 && at.y < 360) << key << ": arrow off screen";
+        // Beside what it points at, over none of the words on screen (the hint's included).
+        p.frames(1);
+        std::optional<luma::PixelRect> drawn = p.drawnAt(arrow);
+        ASSERT_TRUE(drawn) << key;
+        EXPECT_EQ(p.textsUnder(*drawn), std::vector<std::string>{}) << key;
     };
     expectStep(0, "GUIA_PERSONAGEM");
     // A window over the house view hides the guide until it is closed: the hint would
@@ -134,19 +179,24 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     expectStep(3, "GUIA_DORMIR");
     // Her panel is open over the bed: the bed is tapped at its lower part.
     p.tap("Cama Variant(Clone)", {0, -50, 0});
+    expectStep(3, "GUIA_DORMIR");  // now at the bed's menu
     p.tap("UserInterface/ItemMenu/ActionButton");
     ASSERT_TRUE(p.game.engine->find("ana(Clone)")->getComponent<Character>()->dormindo);
     expectStep(4, "GUIA_TRABALHOS");
     p.tap("JobsOpen");
-    expectStep(5, "GUIA_VIDEO");
+    EXPECT_EQ(p.guia()->passo, 5);
+    EXPECT_FALSE(p.guideShown()) << "the next step waits for the jobs to be closed";
     p.tap("JobsWindow/Fechar");
+    expectStep(5, "GUIA_VIDEO");
     p.tap("RewardVideo");
     for (int i = 0; i < 600 && p.guia()->passo == 5; ++i) p.frames(1);
     expectStep(6, "GUIA_PAREDE");
     // Beside her: she stands in front of the wall's middle.
     p.tap("Parede2", {-400, 0, 0});
-    expectStep(7, "GUIA_SALVAR");
+    EXPECT_EQ(p.guia()->passo, 7);
+    EXPECT_FALSE(p.guideShown()) << "the next step waits for the colours to be closed";
     p.tap("ColorPicker/Fechar");
+    expectStep(7, "GUIA_SALVAR");
     p.tap("SaveButton");
     p.frames(1);
     EXPECT_FALSE(p.guideShown()) << "the guide ends with the last step";
@@ -196,58 +246,6 @@ TEST(GuideWindow, SkippingAtAnyStepEndsItForGoodUntilTheSettingsOfferItAgain) {
     EXPECT_EQ(p.guia()->passo, 0);
 }
 
-// The longer Portuguese hints once ran under the skip button and over the step count.
-TEST(GuideWindow, EveryHintFitsBetweenTheStepCountAndTheSkipButtonInBothLanguages) {
-    for (const char* language : {"en", "pt-BR"}) {
-        SCOPED_TRACE(language);
-        Played p;
-        ASSERT_NO_FATAL_FAILURE(p.open(language));
-        p.win->renderer().recordDrawn(true);
-        p.frames(2);
-        p.tap("Jogar");
-        p.tap("casa-a");
-        p.type("HouseChoice/NameChoice/Input", "Casa");
-        p.tap("Comprar");
-        p.tap("Slot-bia");
-        p.type("CharacterWindow/NameChoice/Input", "Bia");
-        p.tap("Confirm");
-        p.frames(5);
-        ASSERT_TRUE(p.guideShown());
-
-        const luma::SceneNode* panel = p.game.at("Guia/Painel/Dica");
-        const luma::SceneNode* skip = p.game.at("Guia/Painel/Dica/Pular");
-        const luma::Viewport& view = p.win->renderer().viewport();
-        for (const PassoGuia& step : p.guia()->passos) {
-            SCOPED_TRACE(step.dica);
-            const std::string words = p.wording(step.dica);
-            p.guia()->dicaTX->text = words;
-            p.frames(1);
-            // Canvas units, x to the right and y up, as the drawn pictures are kept.
-            struct Box {
-                float left, right, bottom, top;
-            };
-            std::optional<Box> text, count, panelBox, skipBox;
-            for (const luma::DrawItem& d : p.win->renderer().list().items()) {
-                if (d.kind != luma::DrawKind::Text) continue;
-                luma::Vec2 a = view.toCanvas(d.dst.x, d.dst.y + d.dst.h),
-                           b = view.toCanvas(d.dst.x + d.dst.w, d.dst.y);
-                if (d.text == words) text = Box{a.x, b.x, a.y, b.y};
-                if (d.text == p.guia()->contadorTX->text) count = Box{a.x, b.x, a.y, b.y};
-            }
-            for (const auto& d : p.win->renderer().drawn()) {
-                Box b{d.x - d.w / 2, d.x + d.w / 2, d.y - d.h / 2, d.y + d.h / 2};
-                if (d.node == panel) panelBox = b;
-                if (d.node == skip) skipBox = b;
-            }
-            ASSERT_TRUE(text && count && panelBox && skipBox) << "the hint is not all drawn";
-            EXPECT_GT(text->left, count->right) << "over the step count";
-            EXPECT_LT(text->right, skipBox->left) << "under the skip button";
-            EXPECT_GE(text->bottom, panelBox->bottom) << "below the panel";
-            EXPECT_LE(text->top, panelBox->top) << "above the panel";
-        }
-    }
-}
-
 TEST(SettingsWindow, FullscreenIsToggledFromTheSettingsAndKeptForTheNextRun) {
     Played p;
     ASSERT_NO_FATAL_FAILURE(p.open());
@@ -271,4 +269,56 @@ TEST(SettingsWindow, FullscreenIsToggledFromTheSettingsAndKeptForTheNextRun) {
     p.tap("Title/Configuracoes");
     p.tap("Settings/Window/TelaCheia/Alternar");
     EXPECT_FALSE(full());
+}
+
+TEST(GuideWindow, TheFirstArrowAndEveryHintLeaveTheTextsAroundThemClearInBothLanguages) {
+    for (const char* language : {"en", "pt-BR"}) {
+        SCOPED_TRACE(language);
+        Played p;
+        p.language = language;
+        ASSERT_NO_FATAL_FAILURE(p.open());
+        ASSERT_NO_FATAL_FAILURE(p.newGame());
+
+        // Over her head, clear of her name (the arrow's whole square, both its pictures).
+        p.frames(1);
+        std::optional<luma::PixelRect> arrow = p.drawnAt(p.guia()->seta.get());
+        ASSERT_TRUE(arrow);
+        ASSERT_TRUE(p.textAt("Ana")) << "her name is not drawn";
+        EXPECT_EQ(p.textsUnder(*arrow), std::vector<std::string>{});
+
+        // Each step's hint, however long in this language, stays on its panel between the
+        // step counter and the skip button.
+        std::optional<luma::PixelRect> panel = p.drawnAt(p.game.at("Guia/Painel/Dica"));
+        std::optional<luma::PixelRect> skip = p.drawnAt(p.game.at("Guia/Painel/Dica/Pular"));
+        std::optional<luma::PixelRect> counter = p.textAt("1/8");
+        ASSERT_TRUE(panel && skip && counter);
+        for (const PassoGuia& step : p.guia()->passos) {
+            const std::string hint = p.wording(step.dica);
+            p.guia()->dicaTX->setText(hint);
+            p.frames(1);
+            std::optional<luma::PixelRect> text = p.textAt(hint);
+            ASSERT_TRUE(text) << hint;
+            EXPECT_EQ(luma::intersect(*text, *panel), *text) << hint << ": off its panel";
+            EXPECT_TRUE(luma::intersect(*text, *skip).empty()) << hint << ": under the skip button";
+            EXPECT_TRUE(luma::intersect(*text, *counter).empty()) << hint << ": over the step counter";
+        }
+    }
+}
+
+TEST(GuideWindow, TheGameMenuHidesTheGuideUntilItIsClosed) {
+    Played p;
+    ASSERT_NO_FATAL_FAILURE(p.open());
+    ASSERT_NO_FATAL_FAILURE(p.newGame());
+    p.tap("ana(Clone)");
+    ASSERT_EQ(p.guia()->passo, 1) << "the arrow points at the shop";
+    p.tap("MenuButton");
+    ASSERT_TRUE(p.game.at("Game/GameMenu/Janela")->activeInHierarchy());
+    p.frames(1);
+    // Neither the arrow, nor the hint, nor its skip button is left over the menu.
+    for (const char* part : {"Guia/Painel/Seta", "Guia/Painel/Dica", "Guia/Painel/Dica/Pular"})
+        EXPECT_FALSE(p.drawnAt(p.game.at(part))) << part << " is drawn over the menu";
+    p.tap("GameMenu/Janela/Painel/Continuar");
+    p.frames(1);
+    EXPECT_TRUE(p.guideShown());
+    EXPECT_TRUE(p.drawnAt(p.guia()->seta.get())) << "the arrow is back";
 }

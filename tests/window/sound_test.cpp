@@ -179,11 +179,13 @@ TEST(SoundHeard, MusicLoopsEffectsSoundAtTheirEventsAndTheControlsScaleOrSilence
     for (size_t t = start; t < start + 2 * kRate; ++t) differ += s[t] != s[t + P];
     EXPECT_EQ(differ, 0u) << "the loop does not repeat";
 
-    // What sounds besides the music, at frame t of the second time round.
+    // The music alone at frame t (any time round): the same frame of the first time round.
+    // What sounds besides it, from the second time round on, however long the rest takes
+    // (a loaded machine keeps the audio running while the game's frames wait).
+    auto music = [&](const std::vector<double>& all, size_t t) { return all[start + (t - start) % P]; };
     auto besides = [&](const std::vector<double>& all, double musicGain) {
         std::vector<double> r(all.size(), 0);
-        for (size_t t = start + P; t < all.size() && t < start + 2 * P; ++t)
-            r[t] = all[t] - musicGain * all[t - P];
+        for (size_t t = start + P; t < all.size(); ++t) r[t] = all[t] - musicGain * music(all, t);
         return r;
     };
 
@@ -256,11 +258,11 @@ TEST(SoundHeard, MusicLoopsEffectsSoundAtTheirEventsAndTheControlsScaleOrSilence
         auto all = h.left();
         auto r = besides(all, 0.5);
         const size_t from = mark + kRate / 2, to = mark + 2 * kRate;
-        double music = 0, rest = rms(r, from, to);
-        for (size_t t = from; t < to; ++t) music += all[t - P] * all[t - P];
-        music = std::sqrt(music / static_cast<double>(to - from));
-        EXPECT_GT(music, 300);
-        EXPECT_LT(rest / music, 0.02) << "the music is not at half its level";
+        double full = 0, rest = rms(r, from, to);
+        for (size_t t = from; t < to; ++t) full += music(all, t) * music(all, t);
+        full = std::sqrt(full / static_cast<double>(to - from));
+        EXPECT_GT(full, 300);
+        EXPECT_LT(rest / full, 0.02) << "the music is not at half its level";
     }
 
     // The sound button: silence, and a purchase stays silent too.

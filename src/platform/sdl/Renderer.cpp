@@ -226,8 +226,14 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     // Pictures made since the last frame go where they were waited for.
     if (long finished = rasteriser_.finished(); finished != seenFinished_) {
         seenFinished_ = finished;
-        for (const PixelRect& r : waiting_) list_.invalidate(r);
-        waiting_.clear();
+        // Only where a picture is made now: another still being made would be composed
+        // again for nothing, once more for each picture that comes before it.
+        std::erase_if(waiting_, [&](const Waiting& entry) {
+            std::shared_ptr<const Picture> p = entry.picture.lock();
+            if (p && p->state.load(std::memory_order_acquire) == Picture::Queued) return false;
+            list_.invalidate(entry.where);
+            return true;
+        });
     }
     if (now_ - lastEvicted_ >= kEvictEvery || now_ < lastEvicted_) {
         lastEvicted_ = now_;
@@ -248,7 +254,7 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     std::vector<const Picture*> needed;
     for (const DrawItem& item : items)
         if (item.kind == DrawKind::Picture)
-            if (Picture* p = sprite(item.asset, item.rasterW, item.rasterH).waiting) {
+            if (Picture* p = sprite(item.asset, item.rasterW, item.rasterH).waiting.get()) {
                 rasteriser_.hurry(p);
                 needed.push_back(p);
             }
@@ -273,7 +279,7 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
                     pushShape(item, item.flipX ? item.dst.x + item.dst.w - item.rasterW : item.dst.x);
                 else if (f.ready)  // perhaps another size, until this one is made
                     pushPicture(f.ready, item.fill, item.dst, item.color, item.flipX, item.clip);
-                if (f.waiting) waiting_.push_back(item.bounds());
+                if (f.waiting) wait(item.bounds(), f.waiting);
                 break;
             }
             case DrawKind::Text:
@@ -303,6 +309,13 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     commands_.clear();
     sources_.swap(onScreen_);
     sources_.clear();
+}
+
+void Renderer::wait(const PixelRect& where, const std::shared_ptr<Picture>& picture) {
+    // Once each: a picture may take many frames to make.
+    for (const Waiting& w : waiting_)
+        if (w.where == where && w.picture.lock() == picture) return;
+    waiting_.push_back(Waiting{where, picture});
 }
 
 void Renderer::present() {
@@ -432,7 +445,7 @@ Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahe
     use->lastUsed = now_;
     if (ready(*use)) return Found{use->picture.get()};
     if (fallback) fallback->lastUsed = now_;
-    return Found{fallback ? fallback->picture.get() : nullptr, use->picture.get()};
+    return Found{fallback ? fallback->picture.get() : nullptr, use->picture};
 }
 
 void Renderer::wantAhead(const Engine& engine) {

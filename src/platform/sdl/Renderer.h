@@ -140,7 +140,7 @@ private:
     // made), the one being made, or neither when the asset cannot be had.
     struct Found {
         Picture* ready = nullptr;
-        Picture* waiting = nullptr;
+        std::shared_ptr<Picture> waiting;
         bool missing = false;
     };
     Found sprite(const std::string& name, int w, int h, bool ahead = false);
@@ -186,7 +186,13 @@ private:
     double pictureWait_ = 0.012;
     std::optional<std::chrono::steady_clock::time_point> frameStart_;
     long seenFinished_ = 0;
-    std::vector<PixelRect> waiting_;  // where a picture still being made belongs
+    // Where a picture still being made belongs, drawn again once that picture is made.
+    struct Waiting {
+        PixelRect where;
+        std::weak_ptr<const Picture> picture;
+    };
+    std::vector<Waiting> waiting_;
+    void wait(const PixelRect& where, const std::shared_ptr<Picture>& picture);
     double lastAhead_ = -1e9;
 
     std::unordered_map<std::string, SpriteEntry> sprites_;
