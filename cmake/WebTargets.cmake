@@ -26,6 +26,10 @@ add_custom_target(web_pack DEPENDS ${CMAKE_BINARY_DIR}/pack.stamp)
 add_dependencies(lumavila_web web_pack)
 set_target_properties(lumavila_web PROPERTIES OUTPUT_NAME game RUNTIME_OUTPUT_DIRECTORY ${site}
   LINK_DEPENDS ${CMAKE_BINARY_DIR}/pack.stamp)
+# The static constructors (the classes' registrations) run at build time, their memory
+# saved in the wasm: at load they were run on code not yet compiled. Run there, they see
+# no environment variables, and so does the page: it passes all it needs to the game.
+target_link_options(lumavila_web PRIVATE -sEVAL_CTORS=2)
 target_link_options(lumavila_web PRIVATE ${web_link} -sENVIRONMENT=web -sMODULARIZE=1
   -sEXPORT_NAME=createLumavila -lidbfs.js "SHELL:--preload-file ${web_pack}@/assets"
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,HEAPF64,HEAP32,HEAPU8
