@@ -461,10 +461,15 @@
     settings.preInit = [() => {
       settings.FS.mkdir("/save");
       settings.FS.mount(settings.IDBFS, {}, "/save");
-      settings.FS.syncfs(true, (error) => {
-        if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
-        performance.mark("lumavila-saves");
-        savesRead();
+      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
+        // The connection index.html opened early, if it is the one IDBFS would open.
+        if (db && db.version === settings.IDBFS.DB_VERSION) settings.IDBFS.dbs["/save"] = db;
+        else if (db) db.close();
+        settings.FS.syncfs(true, (error) => {
+          if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
+          performance.mark("lumavila-saves");
+          savesRead();
+        });
       });
     }];
     M = await createLumavila(settings);
