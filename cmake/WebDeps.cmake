@@ -26,7 +26,7 @@ target_include_directories(luma_sqlite SYSTEM PUBLIC ${sqlite_dir})
 # One thread, no extensions to load; SQLite's own code is not ours to warn about.
 target_compile_definitions(luma_sqlite PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_EXTENSION
   SQLITE_DEFAULT_MEMSTATUS=0)
-target_compile_options(luma_sqlite PRIVATE -w)
+target_compile_options(luma_sqlite PRIVATE -w -Os)
 add_library(SQLite::SQLite3 ALIAS luma_sqlite)
 
 # Single-threaded: the parallel helpers run inline, and no cross-origin isolation is needed.

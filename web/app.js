@@ -80,6 +80,12 @@
     return l.width > 0 ? [l.width, l.height] : [0, 0];
   }
 
+  // The pictures, sounds and fonts are files of the site, not of the wasm file system
+  // (there they are empty: the game only needs to know that they exist).
+  function served(file) {
+    return file.replace(/^\/+/, "").split("/").map(encodeURIComponent).join("/");
+  }
+
   // ---- Pictures: the game's SVG files drawn by the browser ----
   const pictures = new Map();  // file -> {image, state: "loading" | "ready" | "missing"}
   function picture(file) {
@@ -87,15 +93,9 @@
     if (p) return p;
     p = {image: new Image(), state: "loading"};
     pictures.set(file, p);
-    try {
-      const bytes = M.FS.readFile(file);
-      const type = file.endsWith(".svg") ? "image/svg+xml" : "image/png";
-      p.image.onload = () => { p.state = "ready"; M._luma_web_redraw(); };
-      p.image.onerror = () => { p.state = "missing"; M._luma_web_redraw(); };
-      p.image.src = URL.createObjectURL(new Blob([bytes], {type}));
-    } catch (e) {
-      p.state = "missing";
-    }
+    p.image.onload = () => { p.state = "ready"; M._luma_web_redraw(); };
+    p.image.onerror = () => { p.state = "missing"; M._luma_web_redraw(); };
+    p.image.src = served(file);
     return p;
   }
   // Each picture is rasterised once at the size it is drawn at (and in its tint), then
@@ -250,6 +250,7 @@
       if (!stats.firstFrameAt) {
         stats.firstFrameAt = performance.now();
         document.getElementById("loading").remove();
+        keepOffline();
       }
     }
     requestAnimationFrame(frame);
@@ -351,8 +352,9 @@
   function clip(file) {
     let p = clips.get(file);
     if (!p) {
-      const bytes = M.FS.readFile(file);
-      p = audio.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+      p = fetch(served(file))
+        .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(r.status + " " + r.statusText))))
+        .then((bytes) => audio.decodeAudioData(bytes));
       clips.set(file, p);
     }
     return p;
@@ -478,39 +480,53 @@
   }
 
   // ---- Start ----
-  async function loadFont(file, weight) {
-    const bytes = M.FS.readFile(file);
-    const face = new FontFace(FONT, bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength), {weight});
-    document.fonts.add(await face.load());
-  }
-  async function start() {
+  // The service worker downloads every file of the game again to keep it: only once the
+  // game is on screen, so that it does not compete with the start for the network and the
+  // browser's storage.
+  function keepOffline() {
     if ("serviceWorker" in navigator) {
       navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumavila: no offline copy", e));
     }
-    // The browser's storage takes a while to open the first time: it opens while the game
-    // downloads (closed at once, so that the copy's own opening can set it up).
-    try {
-      const early = indexedDB.open("/save");
-      early.onsuccess = () => early.result.close();
-    } catch (e) {
-      // no storage: the copy says so later
-    }
+  }
+  // The fonts download beside the game (index.html asks for them first of all); the
+  // first frame's texts are measured in them, so the game starts once they are loaded.
+  function loadFont(file, weight) {
+    const face = new FontFace(FONT, `url(${served(file)})`, {weight});
+    return face.load().then((f) => document.fonts.add(f));
+  }
+  const fonts = Promise.all([loadFont("assets/Fonts/DejaVuSans.ttf", "normal"),
+                             loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+  fonts.catch(() => {});  // said when the start waits for them
+  async function start() {
     const hooks = {
       log: (error, line) => (error ? console.error(line) : console.log(line)),
       openUrl: (url) => window.open(url, "_blank", "noopener"),
       saveCommitted, measure, textInput, audio: playSound,
       sendFile: sendSaveFile, pickFile: pickSaveFile,
     };
-    M = await createLumavila({luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)});
+    const settings = {luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)};
+    // The saves are read from IndexedDB into /save while the game downloads and starts
+    // (the file system is there before the wasm is); the game runs once they are in.
+    let savesRead;
+    const saves = new Promise((resolve) => { savesRead = resolve; });
+    settings.preInit = [() => {
+      settings.FS.mkdir("/save");
+      settings.FS.mount(settings.IDBFS, {}, "/save");
+      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
+        // The connection index.html opened early, if it is the one IDBFS would open.
+        if (db && db.version === settings.IDBFS.DB_VERSION) settings.IDBFS.dbs["/save"] = db;
+        else if (db) db.close();
+        settings.FS.syncfs(true, (error) => {
+          if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
+          performance.mark("lumavila-saves");
+          savesRead();
+        });
+      });
+    }];
+    M = await createLumavila(settings);
     performance.mark("lumavila-module");
-    M.FS.mkdir("/save");
-    M.FS.mount(M.IDBFS, {}, "/save");
-    await new Promise((resolve) => M.FS.syncfs(true, (error) => {
-      if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
-      resolve();
-    }));
-    performance.mark("lumavila-saves");
-    await Promise.all([loadFont("/assets/Fonts/DejaVuSans.ttf", "normal"), loadFont("/assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+    await saves;
+    await fonts;
     performance.mark("lumavila-fonts");
     const language = navigator.language || "en";
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace luma {
@@ -60,19 +59,38 @@ bool Assets::isSafeResourceName(std::string_view resource) {
     }
 }
 
+std::optional<fs::path> Assets::realFolder(const std::string& folder) const {
+    std::lock_guard<std::mutex> hold(foldersLock_);
+    auto it = folders_.find(folder);
+    if (it != folders_.end()) return it->second;
+    std::optional<fs::path> real;
+    fs::path path = folder.empty() ? root_ : root_ / folder;
+    // A name whose folders do not exist is simply not there; nothing is created or guessed.
+    if (isDirectory(path)) {
+        std::error_code ec;
+        fs::path canon = fs::weakly_canonical(path, ec);
+        // A folder link that leads outside assets/ holds nothing of ours.
+        if (!ec && isWithin(canon, root_)) real = canon;
+    }
+    return folders_[folder] = real;
+}
+
 std::optional<fs::path> Assets::resolve(std::string_view resource,
                                         std::initializer_list<std::string_view> exts) const {
     if (!isSafeResourceName(resource)) return std::nullopt;
     size_t slash = resource.rfind('/');
-    fs::path folder =
-        slash == std::string_view::npos ? root_ : root_ / std::string(resource.substr(0, slash));
+    std::optional<fs::path> folder =
+        realFolder(slash == std::string_view::npos ? std::string() : std::string(resource.substr(0, slash)));
+    if (!folder) return std::nullopt;
     std::string fileName(slash == std::string_view::npos ? resource : resource.substr(slash + 1));
-    // A name whose folders do not exist is simply not there; nothing is created or guessed.
-    if (!isDirectory(folder)) return std::nullopt;
     for (std::string_view ext : exts) {
-        fs::path candidate = folder / (fileName + std::string(ext));
+        fs::path candidate = *folder / (fileName + std::string(ext));
         std::error_code ec;
-        if (!fs::is_regular_file(candidate, ec)) continue;
+        fs::file_status status = fs::symlink_status(candidate, ec);
+        if (ec) continue;
+        // A plain file in a real folder is its own real path.
+        if (fs::is_regular_file(status)) return candidate;
+        if (!fs::is_symlink(status) || !fs::is_regular_file(candidate, ec)) continue;
         fs::path real = fs::weakly_canonical(candidate, ec);
         // A link that leads outside assets/ is treated as if the file were missing.
         if (ec || !isWithin(real, root_)) continue;
@@ -86,10 +104,16 @@ std::optional<std::string> Assets::readText(std::string_view resource, std::stri
     if (!file) return std::nullopt;
     std::ifstream in(*file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read in blocks: copying the stream buffer goes a character at a time, which was
+    // most of a scene's load in the browser.
+    std::string text;
+    std::error_code ec;
+    if (auto size = fs::file_size(*file, ec); !ec) text.reserve(size);
+    char block[8192];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        text.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
-    return text.str();
+    return text;
 }
 
 fs::path findAssetsDir(const fs::path& executable) {

@@ -5,9 +5,11 @@
 // are not found, so a name from a save record or a player never leaves assets/.
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace luma {
 
@@ -24,7 +26,14 @@ public:
     std::optional<std::string> readText(std::string_view resource, std::string_view ext) const;
 
 private:
+    // The real path of a folder under assets/, or none when it is not there or leads
+    // outside; each folder is looked up once (following the same folders through the
+    // file system again was most of a lookup).
+    std::optional<std::filesystem::path> realFolder(const std::string& folder) const;
+
     std::filesystem::path root_;
+    mutable std::mutex foldersLock_;  // templates are read by several threads at once
+    mutable std::unordered_map<std::string, std::optional<std::filesystem::path>> folders_;
 };
 
 // Finds the assets folder: $LUMAVILA_ASSETS, beside the executable, where an install puts

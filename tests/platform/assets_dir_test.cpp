@@ -83,3 +83,71 @@ TEST_F(AssetsDir, TheEnvironmentWinsAndNothingFoundFallsBack) {
     EXPECT_EQ(luma::findAssetsDir(lonely), fs::path("assets"));
 #endif
 }
+
+// A resource name never leads out of the assets folder, whatever links lie inside it; the
+// folders are looked up once, the files every time.
+TEST_F(AssetsDir, ResourcesResolveOnlyInsideTheFolder) {
+    const fs::path assets = root_ / "assets";
+    const fs::path outside = root_ / "outside";
+    make("assets/Scenes/Main.json", true);
+    make("assets/Texture/UI/button.svg", true);
+    make("assets/Texture/UI/button.png", true);
+    make("outside/secret.json", true);
+    make("outside/Folder/inner.json", true);
+    fs::create_symlink(assets / "Scenes/Main.json", assets / "Scenes/Alias.json");
+    fs::create_symlink(outside / "secret.json", assets / "Scenes/Secret.json");
+    fs::create_symlink(outside / "Folder", assets / "Linked");
+    fs::create_symlink(assets / "Texture", assets / "Pictures");
+    const fs::path real = fs::canonical(assets);
+
+    luma::Assets a(assets);
+    struct Case {
+        const char* resource;
+        std::vector<std::string_view> exts;
+        std::optional<fs::path> found;
+    };
+    const std::vector<Case> cases = {
+        {"Scenes/Main", {".json"}, real / "Scenes/Main.json"},
+        {"Texture/UI/button", {".svg", ".png"}, real / "Texture/UI/button.svg"},
+        {"Texture/UI/button", {".png", ".svg"}, real / "Texture/UI/button.png"},
+        {"Texture/UI/none", {".svg", ".png"}, std::nullopt},
+        {"Nowhere/Main", {".json"}, std::nullopt},
+        {"Scenes/Alias", {".json"}, real / "Scenes/Main.json"},
+        {"Scenes/Secret", {".json"}, std::nullopt},
+        {"Linked/inner", {".json"}, std::nullopt},
+        {"Pictures/UI/button", {".svg"}, real / "Texture/UI/button.svg"},
+        {"Scenes/../Scenes/Main", {".json"}, std::nullopt},
+        {"/Scenes/Main", {".json"}, std::nullopt},
+        {"Scenes", {""}, std::nullopt},  // a folder is not a file
+    };
+    for (int round = 0; round < 2; ++round) {  // the second time from the looked-up folders
+        for (const Case& c : cases) {
+            std::optional<fs::path> got;
+            if (c.exts.size() == 1) got = a.resolve(c.resource, {c.exts[0]});
+            if (c.exts.size() == 2) got = a.resolve(c.resource, {c.exts[0], c.exts[1]});
+            EXPECT_EQ(got, c.found) << c.resource << " round " << round;
+        }
+    }
+
+    // Files come and go under a folder already looked up.
+    EXPECT_FALSE(a.resolve("Scenes/Later", {".json"}));
+    make("assets/Scenes/Later.json", true);
+    EXPECT_EQ(a.resolve("Scenes/Later", {".json"}), real / "Scenes/Later.json");
+    fs::remove(assets / "Scenes/Later.json");
+    EXPECT_FALSE(a.resolve("Scenes/Later", {".json"}));
+}
+
+TEST_F(AssetsDir, ReadTextReadsTheWholeFile) {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += "{\"line\": " + std::to_string(i) + "}\n";
+    text += std::string("tail with a \0 inside", 20);
+    make("assets/Scenes", false);
+    std::ofstream(root_ / "assets/Scenes/Big.json", std::ios::binary) << text;
+    make("assets/Scenes/Empty.json", true);
+    std::ofstream(root_ / "assets/Scenes/Empty.json", std::ios::trunc);
+
+    luma::Assets a(root_ / "assets");
+    EXPECT_EQ(a.readText("Scenes/Big", ".json"), text);
+    EXPECT_EQ(a.readText("Scenes/Empty", ".json"), std::string());
+    EXPECT_EQ(a.readText("Scenes/Missing", ".json"), std::nullopt);
+}
