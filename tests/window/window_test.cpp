@@ -742,10 +742,12 @@ TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
       "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]}]})"),
               nullptr);
     ww.open();
+    ww.win.frame(1.0 / 60);  // the music starts in the first frame, before the mixer opens
+    EXPECT_EQ(ww.win.audio(), nullptr);
+    ww.win.frame(1.0 / 60);  // and sounds once it has opened, after that frame
     WindowAudio* audio = ww.win.audio();
     if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
 
-    ww.win.frame(1.0 / 60);  // the music starts before the first frame
     auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
     int ch = audio->channelOf(*music);
     ASSERT_GE(ch, 0);
