@@ -53,6 +53,14 @@ SvgLibrary openSvg() {
     return table;
 }
 
+FontLibrary openFont() {
+    FontLibrary table;
+    Opened libs(LUMA_FONT_SONAMES);
+    LUMA_FONT_FUNCTIONS(LUMA_FIND)
+    table.error = libs.error;
+    return table;
+}
+
 ImageLibrary openImage() {
     ImageLibrary table;
     Opened libs(LUMA_IMAGE_SONAMES);
@@ -78,6 +86,11 @@ const SvgLibrary& svgLibrary() {
     return table;
 }
 
+const FontLibrary& fontLibrary() {
+    static const FontLibrary table = openFont();
+    return table;
+}
+
 const ImageLibrary& imageLibrary() {
     static const ImageLibrary table = openImage();
     return table;
@@ -95,8 +108,9 @@ const MixerLibrary& mixerLibrary() {
 LibraryOpener::LibraryOpener() {
     parallelSlices(64, 1, [](size_t, size_t) {});
     thread_ = std::thread([] {
+        // In the order the window wants them: its first frame's texts, then its pictures.
+        fontLibrary();
         svgLibrary();
-        imageLibrary();
     });
 }
 

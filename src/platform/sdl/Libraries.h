@@ -1,11 +1,11 @@
 #pragma once
 // The window's heavier libraries are opened the first time they are wanted, not when the
 // process starts: the dynamic loader mapping and relocating them, with the dozens of
-// libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_mixer its music
-// decoders), took as long as the minimal SDL window's whole start, and none of them is
-// needed before the window is open. LibraryOpener opens the pictures' libraries on a
-// thread of its own while the game reads its save; the sound's opens after the first
-// frame (WindowAudio).
+// libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_ttf freetype and
+// harfbuzz; SDL_mixer its music decoders), took as long as the minimal SDL window's whole
+// start, and none of them is needed before the window opens. LibraryOpener opens the
+// texts' and pictures' libraries on a thread of its own while the game reads its save;
+// the sound's opens after the first frame (WindowAudio).
 //
 // Each library is a table of the functions the window calls, typed by the library's own
 // header. The libraries' names come from the build (CMakeLists.txt), which also makes the
@@ -13,6 +13,7 @@
 
 #include <SDL_image.h>
 #include <SDL_mixer.h>
+#include <SDL_ttf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
@@ -39,6 +40,16 @@
     F(cairo_surface_destroy)                     \
     F(g_object_unref)                            \
     F(g_error_free)
+
+// Texts.
+#define LUMA_FONT_FUNCTIONS(F)           \
+    F(TTF_Init)                          \
+    F(TTF_Quit)                          \
+    F(TTF_OpenFont)                      \
+    F(TTF_CloseFont)                     \
+    F(TTF_SetFontSize)                   \
+    F(TTF_SetFontWrappedAlign)           \
+    F(TTF_RenderUTF8_Blended_Wrapped)
 
 // PNG images, read and written.
 #define LUMA_IMAGE_FUNCTIONS(F)  \
@@ -78,6 +89,13 @@ struct SvgLibrary {
 };
 const SvgLibrary& svgLibrary();
 
+struct FontLibrary {
+    LUMA_FONT_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+const FontLibrary& fontLibrary();
+
 struct ImageLibrary {
     LUMA_IMAGE_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
     std::string error;
@@ -92,8 +110,8 @@ struct MixerLibrary {
 };
 const MixerLibrary& mixerLibrary();
 
-// Opens the pictures' libraries on a thread of its own, so that the window finds them
-// open; waits for that thread when it goes.
+// Opens the texts' and the pictures' libraries on a thread of its own, so that the window
+// finds them open; waits for that thread when it goes.
 class LibraryOpener {
 public:
     LibraryOpener();

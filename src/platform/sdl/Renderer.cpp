@@ -1,7 +1,5 @@
 #include "platform/sdl/Renderer.h"
 
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,11 +108,10 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
 }
 
 void warmUpRasterising() {
-    // The libraries are opened (if they are not yet), and librsvg and cairo start up with
-    // a tiny drawing, here on the rasteriser's thread rather than inside the first frame.
+    // The library is opened (if it is not yet), and librsvg and cairo start up with a
+    // tiny drawing, here on the rasteriser's thread rather than inside the first frame.
     // (No text: the game's drawings have none, and the font setup behind it alone took
     // 10 ms.)
-    imageLibrary();
     const SvgLibrary& svg = svgLibrary();
     if (!svg) return;
     static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
@@ -150,7 +147,7 @@ Picture::~Picture() {
 Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
                    std::filesystem::path fontDir)
     : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
-    TTF_Init();  // counted: balanced by the TTF_Quit below
+    if (fontLibrary()) fontLibrary().TTF_Init();  // counted: balanced by the TTF_Quit below
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
     font(16, false);
@@ -164,8 +161,8 @@ Renderer::~Renderer() {
     texts_.clear();
     shapes_.clear();
     for (Face* f : {&regular_, &bold_})
-        if (f->font) TTF_CloseFont(f->font);
-    TTF_Quit();
+        if (f->font) fontLibrary().TTF_CloseFont(f->font);
+    if (fontLibrary()) fontLibrary().TTF_Quit();
 }
 
 std::filesystem::path Renderer::findFontDir(const Assets& assets) {
@@ -482,14 +479,15 @@ TTF_Font* Renderer::font(int px, bool bold) {
     if (!face.opened) {
         face.opened = true;
         auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-        face.font = TTF_OpenFont(file.c_str(), px);
+        const FontLibrary& ttf = fontLibrary();
+        face.font = ttf ? ttf.TTF_OpenFont(file.c_str(), px) : nullptr;
         face.px = px;
         if (!face.font && !fontWarned_) {
             fontWarned_ = true;
-            log_.error("font not found: " + file.string());
+            log_.error(ttf ? "font not found: " + file.string() : "no texts: " + ttf.error);
         }
     }
-    if (face.font && face.px != px && TTF_SetFontSize(face.font, px) == 0) face.px = px;
+    if (face.font && face.px != px && fontLibrary().TTF_SetFontSize(face.font, px) == 0) face.px = px;
     return face.font && face.px == px ? face.font : nullptr;
 }
 
@@ -525,12 +523,13 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
     }
     TextRaster t{px, wrap, align, bold, ink, nullptr, now_};
     if (TTF_Font* f = font(px, bold)) {
-        TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                               : TTF_WRAPPED_ALIGN_CENTER);
+        const FontLibrary& ttf = fontLibrary();
+        ttf.TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                       : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_CENTER);
         SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
         std::string copy(str);  // SDL_ttf wants its end marked
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
+        SDL_Surface* s = ttf.TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
         if (s) {
             auto pic = std::make_unique<Picture>();
             if (fromSurface(s, *pic)) t.picture = std::move(pic);
