@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     }
 
 #ifdef LUMA_HAVE_WINDOW
-    // The libraries of the window's pictures open while the save is read.
+    // The window's text and picture libraries open while the save is read.
     std::optional<luma::LibraryOpener> libraries;
     if (!headless) libraries.emplace();
 #endif
