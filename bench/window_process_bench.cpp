@@ -7,8 +7,9 @@
 //   the game also to its first complete frame (every picture drawn: a frame draws what is
 //   made in its time, the rest comes in the frames after);
 // - idle: the CPU time of the whole process (every thread) over 10 seconds, from 3 seconds
-//   after its first frame, as a share of one core; its resident memory then; and whether a
-//   GL or LLVM library is mapped.
+//   after its first frame, as a share of one core; its resident memory then, in its parts
+//   (anonymous, file-backed, shared), beside what the game's pictures hold (it prints
+//   that); and whether a GL or LLVM library is mapped.
 //
 // Left out: sound (this machine has no sound device: both run without one), the window
 // manager (Xvfb has none) and shutting down. Run under xvfb-run (docs/performance.md).
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,10 +130,17 @@ double completeFrame(Child& c) {
     return 0;
 }
 
-void drain(const Child& c) {
+// Reads away what it printed so far, keeping it.
+void drain(Child& c) {
     char buf[4096];
-    while (read(c.err, buf, sizeof buf) > 0) {
-    }
+    for (ssize_t n; (n = read(c.err, buf, sizeof buf)) > 0;) c.seen.append(buf, static_cast<size_t>(n));
+}
+
+// The last "pictures held: N bytes" line the game printed (it prints one each second).
+double picturesMb(const Child& c) {
+    const std::string mark = "pictures held: ";
+    size_t at = c.seen.rfind(mark);
+    return at == std::string::npos ? 0 : std::strtod(c.seen.c_str() + at + mark.size(), nullptr) / (1 << 20);
 }
 
 // User and system time of every thread of the process, in seconds.
@@ -150,11 +159,25 @@ double cpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double residentMb(pid_t pid) {
+// Resident memory, in MB: all of it, and its parts: anonymous (the heaps, the stacks and
+// the libraries' written pages), file-backed (the libraries' code and read-only data, the
+// fonts) and shared memory (the window's pixels shared with the X server).
+struct Resident {
+    double all = 0, anon = 0, file = 0, shmem = 0;
+};
+Resident resident(pid_t pid) {
+    Resident r;
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(f, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
+    for (std::string line; std::getline(f, line);) {
+        auto mb = [&](const char* key, double& to) {
+            if (line.rfind(key, 0) == 0) to = std::stod(line.substr(std::strlen(key))) / 1024;
+        };
+        mb("VmRSS:", r.all);
+        mb("RssAnon:", r.anon);
+        mb("RssFile:", r.file);
+        mb("RssShmem:", r.shmem);
+    }
+    return r;
 }
 
 bool glMapped(pid_t pid) {
@@ -216,7 +239,8 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark:
 void BM_IdleHouseView(benchmark::State& state) {
     Programs p;
     struct Figures {
-        double cpu = 0, rss = 0;
+        double cpu = 0, pictures = 0;
+        Resident rss;
         bool gl = false;
     } figures[2];
     for (auto _ : state) {
@@ -233,18 +257,33 @@ void BM_IdleHouseView(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(10));
             double t1 = monotonic(), c1 = cpuSeconds(c.pid);
             drain(c);
-            figures[k] = Figures{(c1 - c0) / (t1 - t0) * 100, residentMb(c.pid), glMapped(c.pid)};
+            figures[k] =
+                Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid)};
             ++k;
         }
         state.SetIterationTime(10);
     }
-    state.counters["minimal_cpu_pct"] = figures[0].cpu;
-    state.counters["game_cpu_pct"] = figures[1].cpu;
-    state.counters["cpu_ratio"] = figures[0].cpu > 0 ? figures[1].cpu / figures[0].cpu : 0;
-    state.counters["minimal_rss_mb"] = figures[0].rss;
-    state.counters["game_rss_mb"] = figures[1].rss;
-    state.counters["minimal_gl"] = figures[0].gl;
-    state.counters["game_gl"] = figures[1].gl;
+    const Figures &mini = figures[0], &game = figures[1];
+    state.counters["minimal_cpu_pct"] = mini.cpu;
+    state.counters["game_cpu_pct"] = game.cpu;
+    state.counters["cpu_ratio"] = mini.cpu > 0 ? game.cpu / mini.cpu : 0;
+    state.counters["minimal_rss_mb"] = mini.rss.all;
+    state.counters["minimal_anon_mb"] = mini.rss.anon;
+    state.counters["minimal_file_mb"] = mini.rss.file;
+    state.counters["minimal_shmem_mb"] = mini.rss.shmem;
+    state.counters["game_rss_mb"] = game.rss.all;
+    state.counters["game_anon_mb"] = game.rss.anon;
+    state.counters["game_file_mb"] = game.rss.file;
+    state.counters["game_shmem_mb"] = game.rss.shmem;
+    // The game's own data counted here is its pictures alone (the scene, the templates
+    // and the store's cache are in the rest of its anonymous memory, not counted): the
+    // target holds if the game's memory less its pictures is at most twice the minimal's.
+    state.counters["game_pictures_mb"] = game.pictures;
+    state.counters["game_rss_less_pictures_mb"] = game.rss.all - game.pictures;
+    state.counters["rss_ratio_less_pictures"] =
+        mini.rss.all > 0 ? (game.rss.all - game.pictures) / mini.rss.all : 0;
+    state.counters["minimal_gl"] = mini.gl;
+    state.counters["game_gl"] = game.gl;
 }
 BENCHMARK(BM_IdleHouseView)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 

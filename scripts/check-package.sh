@@ -2,7 +2,7 @@
 # Builds the Debian package from a configured and built folder, unpacks it into an empty
 # folder and checks it as a player's machine would see it: the files are there, the
 # binary holds no path of this machine, the package depends on every library the binary
-# links, the installed game plays a new game headless, and the desktop entry, the
+# links or opens, the installed game plays a new game headless, and the desktop entry, the
 # metadata and the man page pass their validators.
 #   scripts/check-package.sh BUILD_DIR
 set -euo pipefail
@@ -37,17 +37,47 @@ done
 
 if strings "$bin" | grep -F "$src"; then fail "the installed binary holds a path of the build machine"; fi
 
+# The package's Depends holds each library's package.
+in_depends() {
+    local lib=$1 path=$2 pkg
+    pkg=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | awk -F: 'NR == 1 {print $1}') || true
+    [ -n "$pkg" ] || pkg=$(dpkg -S "$path" | awk -F: 'NR == 1 {print $1}')
+    [[ ", $depends," == *", $pkg "* || ", $depends," == *", $pkg,"* ]] || fail "$lib comes from $pkg, which is not in Depends: $depends"
+}
+
 # Every library the binary links comes from a package the game depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
 while read -r lib; do
     # (awk reads to the end: a reader that stops early would fail the pipe)
     path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found {print $NF; found = 1}')
     [ -n "$path" ] || fail "cannot find $lib"
-    pkg=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | awk -F: 'NR == 1 {print $1}') || true
-    [ -n "$pkg" ] || pkg=$(dpkg -S "$path" | awk -F: 'NR == 1 {print $1}')
-    [[ ", $depends," == *", $pkg "* || ", $depends," == *", $pkg,"* ]] || fail "$lib comes from $pkg, which is not in Depends: $depends"
+    in_depends "$lib" "$path"
 done < <(objdump -p "$bin" | awk '$1 == "NEEDED" {print $2}')
+
+# And so does every library it opens itself while it plays (the window's texts, pictures
+# and sound, opened when first wanted): its window, on SDL's offscreen driver and dummy sound,
+# draws a few frames and takes a screenshot, and the loader tells what the binary opened.
+(cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    LD_DEBUG=files LD_DEBUG_OUTPUT="$home/loaded" "$bin" --lang en --data-dir "$home/opened" \
+    --script - >/dev/null 2>"$home/err.txt" <<'SCRIPT'
+frames 30
+screenshot opened.png
+frames 2
+quit
+SCRIPT
+) || { cat "$home/err.txt" >&2; fail "the installed game's window failed"; }
+[ -s "$home/opened/screenshots/opened.png" ] || { cat "$home/err.txt" >&2; fail "the window's screenshot was not written"; }
+opened=$(cat "$home"/loaded.* | awk -v b="$bin" '/dynamically loaded by/ && $0 ~ "loaded by " b " " {sub(/^file=/, "", $2); print $2}' | sort -u)
+for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libSDL2_mixer-2.0.so.0 libSDL2_ttf-2.0.so.0; do
+    grep -qx "$want" <<<"$opened" || fail "the window did not open $want (it opened: $(echo $opened))"
+done
+while read -r lib; do
+    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found {print $NF; found = 1}')
+    [ -n "$path" ] || fail "cannot find $lib"
+    in_depends "$lib" "$path"
+done <<<"$opened"
 echo "depends: $depends"
+echo "libraries opened while playing: $(echo $opened)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$("$bin" --version)" = "lumavila $version" ] || fail "--version says $("$bin" --version), not $version"

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/Engine.h"
@@ -11,6 +12,7 @@
 #include "platform/SaveFile.h"
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
+#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
 #endif
@@ -34,7 +36,8 @@ void usage(std::ostream& out) {
            "  --dt SECONDS        the headless frame time, from 0.0001 to 1 (default 1/60)\n"
            "  --assets DIR        the game's data files (default: found beside the binary)\n"
            "  --scene NAME        the first scene (default Scenes/Main)\n"
-           "  --report-first-frame  print when the window showed its first frame (for benchmarks)\n"
+           "  --report-first-frame  print when the window showed its first frame, and each second\n"
+           "                      the bytes its pictures hold (for benchmarks)\n"
            "  --export-save FILE  write the current save into one file and exit\n"
            "  --import-save FILE  check a file written by --export-save and make it the current save\n"
            "  --version           print the version and exit\n"
@@ -146,6 +149,11 @@ int main(int argc, char** argv) {
         return luma::importSaveCommand(storeFile, historyFile, importFile, *clock, std::cout, std::cerr);
     }
 
+#ifdef LUMA_HAVE_WINDOW
+    // The window's text and picture libraries open while the save is read.
+    std::optional<luma::LibraryOpener> libraries;
+    if (!headless) libraries.emplace();
+#endif
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
     config.assetsDir = assets.empty() ? luma::findAssetsDir(argv[0]) : std::filesystem::path(assets);

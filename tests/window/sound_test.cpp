@@ -67,7 +67,7 @@ double rms(const std::vector<double>& v, size_t from, size_t to) {
 }
 
 // The game as its binary starts it: the scene loaded, the window opened before the first
-// frame, so that the music starts on the window's mixer.
+// frame, so that the music starts on the window's mixer once that opens.
 struct Game {
     fs::path dir;
     std::unique_ptr<luma::Engine> engine;
@@ -119,6 +119,9 @@ struct Heard {
             ADD_FAILURE() << win->error();
             return false;
         }
+        // The mixer opens after the first frame, and the music asked for in it starts then.
+        win->frame(1.0 / 60);
+        win->frame(1.0 / 60);
         int freq = 0, channels = 0;
         Uint16 format = 0;
         if (Mix_QuerySpec(&freq, &format, &channels) == 0) return false;

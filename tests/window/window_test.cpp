@@ -739,13 +739,23 @@ TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
     ww.w.writeFile("Sounds/beep.wav", wav);
     ASSERT_NE(ww.w.loadScene(R"({"name": "SoundManager", "components": [
       {"class": "SoundSource", "clip": "Sounds/beep", "loop": true, "playOnAwake": true}],
-      "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]}]})"),
+      "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]},
+        {"name": "Stopped", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]},
+        {"name": "Paused", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]}]})"),
               nullptr);
     ww.open();
+    ww.win.frame(1.0 / 60);  // the music starts in the first frame, before the mixer opens
+    EXPECT_EQ(ww.win.audio(), nullptr);
+    auto* stopped = ww.w.find("Stopped")->getComponent<SoundSource>();
+    auto* paused = ww.w.find("Paused")->getComponent<SoundSource>();
+    stopped->stop();
+    paused->pause();
+    ww.win.frame(1.0 / 60);  // the mixer opens: what still plays sounds, the rest does not
     WindowAudio* audio = ww.win.audio();
     if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+    EXPECT_EQ(audio->channelOf(*stopped), -1);
+    EXPECT_EQ(audio->channelOf(*paused), -1);
 
-    ww.win.frame(1.0 / 60);  // the music starts before the first frame
     auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
     int ch = audio->channelOf(*music);
     ASSERT_GE(ch, 0);

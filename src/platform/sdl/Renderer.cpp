@@ -1,16 +1,12 @@
 #include "platform/sdl/Renderer.h"
 
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
 
 #include "platform/Parallel.h"
+#include "platform/sdl/Libraries.h"
 
 namespace luma {
 
@@ -66,72 +62,78 @@ bool fromSurface(SDL_Surface* s, Picture& out) {
 }  // namespace
 
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels) {
-    if (w <= 0 || h <= 0 || y0 < 0 || y1 > h || y1 <= y0) return false;
+    const SvgLibrary& svg = svgLibrary();
+    if (!svg || w <= 0 || h <= 0 || y0 < 0 || y1 > h || y1 <= y0) return false;
     GError* err = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &err);
+    RsvgHandle* handle = svg.rsvg_handle_new_from_file(file.c_str(), &err);
     if (!handle) {
-        if (err) g_error_free(err);
+        if (err) svg.g_error_free(err);
         return false;
     }
     double iw = 0, ih = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+    if (!svg.rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
         gboolean hasW = false, hasH = false, hasBox = false;
         RsvgLength lw{}, lh{};
         RsvgRectangle box{};
-        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+        svg.rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
         iw = hasBox ? box.width : w;
         ih = hasBox ? box.height : h;
         if (iw <= 0 || ih <= 0) iw = w, ih = h;
     }
 
     // Cairo draws straight into the picture's own rows: the same premultiplied ARGB.
-    bool ok = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
+    bool ok = svg.cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
     cairo_surface_t* surface =
-        ok ? cairo_image_surface_create_for_data(
+        ok ? svg.cairo_image_surface_create_for_data(
                  reinterpret_cast<unsigned char*>(pixels + static_cast<size_t>(y0) * w), CAIRO_FORMAT_ARGB32,
                  w, y1 - y0, w * 4)
            : nullptr;
     if (surface) {
-        cairo_t* cr = cairo_create(surface);
+        cairo_t* cr = svg.cairo_create(surface);
         // The rows above the strip are drawn off the top; whole pixels, so the strips of
         // a picture meet exactly.
-        cairo_translate(cr, 0, -y0);
+        svg.cairo_translate(cr, 0, -y0);
         // Stretch the drawing to the rectangle, as an image widget does with any picture.
-        cairo_scale(cr, w / iw, h / ih);
+        svg.cairo_scale(cr, w / iw, h / ih);
         RsvgRectangle viewport{0, 0, iw, ih};
-        ok = rsvg_handle_render_document(handle, cr, &viewport, &err);
-        if (err) g_error_free(err);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
+        ok = svg.rsvg_handle_render_document(handle, cr, &viewport, &err);
+        if (err) svg.g_error_free(err);
+        svg.cairo_destroy(cr);
+        svg.cairo_surface_flush(surface);
+        ok = ok && svg.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        svg.cairo_surface_destroy(surface);
     }
-    g_object_unref(handle);
+    svg.g_object_unref(handle);
     return ok;
 }
 
 void warmUpRasterising() {
-    // A tiny drawing: librsvg and cairo start up here, on the rasteriser's thread, rather
-    // than inside the first frame. (No text: the game's drawings have none, and the font
-    // setup behind it alone took 10 ms.)
+    // The library is opened (if it is not yet), and librsvg and cairo start up with a
+    // tiny drawing, here on the rasteriser's thread rather than inside the first frame.
+    // (No text: the game's drawings have none, and the font setup behind it alone took
+    // 10 ms.)
+    const SvgLibrary& svg = svgLibrary();
+    if (!svg) return;
     static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
                                R"(<rect width="4" height="4" fill="#fff"/></svg>)";
     GError* err = nullptr;
     RsvgHandle* handle =
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
-    if (err) g_error_free(err);
+        svg.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
+    if (err) svg.g_error_free(err);
     if (!handle) return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
-    cairo_t* cr = cairo_create(surface);
+    cairo_surface_t* surface = svg.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = svg.cairo_create(surface);
     RsvgRectangle viewport{0, 0, 4, 4};
-    rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
+    svg.rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+    svg.cairo_destroy(cr);
+    svg.cairo_surface_destroy(surface);
+    svg.g_object_unref(handle);
 }
 
 bool loadPicture(const std::filesystem::path& file, Picture& out) {
-    SDL_Surface* s = IMG_Load(file.c_str());
+    const ImageLibrary& img = imageLibrary();
+    if (!img) return false;
+    SDL_Surface* s = img.IMG_Load(file.c_str());
     if (!s) return false;
     bool ok = fromSurface(s, out);
     SDL_FreeSurface(s);
@@ -145,7 +147,7 @@ Picture::~Picture() {
 Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
                    std::filesystem::path fontDir)
     : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
-    TTF_Init();  // counted: balanced by the TTF_Quit below
+    if (fontLibrary()) fontLibrary().TTF_Init();  // counted: balanced by the TTF_Quit below
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
     font(16, false);
@@ -159,8 +161,8 @@ Renderer::~Renderer() {
     texts_.clear();
     shapes_.clear();
     for (Face* f : {&regular_, &bold_})
-        if (f->font) TTF_CloseFont(f->font);
-    TTF_Quit();
+        if (f->font) fontLibrary().TTF_CloseFont(f->font);
+    if (fontLibrary()) fontLibrary().TTF_Quit();
 }
 
 std::filesystem::path Renderer::findFontDir(const Assets& assets) {
@@ -407,7 +409,8 @@ Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahe
     // One size that cannot be made drops every size of the picture.
     for (const Raster& r : e.rasters)
         if (r.picture->state.load(std::memory_order_acquire) == Picture::Failed) {
-            log_.error("picture could not be read: " + name);
+            const std::string& why = e.svg ? svgLibrary().error : imageLibrary().error;
+            log_.error("picture could not be read: " + name + (why.empty() ? "" : " (" + why + ")"));
             e.missing = true;
             // Freed at the next frame: this frame may already hold them (a size waited
             // for, a picture drawn), and the rasteriser may have let its copy go.
@@ -469,6 +472,22 @@ Renderer::Stats Renderer::stats() const {
     return s;
 }
 
+long long Renderer::heldBytes() const {
+    // One being made belongs to the rasteriser's thread until it is ready.
+    auto bytes = [](const Picture* p) {
+        return p && p->state.load(std::memory_order_acquire) == Picture::Ready
+                   ? static_cast<long long>(p->pixels.capacity()) * 4
+                   : 0LL;
+    };
+    long long n = static_cast<long long>(frame_.capacity()) * 4;
+    for (const auto& [name, e] : sprites_)
+        for (const Raster& r : e.rasters) n += bytes(r.picture.get());
+    for (const auto& [str, rasters] : texts_)
+        for (const TextRaster& r : rasters) n += bytes(r.picture.get());
+    for (const auto& [key, r] : shapes_) n += bytes(r.picture.get());
+    return n;
+}
+
 TTF_Font* Renderer::font(int px, bool bold) {
     px = std::min(px, kMaxFontPx);
     // One face per weight, opened once and set to each size as it is wanted: opening the
@@ -477,14 +496,15 @@ TTF_Font* Renderer::font(int px, bool bold) {
     if (!face.opened) {
         face.opened = true;
         auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-        face.font = TTF_OpenFont(file.c_str(), px);
+        const FontLibrary& ttf = fontLibrary();
+        face.font = ttf ? ttf.TTF_OpenFont(file.c_str(), px) : nullptr;
         face.px = px;
         if (!face.font && !fontWarned_) {
             fontWarned_ = true;
-            log_.error("font not found: " + file.string());
+            log_.error(ttf ? "font not found: " + file.string() : "no texts: " + ttf.error);
         }
     }
-    if (face.font && face.px != px && TTF_SetFontSize(face.font, px) == 0) face.px = px;
+    if (face.font && face.px != px && fontLibrary().TTF_SetFontSize(face.font, px) == 0) face.px = px;
     return face.font && face.px == px ? face.font : nullptr;
 }
 
@@ -520,12 +540,13 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
     }
     TextRaster t{px, wrap, align, bold, ink, nullptr, now_};
     if (TTF_Font* f = font(px, bold)) {
-        TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                   : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                               : TTF_WRAPPED_ALIGN_CENTER);
+        const FontLibrary& ttf = fontLibrary();
+        ttf.TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                       : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                   : TTF_WRAPPED_ALIGN_CENTER);
         SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
         std::string copy(str);  // SDL_ttf wants its end marked
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
+        SDL_Surface* s = ttf.TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
         if (s) {
             auto pic = std::make_unique<Picture>();
             if (fromSurface(s, *pic)) t.picture = std::move(pic);

@@ -102,6 +102,9 @@ public:
         long presents = 0;
     };
     Stats stats() const;
+    // The bytes of pixels it holds: pictures (those made ahead too), texts, shapes, and
+    // the frame when it keeps its own.
+    long long heldBytes() const;
 
     // Finds the bundled font folder: assets/Fonts, the source tree's, or the system's.
     static std::filesystem::path findFontDir(const Assets& assets);

@@ -1,8 +1,5 @@
 #include "platform/sdl/Window.h"
 
-#include <SDL_image.h>
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <string_view>
 
 #include "platform/sdl/Input.h"
+#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/WindowServices.h"
 
@@ -21,7 +19,6 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60;
 // A longer pause (a dragged window, a debugger) is not played back as one big step.
 constexpr double kMaxStep = 0.25;
-constexpr int kMixRate = 22050;
 
 bool isSet(const char* var) {
     const char* v = std::getenv(var);
@@ -111,7 +108,6 @@ bool Window::open(const WindowOptions& options) {
         close();
         return false;
     }
-    IMG_Init(IMG_INIT_PNG);
 
     renderer_ = std::make_unique<Renderer>(window_, sdl_, engine_.assets(), engine_.log(),
                                            Renderer::findFontDir(engine_.assets()));
@@ -134,23 +130,11 @@ bool Window::open(const WindowOptions& options) {
     };
     engine_.services().system = system_;
 
-    // No sound device is no reason not to play: the engine's silent audio stays.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        Mix_Init(MIX_INIT_OGG);
-        // Mixed at the rate the game's sounds are recorded at (22050 Hz), exactly: SDL then
-        // fits the mix to the device as it plays. Mixing at another rate would resample
-        // every clip when it is loaded, which for the music alone took 26 ms at start.
-        if (Mix_OpenAudioDevice(kMixRate, MIX_DEFAULT_FORMAT, 2, 512, nullptr, 0) == 0) {
-            audio_ = std::make_shared<WindowAudio>(engine_.assets(), engine_.log());
-            engine_.services().audio = audio_;
-        } else {
-            engine_.log().info(std::string("no sound: ") + Mix_GetError());
-            Mix_Quit();
-        }
-    } else {
-        engine_.log().info(std::string("no sound: ") + SDL_GetError());
-    }
+    // The sound opens after the first frame (frame()); until then it keeps what is played.
+    audio_ = std::make_shared<WindowAudio>(engine_.assets(), engine_.log());
+    engine_.services().audio = audio_;
     lastCounter_ = 0;
+    firstShown_ = false;
     return true;
 }
 
@@ -161,11 +145,7 @@ void Window::close() {
         engine_.services().system = saved_.system;
         engine_.services().audio = saved_.audio;
     }
-    if (audio_) {
-        audio_.reset();  // halts and frees its clips while the mixer is still open
-        Mix_CloseAudio();
-        Mix_Quit();
-    }
+    audio_.reset();  // halts and frees its clips, and closes the mixer
     capture_.reset();
     system_.reset();
     input_.reset();
@@ -174,10 +154,13 @@ void Window::close() {
     sdl_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    IMG_Quit();
     SDL_Quit();
     sdlStarted_ = false;
     saved_ = Services{};
+}
+
+WindowAudio* Window::audio() {
+    return audio_ && audio_->isOpen() ? audio_.get() : nullptr;
 }
 
 void Window::toggleFullscreen() {
@@ -225,6 +208,8 @@ void Window::handle(const SDL_Event& e) {
 void Window::frame(double dt) {
     if (!window_) return;
     renderer_->frameStarts();
+    // The sound opens once the first frame is shown; later calls return at once.
+    if (firstShown_) audio_->open();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
 
@@ -244,6 +229,7 @@ void Window::frame(double dt) {
     capture_->flush(*renderer_);
     renderer_->present();
     engine_.endFrame();
+    firstShown_ = true;
 }
 
 int runWindow(Engine& engine, const WindowOptions& options) {
@@ -261,6 +247,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         std::fflush(stderr);
     };
     bool complete = !options.reportFirstFrame;
+    Uint64 lastHeld = 0;
     for (bool first = true; !engine.quitRequested(); first = false) {
         Uint64 start = SDL_GetPerformanceCounter();
         window.frame();
@@ -270,6 +257,13 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         if (!complete && !window.renderer().waiting()) {
             complete = true;
             report("first complete frame");
+        }
+        // And what the pictures hold, each second (the benchmarks set it beside the
+        // process's memory).
+        if (options.reportFirstFrame && start - lastHeld >= freq) {
+            lastHeld = start;
+            std::fprintf(stderr, "pictures held: %lld bytes\n", window.renderer().heldBytes());
+            std::fflush(stderr);
         }
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
         // With vsync the present waits for the screen and nothing is left to wait here;

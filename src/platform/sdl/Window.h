@@ -67,8 +67,9 @@ public:
     Renderer& renderer() { return *renderer_; }
     InputMapper& input() { return *input_; }
     WindowCapture& capture() { return *capture_; }
-    // Null when the sound device could not be opened (the game then plays silently).
-    WindowAudio* audio() { return audio_.get(); }
+    // Null before the first frame (the sound opens after it), and when the sound device
+    // could not be opened (the game then plays silently).
+    WindowAudio* audio();
     bool vsync() const { return vsync_; }
 
 private:
@@ -85,6 +86,7 @@ private:
     Services saved_;  // the engine's services before the window swapped its own in
     bool vsync_ = false;
     bool sdlStarted_ = false;
+    bool firstShown_ = false;
     unsigned long long lastCounter_ = 0;
     std::string error_;
 };

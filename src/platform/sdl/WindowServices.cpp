@@ -4,8 +4,6 @@
 #define SDL_MAIN_HANDLED
 #endif
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +11,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
+#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Renderer.h"
 
 namespace luma {
@@ -39,6 +38,11 @@ void WindowCapture::flush(Renderer& renderer) {
     if (pending_.empty()) return;
     std::vector<fs::path> files;
     files.swap(pending_);
+    const ImageLibrary& img = imageLibrary();
+    if (!img) {
+        log_.error("screenshot: " + img.error);
+        return;
+    }
     SDL_Surface* shot = renderer.snapshot();
     if (!shot) return;
     for (auto& file : files) {
@@ -47,7 +51,7 @@ void WindowCapture::flush(Renderer& renderer) {
         // Written beside and renamed into place: never half a picture under the real name.
         fs::path tmp = file;
         tmp += ".part";
-        if (IMG_SavePNG(shot, tmp.c_str()) != 0) {
+        if (img.IMG_SavePNG(shot, tmp.c_str()) != 0) {
             log_.error("screenshot: cannot write " + file.string() + ": " + SDL_GetError());
             fs::remove(tmp, ec);
             continue;
@@ -69,10 +73,7 @@ OffscreenCapture::OffscreenCapture(Engine& engine, std::filesystem::path folder)
 OffscreenCapture::~OffscreenCapture() {
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    if (started_) {
-        IMG_Quit();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool OffscreenCapture::capture(const std::string& fileName) {
@@ -87,10 +88,7 @@ bool OffscreenCapture::open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetMainReady();
     started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (started_) {
-        IMG_Init(IMG_INIT_PNG);
-        window_ = SDL_CreateWindow("Lumavila", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
-    }
+    if (started_) window_ = SDL_CreateWindow("Lumavila", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
     if (!window_ || !SDL_GetWindowSurface(window_)) {
         engine_.log().error(std::string("screenshot: no offscreen surface: ") + SDL_GetError());
         failed_ = true;
@@ -110,14 +108,51 @@ void OffscreenCapture::flush() {
 
 // ---- Sound ----
 
-WindowAudio::WindowAudio(const Assets& assets, Log& log) : assets_(assets), log_(log) {
-    owners_.resize(static_cast<size_t>(std::max(Mix_AllocateChannels(-1), 0)), nullptr);
-}
+namespace {
+constexpr int kMixRate = 22050;
+}  // namespace
+
+WindowAudio::WindowAudio(const Assets& assets, Log& log) : assets_(assets), log_(log) {}
 
 WindowAudio::~WindowAudio() {
-    Mix_HaltChannel(-1);
+    if (!mix_) return;
+    mix_->Mix_HaltChannel(-1);
     for (auto& [name, chunk] : clips_)
-        if (chunk) Mix_FreeChunk(chunk);
+        if (chunk) mix_->Mix_FreeChunk(chunk);
+    mix_->Mix_CloseAudio();
+    mix_->Mix_Quit();
+}
+
+bool WindowAudio::open() {
+    if (mix_ || tried_) return mix_ != nullptr;
+    tried_ = true;
+    std::vector<SoundSource*> waiting;
+    waiting.swap(waiting_);
+    // No sound device (or no sound library) is no reason not to play: the game goes on
+    // silently.
+    const MixerLibrary& mix = mixerLibrary();
+    if (!mix) {
+        log_.info("no sound: " + mix.error);
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log_.info(std::string("no sound: ") + SDL_GetError());
+        return false;
+    }
+    mix.Mix_Init(MIX_INIT_OGG);
+    // Mixed at the rate the game's sounds are recorded at (22050 Hz), exactly: SDL then
+    // fits the mix to the device as it plays. Mixing at another rate would resample every
+    // clip when it is loaded, which for the music alone took 26 ms at start.
+    if (mix.Mix_OpenAudioDevice(kMixRate, MIX_DEFAULT_FORMAT, 2, 512, nullptr, 0) != 0) {
+        log_.info(std::string("no sound: ") + SDL_GetError());
+        mix.Mix_Quit();
+        return false;
+    }
+    mix_ = &mix;
+    owners_.assign(static_cast<size_t>(std::max(mix_->Mix_AllocateChannels(-1), 0)), nullptr);
+    for (SoundSource* source : waiting)
+        if (source->isPlaying() && !source->isPaused()) play(*source);
+    return true;
 }
 
 Mix_Chunk* WindowAudio::clip(const std::string& name) {
@@ -129,19 +164,20 @@ Mix_Chunk* WindowAudio::clip(const std::string& name) {
     Mix_Chunk* chunk = nullptr;
     if (!file) {
         log_.error("sound not found: " + name);
-    } else if (!(chunk = Mix_LoadWAV(file->c_str()))) {
-        log_.error("sound could not be read: " + name + ": " + Mix_GetError());
+    } else if (!(chunk = mix_->Mix_LoadWAV_RW(SDL_RWFromFile(file->c_str(), "rb"), 1))) {
+        log_.error("sound could not be read: " + name + ": " + SDL_GetError());
     }
     clips_.emplace(name, chunk);
     return chunk;
 }
 
 int WindowAudio::channelOf(const SoundSource& source) const {
+    if (!mix_) return -1;
     auto it = voices_.find(&source);
     if (it == voices_.end()) return -1;
     int ch = it->second;
     if (ch < 0 || static_cast<size_t>(ch) >= owners_.size() || owners_[ch] != &source) return -1;
-    return Mix_Playing(ch) ? ch : -1;  // a paused channel still counts as playing
+    return mix_->Mix_Playing(ch) ? ch : -1;  // a paused channel still counts as playing
 }
 
 namespace {
@@ -151,34 +187,41 @@ int mixerVolume(const SoundSource& source) {
 }  // namespace
 
 void WindowAudio::setVolume(SoundSource& source) {
+    if (!mix_) return;  // its loudness is read when it plays
     int ch = channelOf(source);
-    if (ch >= 0) Mix_Volume(ch, mixerVolume(source));
+    if (ch >= 0) mix_->Mix_Volume(ch, mixerVolume(source));
 }
 
 void WindowAudio::play(SoundSource& source) {
+    if (!mix_) {
+        // Played once the mixer is open, if it still is playing then.
+        if (!tried_ && std::find(waiting_.begin(), waiting_.end(), &source) == waiting_.end())
+            waiting_.push_back(&source);
+        return;
+    }
     Mix_Chunk* chunk = clip(source.clip);
     if (!chunk) return;
     int volume = mixerVolume(source);
     int ch = channelOf(source);
-    if (ch >= 0 && Mix_GetChunk(ch) == chunk) {
-        if (Mix_Paused(ch)) {
-            Mix_Volume(ch, volume);
-            Mix_Resume(ch);
+    if (ch >= 0 && mix_->Mix_GetChunk(ch) == chunk) {
+        if (mix_->Mix_Paused(ch)) {
+            mix_->Mix_Volume(ch, volume);
+            mix_->Mix_Resume(ch);
             return;
         }
     }
-    if (ch >= 0) Mix_HaltChannel(ch);
+    if (ch >= 0) mix_->Mix_HaltChannel(ch);
     int loops = source.loop ? -1 : 0;
-    ch = Mix_PlayChannel(-1, chunk, loops);
+    ch = mix_->Mix_PlayChannelTimed(-1, chunk, loops, -1);
     if (ch < 0) {
         // Every channel is busy: make room rather than drop the sound.
-        int n = std::max(Mix_AllocateChannels(-1), 8);
-        Mix_AllocateChannels(n * 2);
+        int n = std::max(mix_->Mix_AllocateChannels(-1), 8);
+        mix_->Mix_AllocateChannels(n * 2);
         owners_.resize(static_cast<size_t>(n) * 2, nullptr);
-        ch = Mix_PlayChannel(-1, chunk, loops);
+        ch = mix_->Mix_PlayChannelTimed(-1, chunk, loops, -1);
     }
     if (ch < 0) {
-        log_.error(std::string("sound could not be played: ") + source.clip + ": " + Mix_GetError());
+        log_.error(std::string("sound could not be played: ") + source.clip + ": " + SDL_GetError());
         return;
     }
     if (static_cast<size_t>(ch) >= owners_.size()) owners_.resize(static_cast<size_t>(ch) + 1, nullptr);
@@ -186,18 +229,21 @@ void WindowAudio::play(SoundSource& source) {
     if (owners_[ch] && owners_[ch] != &source) voices_.erase(owners_[ch]);
     owners_[ch] = &source;
     voices_[&source] = ch;
-    Mix_Volume(ch, volume);
+    mix_->Mix_Volume(ch, volume);
 }
 
 void WindowAudio::pause(SoundSource& source) {
+    if (!mix_) return;  // a waiting source that is paused is not played when the mixer opens
     int ch = channelOf(source);
-    if (ch >= 0) Mix_Pause(ch);
+    if (ch >= 0) mix_->Mix_Pause(ch);
 }
 
 void WindowAudio::stop(SoundSource& source) {
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
+    if (!mix_) return;
     int ch = channelOf(source);
     if (ch >= 0) {
-        Mix_HaltChannel(ch);
+        mix_->Mix_HaltChannel(ch);
         owners_[ch] = nullptr;
     }
     voices_.erase(&source);

@@ -20,6 +20,7 @@ namespace luma {
 
 class Engine;
 class Renderer;
+struct MixerLibrary;
 
 // Screenshots are asked for during a frame (a button's click) and written once that frame
 // is drawn, so the file shows what the player saw when the frame ended.
@@ -46,6 +47,9 @@ private:
 
 // Each sound source plays its clip on a mixer channel of its own; pausing keeps the
 // channel so that play continues where it stopped.
+//
+// The mixer opens after the window's first frame (its library and the sound device took
+// a sixth of the start): what is asked to play before then plays when it opens.
 class WindowAudio : public Audio {
 public:
     WindowAudio(const Assets& assets, Log& log);
@@ -59,12 +63,19 @@ public:
     void forget(SoundSource& source) override;
     void setVolume(SoundSource& source) override;
 
+    // Opens the sound library and the device (once), and plays what is waiting; false
+    // (told in the log) when there is no sound: the game then plays silently.
+    bool open();
+    bool isOpen() const { return mix_ != nullptr; }
     // The mixer channel the source's clip sounds on (playing or paused), or -1.
     int channelOf(const SoundSource& source) const;
 
 private:
     Mix_Chunk* clip(const std::string& name);
 
+    const MixerLibrary* mix_ = nullptr;  // once open
+    bool tried_ = false;
+    std::vector<SoundSource*> waiting_;  // asked to play before the mixer opened
     const Assets& assets_;
     Log& log_;
     std::unordered_map<std::string, Mix_Chunk*> clips_;  // null: missing, already reported

@@ -1,0 +1,126 @@
+#pragma once
+// The window's heavier libraries are opened the first time they are wanted, not when the
+// process starts: the dynamic loader mapping and relocating them, with the dozens of
+// libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_ttf freetype and
+// harfbuzz; SDL_mixer its music decoders), took as long as the minimal SDL window's whole
+// start, and none of them is needed before the window opens. LibraryOpener opens the
+// texts' and pictures' libraries on a thread of its own while the game reads its save;
+// the sound's opens after the first frame (WindowAudio).
+//
+// Each library is a table of the functions the window calls, typed by the library's own
+// header. The libraries' names come from the build (CMakeLists.txt), which also makes the
+// package depend on them.
+
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <string>
+#include <thread>
+
+// clang-format off
+// SVG drawings: librsvg draws them with cairo; glib frees what they return.
+#define LUMA_SVG_FUNCTIONS(F)                    \
+    F(rsvg_handle_new_from_file)                 \
+    F(rsvg_handle_new_from_data)                 \
+    F(rsvg_handle_get_intrinsic_size_in_pixels)  \
+    F(rsvg_handle_get_intrinsic_dimensions)      \
+    F(rsvg_handle_render_document)               \
+    F(cairo_format_stride_for_width)             \
+    F(cairo_image_surface_create)                \
+    F(cairo_image_surface_create_for_data)       \
+    F(cairo_create)                              \
+    F(cairo_translate)                           \
+    F(cairo_scale)                               \
+    F(cairo_destroy)                             \
+    F(cairo_surface_flush)                       \
+    F(cairo_surface_status)                      \
+    F(cairo_surface_destroy)                     \
+    F(g_object_unref)                            \
+    F(g_error_free)
+
+// Texts.
+#define LUMA_FONT_FUNCTIONS(F)           \
+    F(TTF_Init)                          \
+    F(TTF_Quit)                          \
+    F(TTF_OpenFont)                      \
+    F(TTF_CloseFont)                     \
+    F(TTF_SetFontSize)                   \
+    F(TTF_SetFontWrappedAlign)           \
+    F(TTF_RenderUTF8_Blended_Wrapped)
+
+// PNG images, read and written.
+#define LUMA_IMAGE_FUNCTIONS(F)  \
+    F(IMG_Init)                  \
+    F(IMG_Load)                  \
+    F(IMG_SavePNG)
+
+// Sound.
+#define LUMA_MIXER_FUNCTIONS(F)  \
+    F(Mix_Init)                  \
+    F(Mix_Quit)                  \
+    F(Mix_OpenAudioDevice)       \
+    F(Mix_CloseAudio)            \
+    F(Mix_AllocateChannels)      \
+    F(Mix_LoadWAV_RW)            \
+    F(Mix_FreeChunk)             \
+    F(Mix_PlayChannelTimed)      \
+    F(Mix_HaltChannel)           \
+    F(Mix_Playing)               \
+    F(Mix_Paused)                \
+    F(Mix_Pause)                 \
+    F(Mix_Resume)                \
+    F(Mix_Volume)                \
+    F(Mix_GetChunk)
+// clang-format on
+
+#define LUMA_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
+
+namespace luma {
+
+// Each table is opened once, by its first caller; a caller meanwhile waits for it. When
+// a library cannot be opened (or lacks a function) the table is false and says why.
+struct SvgLibrary {
+    LUMA_SVG_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+const SvgLibrary& svgLibrary();
+
+struct FontLibrary {
+    LUMA_FONT_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+const FontLibrary& fontLibrary();
+
+struct ImageLibrary {
+    LUMA_IMAGE_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+const ImageLibrary& imageLibrary();
+
+struct MixerLibrary {
+    LUMA_MIXER_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    std::string error;
+    explicit operator bool() const { return error.empty(); }
+};
+const MixerLibrary& mixerLibrary();
+
+// Opens the texts' and the pictures' libraries on a thread of its own, so that the window
+// finds them open; waits for that thread when it goes.
+class LibraryOpener {
+public:
+    LibraryOpener();
+    ~LibraryOpener();
+    LibraryOpener(const LibraryOpener&) = delete;
+    LibraryOpener& operator=(const LibraryOpener&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+}  // namespace luma
