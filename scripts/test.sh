@@ -119,7 +119,10 @@ tsan() {
 # The web version: built beside the rest; its end-to-end suite and the byte-for-byte check
 # against the native runner wait for the release tree, then the browser tests run.
 web() {
-    emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+    # Through the compiler cache too: without it the web tree was the slowest to build
+    # again (about four times as long from a warm cache here).
+    emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build build-web -j"$build_jobs"
     until [ -e "$logs/release.built" ]; do
         [ -e "$logs/release.broken" ] && { echo "the release tree did not build"; return 1; }
