@@ -59,7 +59,14 @@ bool Window::open(const WindowOptions& options) {
     // quit event only while it runs, and never SIGHUP.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // Once more after a moment: under a loaded X server the connection was seen to fail
+    // now and then (about one start in a few hundred) and to work at the next try.
+    bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!started) {
+        SDL_Delay(100);  // not SDL_Quit: it would forget the hints set above
+        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    if (!started) {
         std::string why = SDL_GetError();
         // SDL's word when every driver failed says nothing useful to a player.
         if (why.empty() || why.find("not been initialized") != std::string::npos)
