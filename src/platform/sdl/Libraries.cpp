@@ -43,61 +43,46 @@ struct Opened {
     }
 };
 
-#define LUMA_FIND(name) libs.find(table.name, #name);
-
-SvgLibrary openSvg() {
-    SvgLibrary table;
-    Opened libs(LUMA_SVG_SONAMES);
-    LUMA_SVG_FUNCTIONS(LUMA_FIND)
+// A table with each of its functions looked up in its libraries.
+template <class Table, class Find>
+Table openTable(const char* libraries, Find find) {
+    Table table;
+    Opened libs(libraries);
+    find(libs, table);
     table.error = libs.error;
     return table;
 }
 
-FontLibrary openFont() {
-    FontLibrary table;
-    Opened libs(LUMA_FONT_SONAMES);
-    LUMA_FONT_FUNCTIONS(LUMA_FIND)
-    table.error = libs.error;
-    return table;
-}
-
-ImageLibrary openImage() {
-    ImageLibrary table;
-    Opened libs(LUMA_IMAGE_SONAMES);
-    LUMA_IMAGE_FUNCTIONS(LUMA_FIND)
-    table.error = libs.error;
-    // Once, here: PNG support stays ready for the process's life.
-    if (table) table.IMG_Init(IMG_INIT_PNG);
-    return table;
-}
-
-MixerLibrary openMixer() {
-    MixerLibrary table;
-    Opened libs(LUMA_MIXER_SONAMES);
-    LUMA_MIXER_FUNCTIONS(LUMA_FIND)
-    table.error = libs.error;
-    return table;
-}
+#define LUMA_FIND(name) libs.find(lib.name, #name);
 
 }  // namespace
 
 const SvgLibrary& svgLibrary() {
-    static const SvgLibrary table = openSvg();
+    static const SvgLibrary table = openTable<SvgLibrary>(
+        LUMA_SVG_SONAMES, [](Opened& libs, SvgLibrary& lib) { LUMA_SVG_FUNCTIONS(LUMA_FIND) });
     return table;
 }
 
 const FontLibrary& fontLibrary() {
-    static const FontLibrary table = openFont();
+    static const FontLibrary table = openTable<FontLibrary>(
+        LUMA_FONT_SONAMES, [](Opened& libs, FontLibrary& lib) { LUMA_FONT_FUNCTIONS(LUMA_FIND) });
     return table;
 }
 
 const ImageLibrary& imageLibrary() {
-    static const ImageLibrary table = openImage();
+    static const ImageLibrary table = [] {
+        ImageLibrary t = openTable<ImageLibrary>(
+            LUMA_IMAGE_SONAMES, [](Opened& libs, ImageLibrary& lib) { LUMA_IMAGE_FUNCTIONS(LUMA_FIND) });
+        // Once, here: PNG support stays ready for the process's life.
+        if (t) t.IMG_Init(IMG_INIT_PNG);
+        return t;
+    }();
     return table;
 }
 
 const MixerLibrary& mixerLibrary() {
-    static const MixerLibrary table = openMixer();
+    static const MixerLibrary table = openTable<MixerLibrary>(
+        LUMA_MIXER_SONAMES, [](Opened& libs, MixerLibrary& lib) { LUMA_MIXER_FUNCTIONS(LUMA_FIND) });
     return table;
 }
 
