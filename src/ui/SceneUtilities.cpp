@@ -1,5 +1,7 @@
 #include "ui/SceneUtilities.h"
 
+#include <vector>
+
 #include "platform/Engine.h"
 
 LUMA_REGISTER(MoveOffSet) {
@@ -29,6 +31,8 @@ LUMA_REGISTER(ApplicationController) {
 LUMA_REGISTER(OnlyWhere) {
     b.data("can", &OnlyWhere::can);
 }
+
+LUMA_REGISTER(StackShown) {}
 
 LUMA_REGISTER(ShopMenu) {}
 
@@ -92,4 +96,34 @@ void OnlyWhere::awake() {
     else
         engine().log().error("OnlyWhere on " + node()->path() + ": no such thing to ask for: " + can);
     if (!offered) node()->setActive(false);
+}
+
+void StackShown::start() {
+    auto* panel = node()->getComponent<luma::ImageWidget>();
+    if (!panel) return;
+    std::vector<luma::SceneNode*> buttons;
+    int hidden = 0;
+    for (const auto& child : node()->children()) {
+        if (!child->getComponent<luma::Button>()) continue;
+        buttons.push_back(child.get());
+        if (!child->activeSelf()) ++hidden;
+    }
+    if (hidden == 0 || buttons.size() < 2) return;
+    // The column's spacing as the scene lays it out; whatever else is on the panel (its
+    // title) keeps its distance from the top.
+    const float top = buttons[0]->localPosition().y;
+    const float pitch = top - buttons[1]->localPosition().y;
+    const float shift = hidden * pitch / 2;
+    panel->size.y -= hidden * pitch;
+    for (const auto& child : node()->children()) {
+        luma::Vec3 p = child->localPosition();
+        if (!child->getComponent<luma::Button>()) child->setLocalPosition({p.x, p.y - shift, p.z});
+    }
+    float y = top - shift;
+    for (luma::SceneNode* b : buttons) {
+        if (!b->activeSelf()) continue;
+        luma::Vec3 p = b->localPosition();
+        b->setLocalPosition({p.x, y, p.z});
+        y -= pitch;
+    }
 }

@@ -63,6 +63,15 @@ public:
     void awake() override;
 };
 
+// On a panel whose buttons stand in a column: where a device hides some of them
+// (OnlyWhere), the rest close up from the top and the panel shrinks round them, so no
+// empty slot is left where a button was.
+class StackShown : public luma::SceneComponent {
+    LUMA_COMPONENT(StackShown)
+public:
+    void start() override;
+};
+
 class ShopMenu : public luma::SceneComponent {
     LUMA_COMPONENT(ShopMenu)
 public:

@@ -203,6 +203,17 @@ TEST(SaveExchange, ButtonsADeviceCannotOfferAreNotShown) {
         EXPECT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Exportar"));
         EXPECT_EQ(w.shown("Game/GameMenu/Janela/Saves/Painel/Importar"), d.picker);
         EXPECT_EQ(w.shown("Game/GameMenu/Janela/Painel/Sair"), d.canQuit);
+        // The menu's column closes up where Quit is missing: the panel ends as far below
+        // its last button as on the desktop, and the title keeps its place under the top.
+        auto* panel = w.g.component<luma::ImageWidget>("Game/GameMenu/Janela/Painel");
+        const char* last =
+            d.canQuit ? "Game/GameMenu/Janela/Painel/Sair" : "Game/GameMenu/Janela/Painel/VoltarInicio";
+        const float lastY = w.g.at(last)->localPosition().y;
+        EXPECT_FLOAT_EQ(lastY - 30 - (-panel->size.y / 2), 45) << "margin under the last button";
+        EXPECT_FLOAT_EQ(panel->size.y / 2 - w.g.at("Game/GameMenu/Janela/Painel/Titulo")->localPosition().y,
+                        50);
+        EXPECT_FLOAT_EQ(
+            panel->size.y / 2 - w.g.at("Game/GameMenu/Janela/Painel/Continuar")->localPosition().y, 130);
         w.click("Game/GameMenu/Janela/Saves/Painel/Fechar");
         w.click("Game/GameMenu/Janela/Painel/VoltarInicio");
         w.g.frames(2);
