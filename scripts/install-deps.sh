@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
-    nlohmann-json3-dev libsqlite3-dev libmimalloc-dev
+    nlohmann-json3-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev librsvg2-dev
     libx11-dev fonts-dejavu-core xvfb xauth
