@@ -76,9 +76,10 @@ public:
 private:
     const SoundChunk* clip(const std::string& name);
 
-    // The clips outlive the mixer that plays them (members go in reverse order).
-    std::unordered_map<std::string, std::unique_ptr<SoundChunk>> clips_;  // null: missing, reported
-    std::unique_ptr<Mixer> mixer_;                                        // once open
+    // By name; null when missing or unreadable (reported once). The clips outlive the
+    // mixer that plays them (members go in reverse order).
+    std::unordered_map<std::string, std::unique_ptr<SoundChunk>> clips_;
+    std::unique_ptr<Mixer> mixer_;  // once open
     bool tried_ = false;
     std::vector<SoundSource*> waiting_;  // asked to play before the mixer opened
     const Assets& assets_;
