@@ -9,7 +9,7 @@
 // - idle: the CPU time of the whole process (every thread) over 10 seconds, from 3 seconds
 //   after its first frame, as a share of one core; its resident memory then, in its parts
 //   (anonymous, file-backed, shared), beside what the game's pictures hold (it prints
-//   that); and whether a GL or LLVM library is mapped.
+//   that); the shared libraries it has mapped; and whether a GL or LLVM library is one.
 //
 // Left out: sound (this machine has no sound device: both run without one), the window
 // manager (Xvfb has none) and shutting down. Run under xvfb-run (docs/performance.md).
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -189,6 +190,20 @@ bool glMapped(pid_t pid) {
     return false;
 }
 
+// Shared libraries mapped (each file once), the program's own binary not counted.
+int librariesMapped(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(f, line);) {
+        size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string file = line.substr(slash);
+        std::string name = file.substr(file.rfind('/') + 1);
+        if (name.find(".so") != std::string::npos) files.insert(file);
+    }
+    return static_cast<int>(files.size());
+}
+
 struct Programs {
     fs::path dir;
     std::vector<std::string> game, minimal;
@@ -242,6 +257,7 @@ void BM_IdleHouseView(benchmark::State& state) {
         double cpu = 0, pictures = 0;
         Resident rss;
         bool gl = false;
+        int libraries = 0;
     } figures[2];
     for (auto _ : state) {
         int k = 0;
@@ -257,8 +273,8 @@ void BM_IdleHouseView(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(10));
             double t1 = monotonic(), c1 = cpuSeconds(c.pid);
             drain(c);
-            figures[k] =
-                Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid)};
+            figures[k] = Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid),
+                                 librariesMapped(c.pid)};
             ++k;
         }
         state.SetIterationTime(10);
@@ -282,6 +298,8 @@ void BM_IdleHouseView(benchmark::State& state) {
     state.counters["game_rss_less_pictures_mb"] = game.rss.all - game.pictures;
     state.counters["rss_ratio_less_pictures"] =
         mini.rss.all > 0 ? (game.rss.all - game.pictures) / mini.rss.all : 0;
+    state.counters["minimal_libraries"] = mini.libraries;
+    state.counters["game_libraries"] = game.libraries;
     state.counters["minimal_gl"] = mini.gl;
     state.counters["game_gl"] = game.gl;
 }

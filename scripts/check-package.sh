@@ -54,8 +54,8 @@ while read -r lib; do
     in_depends "$lib" "$path"
 done < <(objdump -p "$bin" | awk '$1 == "NEEDED" {print $2}')
 
-# And so does every library it opens itself while it plays (the window's texts, pictures
-# and sound, opened when first wanted): its window, on SDL's offscreen driver and dummy sound,
+# And so does every library it opens itself while it plays (the window's texts and
+# pictures, opened when first wanted): its window, on SDL's offscreen driver and dummy sound,
 # draws a few frames and takes a screenshot, and the loader tells what the binary opened.
 (cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     LD_DEBUG=files LD_DEBUG_OUTPUT="$home/loaded" "$bin" --lang en --data-dir "$home/opened" \
@@ -67,8 +67,10 @@ quit
 SCRIPT
 ) || { cat "$home/err.txt" >&2; fail "the installed game's window failed"; }
 [ -s "$home/opened/screenshots/opened.png" ] || { cat "$home/err.txt" >&2; fail "the window's screenshot was not written"; }
+# Its sound opened (on the dummy device) and found the installed sounds.
+if grep -E "no sound|sound not found|sound could not" "$home/err.txt" >&2; then fail "the installed game's sound did not play"; fi
 opened=$(cat "$home"/loaded.* | awk -v b="$bin" '/dynamically loaded by/ && $0 ~ "loaded by " b " " {sub(/^file=/, "", $2); print $2}' | sort -u)
-for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libSDL2_mixer-2.0.so.0 libSDL2_ttf-2.0.so.0; do
+for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libSDL2_ttf-2.0.so.0; do
     grep -qx "$want" <<<"$opened" || fail "the window did not open $want (it opened: $(echo $opened))"
 done
 while read -r lib; do

@@ -5,7 +5,6 @@
 // The music repeats exactly every 16 s, so from its second time round the stream minus
 // the stream one period earlier is whatever else sounds: an effect on its own.
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,7 +22,9 @@
 
 #include "game/User.h"
 #include "platform/Engine.h"
+#include "platform/sdl/Mixer.h"
 #include "platform/sdl/Window.h"
+#include "platform/sdl/WindowServices.h"
 #include "support/SceneLookup.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
@@ -122,12 +123,10 @@ struct Heard {
         // The mixer opens after the first frame, and the music asked for in it starts then.
         win->frame(1.0 / 60);
         win->frame(1.0 / 60);
-        int freq = 0, channels = 0;
-        Uint16 format = 0;
-        if (Mix_QuerySpec(&freq, &format, &channels) == 0) return false;
-        EXPECT_EQ(freq, kRate);
-        EXPECT_EQ(channels, 2);
-        EXPECT_EQ(format, AUDIO_S16SYS);
+        // The disk driver writes the mix as it is: 16-bit stereo at the mix's rate.
+        luma::WindowAudio* audio = win->audio();
+        if (!audio) return false;
+        EXPECT_EQ(audio->mixer()->rate(), kRate);
         return true;
     }
     // Stereo frames written so far.

@@ -3,14 +3,15 @@
 #include "platform/sdl/Window.h"
 
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "platform/Widgets.h"
 #include "platform/sdl/Input.h"
+#include "platform/sdl/Mixer.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/WindowServices.h"
 #include "support/TestWorld.h"
@@ -51,6 +52,7 @@ struct WindowWorld {
     fs::path data = w.dir.parent_path() / "data";
     bool textures = false;    // SDL's own drawing instead of the CPU compositor
     double pictureWait = -1;  // every frame complete, as the tests read its pixels
+    std::string audioDriver = "dummy";
 
     WindowWorld() {
         // A white square picture; the image's colour tints it.
@@ -64,7 +66,7 @@ struct WindowWorld {
         o.height = height;
         o.hidden = true;
         o.softwareRenderer = true;
-        o.audioDriver = "dummy";
+        o.audioDriver = audioDriver;
         o.dataDir = data.string();
         o.language = "pt-BR";
         o.textureDrawing = textures;
@@ -719,9 +721,10 @@ TEST(WindowServices, SystemChecksAddressesAndKnowsTheLanguage) {
     EXPECT_TRUE(ww.w.engine->quitRequested());
 }
 
-TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
-    WindowWorld ww;
-    // One second of a quiet square wave, 8-bit mono.
+namespace {
+
+// One second of a quiet square wave, 8-bit mono.
+std::string beepWav() {
     std::string wav = "RIFF----WAVEfmt ";
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 255);
@@ -736,13 +739,30 @@ TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
     for (int i = 0; i < 22050; ++i) wav += static_cast<char>((i / 50) % 2 ? 140 : 116);
     uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
     for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
-    ww.w.writeFile("Sounds/beep.wav", wav);
-    ASSERT_NE(ww.w.loadScene(R"({"name": "SoundManager", "components": [
+    return wav;
+}
+
+// The music looping on the parent, and children that play the beep or a clip that is not
+// there; `chorus` more children play the beep at once.
+std::string soundScene(int chorus = 0) {
+    std::string many;
+    for (int i = 0; i < chorus; ++i)
+        many += R"(, {"name": "Chorus)" + std::to_string(i) +
+                R"(", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]})";
+    return R"({"name": "SoundManager", "components": [
       {"class": "SoundSource", "clip": "Sounds/beep", "loop": true, "playOnAwake": true}],
       "children": [{"name": "Quiet", "components": [{"class": "SoundSource", "clip": "Sounds/none"}]},
         {"name": "Stopped", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]},
-        {"name": "Paused", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]}]})"),
-              nullptr);
+        {"name": "Paused", "components": [{"class": "SoundSource", "clip": "Sounds/beep", "playOnAwake": true}]})" +
+           many + "]}";
+}
+
+}  // namespace
+
+TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
+    WindowWorld ww;
+    ww.w.writeFile("Sounds/beep.wav", beepWav());
+    ASSERT_NE(ww.w.loadScene(soundScene()), nullptr);
     ww.open();
     ww.win.frame(1.0 / 60);  // the music starts in the first frame, before the mixer opens
     EXPECT_EQ(ww.win.audio(), nullptr);
@@ -759,15 +779,16 @@ TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
     auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
     int ch = audio->channelOf(*music);
     ASSERT_GE(ch, 0);
-    EXPECT_FALSE(Mix_Paused(ch));
+    Mixer& mixer = *audio->mixer();
+    EXPECT_FALSE(mixer.paused(ch));
     music->pause();
-    EXPECT_TRUE(Mix_Paused(ch));
+    EXPECT_TRUE(mixer.paused(ch));
     music->play();  // carries on where it was, on the same channel
     EXPECT_EQ(audio->channelOf(*music), ch);
-    EXPECT_FALSE(Mix_Paused(ch));
+    EXPECT_FALSE(mixer.paused(ch));
     music->stop();
     EXPECT_EQ(audio->channelOf(*music), -1);
-    EXPECT_FALSE(Mix_Playing(ch));
+    EXPECT_FALSE(mixer.playing(ch));
 
     auto* quiet = ww.w.find("Quiet")->getComponent<SoundSource>();
     quiet->play();
@@ -775,6 +796,60 @@ TEST(WindowServices, SoundSourcesPlayPauseAndStopOnTheMixer) {
     EXPECT_EQ(audio->channelOf(*quiet), -1);
     EXPECT_EQ(ww.w.log->errorCount(), 1);  // a missing clip is reported once
     EXPECT_TRUE(ww.w.log->contains("Sounds/none"));
+}
+
+// More sounds at once than the mixer has channels: it makes room rather than drop one.
+TEST(WindowServices, MoreSoundsAtOnceThanChannelsEachGetOne) {
+    WindowWorld ww;
+    ww.w.writeFile("Sounds/beep.wav", beepWav());
+    const int chorus = 20;
+    ASSERT_NE(ww.w.loadScene(soundScene(chorus)), nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    ww.win.frame(1.0 / 60);
+    WindowAudio* audio = ww.win.audio();
+    if (!audio) GTEST_SKIP() << "no sound device, not even SDL's dummy one";
+    // Each that plays (all but the missing clip's) on a channel of its own.
+    std::vector<std::string> playing{"SoundManager", "Stopped", "Paused"};
+    for (int i = 0; i < chorus; ++i) playing.push_back("Chorus" + std::to_string(i));
+    std::set<int> used;
+    for (const std::string& name : playing) {
+        int ch = audio->channelOf(*ww.w.find(name)->getComponent<SoundSource>());
+        EXPECT_GE(ch, 0) << name;
+        used.insert(ch);
+    }
+    EXPECT_EQ(used.size(), playing.size());
+    EXPECT_GE(audio->mixer()->channels(), static_cast<int>(playing.size()));
+    EXPECT_EQ(ww.w.log->errorCount(), 0);
+}
+
+// No sound device is no reason not to play: the sound is told in the log once and the
+// sources play, pause and stop on nothing. SDL's disk driver writing into a folder that is
+// not there is a device that does not open; the other, a driver SDL does not have.
+TEST(WindowServices, WithoutASoundDeviceTheGamePlaysSilently) {
+    for (const char* driver : {"disk", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_DISKAUDIOFILE", "/nonexistent-folder/mix.raw", 1);
+        WindowWorld ww;
+        ww.audioDriver = driver;
+        ww.w.writeFile("Sounds/beep.wav", beepWav());
+        ASSERT_NE(ww.w.loadScene(soundScene()), nullptr);
+        ww.open();
+        for (int i = 0; i < 3; ++i) ww.win.frame(1.0 / 60);
+        unsetenv("SDL_DISKAUDIOFILE");
+        EXPECT_EQ(ww.win.audio(), nullptr);
+        int told = 0;
+        for (const auto& line : ww.w.log->lines) told += line.text.starts_with("no sound: ") && !line.error;
+        EXPECT_EQ(told, 1);
+        auto* music = ww.w.find("SoundManager")->getComponent<SoundSource>();
+        music->pause();
+        music->play();
+        music->setGain(0.5f);
+        music->stop();
+        ww.w.find("Quiet")->getComponent<SoundSource>()->play();
+        ww.win.frame(1.0 / 60);
+        EXPECT_EQ(ww.w.log->errorCount(), 0);  // nothing is even looked for
+    }
 }
 
 TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {

@@ -80,16 +80,9 @@ const ImageLibrary& imageLibrary() {
     return table;
 }
 
-const MixerLibrary& mixerLibrary() {
-    static const MixerLibrary table = openTable<MixerLibrary>(
-        LUMA_MIXER_SONAMES, [](Opened& libs, MixerLibrary& lib) { LUMA_MIXER_FUNCTIONS(LUMA_FIND) });
-    return table;
-}
-
 // The worker pool's threads start first: a thread started while a library is being
 // opened waits until it is open (the loader holds its lock), and the save's restore
-// starts them otherwise. The sound's library is not opened here: it opens with the
-// sound, after the first frame, and opened here it delayed SDL's own start.
+// starts them otherwise.
 LibraryOpener::LibraryOpener() {
     parallelSlices(64, 1, [](size_t, size_t) {});
     thread_ = std::thread([] {

@@ -2,17 +2,16 @@
 // The window's heavier libraries are opened the first time they are wanted, not when the
 // process starts: the dynamic loader mapping and relocating them, with the dozens of
 // libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_ttf freetype and
-// harfbuzz; SDL_mixer its music decoders), took as long as the minimal SDL window's whole
-// start, and none of them is needed before the window opens. LibraryOpener opens the
-// texts' and pictures' libraries on a thread of its own while the game reads its save;
-// the sound's opens after the first frame (WindowAudio).
+// harfbuzz), took as long as the minimal SDL window's whole start, and none of them is
+// needed before the window opens. LibraryOpener opens the texts' and pictures' libraries
+// on a thread of its own while the game reads its save. The sound needs none: SDL's own
+// audio plays it (Mixer.h).
 //
 // Each library is a table of the functions the window calls, typed by the library's own
 // header. The libraries' names come from the build (CMakeLists.txt), which also makes the
 // package depend on them.
 
 #include <SDL_image.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -56,24 +55,6 @@
     F(IMG_Init)                  \
     F(IMG_Load)                  \
     F(IMG_SavePNG)
-
-// Sound.
-#define LUMA_MIXER_FUNCTIONS(F)  \
-    F(Mix_Init)                  \
-    F(Mix_Quit)                  \
-    F(Mix_OpenAudioDevice)       \
-    F(Mix_CloseAudio)            \
-    F(Mix_AllocateChannels)      \
-    F(Mix_LoadWAV_RW)            \
-    F(Mix_FreeChunk)             \
-    F(Mix_PlayChannelTimed)      \
-    F(Mix_HaltChannel)           \
-    F(Mix_Playing)               \
-    F(Mix_Paused)                \
-    F(Mix_Pause)                 \
-    F(Mix_Resume)                \
-    F(Mix_Volume)                \
-    F(Mix_GetChunk)
 // clang-format on
 
 #define LUMA_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
@@ -102,13 +83,6 @@ struct ImageLibrary {
     explicit operator bool() const { return error.empty(); }
 };
 const ImageLibrary& imageLibrary();
-
-struct MixerLibrary {
-    LUMA_MIXER_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
-    std::string error;
-    explicit operator bool() const { return error.empty(); }
-};
-const MixerLibrary& mixerLibrary();
 
 // Opens the texts' and the pictures' libraries on a thread of its own, so that the window
 // finds them open; waits for that thread when it goes.

@@ -152,7 +152,7 @@ void Window::close() {
         engine_.services().system = saved_.system;
         engine_.services().audio = saved_.audio;
     }
-    audio_.reset();  // halts and frees its clips, and closes the mixer
+    audio_.reset();  // closes the sound device and frees its clips
     capture_.reset();
     system_.reset();
     input_.reset();

@@ -12,6 +12,7 @@
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Libraries.h"
+#include "platform/sdl/Mixer.h"
 #include "platform/sdl/Renderer.h"
 
 namespace luma {
@@ -109,119 +110,97 @@ void OffscreenCapture::flush() {
 // ---- Sound ----
 
 namespace {
+// The rate the game's sounds are recorded at, exactly: SDL then fits the mix to the device
+// as it plays. Mixing at another rate would resample every clip when it is loaded, which
+// for the music alone took 26 ms at start.
 constexpr int kMixRate = 22050;
+
+int mixerVolume(const SoundSource& source) {
+    return static_cast<int>(std::lround(std::clamp(source.loudness(), 0.f, 1.f) * Mixer::kMaxVolume));
+}
 }  // namespace
 
 WindowAudio::WindowAudio(const Assets& assets, Log& log) : assets_(assets), log_(log) {}
 
 WindowAudio::~WindowAudio() {
-    if (!mix_) return;
-    mix_->Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : clips_)
-        if (chunk) mix_->Mix_FreeChunk(chunk);
-    mix_->Mix_CloseAudio();
-    mix_->Mix_Quit();
+    mixer_.reset();  // the device closes before the clips it plays go
 }
 
 bool WindowAudio::open() {
-    if (mix_ || tried_) return mix_ != nullptr;
+    if (mixer_ || tried_) return mixer_ != nullptr;
     tried_ = true;
     std::vector<SoundSource*> waiting;
     waiting.swap(waiting_);
-    // No sound device (or no sound library) is no reason not to play: the game goes on
-    // silently.
-    const MixerLibrary& mix = mixerLibrary();
-    if (!mix) {
-        log_.info("no sound: " + mix.error);
+    // No sound device is no reason not to play: the game goes on silently.
+    auto mixer = std::make_unique<Mixer>(kMixRate);
+    std::string why;
+    if (!mixer->open(why)) {
+        log_.info("no sound: " + why);
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log_.info(std::string("no sound: ") + SDL_GetError());
-        return false;
-    }
-    mix.Mix_Init(MIX_INIT_OGG);
-    // Mixed at the rate the game's sounds are recorded at (22050 Hz), exactly: SDL then
-    // fits the mix to the device as it plays. Mixing at another rate would resample every
-    // clip when it is loaded, which for the music alone took 26 ms at start.
-    if (mix.Mix_OpenAudioDevice(kMixRate, MIX_DEFAULT_FORMAT, 2, 512, nullptr, 0) != 0) {
-        log_.info(std::string("no sound: ") + SDL_GetError());
-        mix.Mix_Quit();
-        return false;
-    }
-    mix_ = &mix;
-    owners_.assign(static_cast<size_t>(std::max(mix_->Mix_AllocateChannels(-1), 0)), nullptr);
+    mixer_ = std::move(mixer);
+    owners_.assign(static_cast<size_t>(mixer_->channels()), nullptr);
     for (SoundSource* source : waiting)
         if (source->isPlaying() && !source->isPaused()) play(*source);
     return true;
 }
 
-Mix_Chunk* WindowAudio::clip(const std::string& name) {
+const SoundChunk* WindowAudio::clip(const std::string& name) {
     auto it = clips_.find(name);
-    if (it != clips_.end()) return it->second;
-    std::optional<fs::path> file = assets_.resolve(name, {".ogg", ".wav"});
-    if (!file && name.find('/') == std::string::npos)
-        file = assets_.resolve("Sounds/" + name, {".ogg", ".wav"});
-    Mix_Chunk* chunk = nullptr;
+    if (it != clips_.end()) return it->second.get();
+    std::optional<fs::path> file = assets_.resolve(name, {".wav"});
+    if (!file && name.find('/') == std::string::npos) file = assets_.resolve("Sounds/" + name, {".wav"});
+    std::unique_ptr<SoundChunk> chunk;
     if (!file) {
         log_.error("sound not found: " + name);
-    } else if (!(chunk = mix_->Mix_LoadWAV_RW(SDL_RWFromFile(file->c_str(), "rb"), 1))) {
+    } else if (SDL_RWops* rw = SDL_RWFromFile(file->c_str(), "rb"); !rw || !(chunk = mixer_->load(rw))) {
         log_.error("sound could not be read: " + name + ": " + SDL_GetError());
     }
-    clips_.emplace(name, chunk);
-    return chunk;
+    return clips_.emplace(name, std::move(chunk)).first->second.get();
 }
 
 int WindowAudio::channelOf(const SoundSource& source) const {
-    if (!mix_) return -1;
+    if (!mixer_) return -1;
     auto it = voices_.find(&source);
     if (it == voices_.end()) return -1;
     int ch = it->second;
     if (ch < 0 || static_cast<size_t>(ch) >= owners_.size() || owners_[ch] != &source) return -1;
-    return mix_->Mix_Playing(ch) ? ch : -1;  // a paused channel still counts as playing
+    return mixer_->playing(ch) ? ch : -1;  // a paused channel still counts as playing
 }
-
-namespace {
-int mixerVolume(const SoundSource& source) {
-    return static_cast<int>(std::lround(std::clamp(source.loudness(), 0.f, 1.f) * MIX_MAX_VOLUME));
-}
-}  // namespace
 
 void WindowAudio::setVolume(SoundSource& source) {
-    if (!mix_) return;  // its loudness is read when it plays
+    if (!mixer_) return;  // its loudness is read when it plays
     int ch = channelOf(source);
-    if (ch >= 0) mix_->Mix_Volume(ch, mixerVolume(source));
+    if (ch >= 0) mixer_->setVolume(ch, mixerVolume(source));
 }
 
 void WindowAudio::play(SoundSource& source) {
-    if (!mix_) {
+    if (!mixer_) {
         // Played once the mixer is open, if it still is playing then.
         if (!tried_ && std::find(waiting_.begin(), waiting_.end(), &source) == waiting_.end())
             waiting_.push_back(&source);
         return;
     }
-    Mix_Chunk* chunk = clip(source.clip);
+    const SoundChunk* chunk = clip(source.clip);
     if (!chunk) return;
     int volume = mixerVolume(source);
     int ch = channelOf(source);
-    if (ch >= 0 && mix_->Mix_GetChunk(ch) == chunk) {
-        if (mix_->Mix_Paused(ch)) {
-            mix_->Mix_Volume(ch, volume);
-            mix_->Mix_Resume(ch);
-            return;
-        }
+    if (ch >= 0 && mixer_->chunk(ch) == chunk && mixer_->paused(ch)) {
+        mixer_->setVolume(ch, volume);
+        mixer_->resume(ch);
+        return;
     }
-    if (ch >= 0) mix_->Mix_HaltChannel(ch);
-    int loops = source.loop ? -1 : 0;
-    ch = mix_->Mix_PlayChannelTimed(-1, chunk, loops, -1);
+    if (ch >= 0) mixer_->halt(ch);
+    int times = source.loop ? Mixer::kForever : 1;
+    ch = mixer_->play(*chunk, times, volume);
     if (ch < 0) {
         // Every channel is busy: make room rather than drop the sound.
-        int n = std::max(mix_->Mix_AllocateChannels(-1), 8);
-        mix_->Mix_AllocateChannels(n * 2);
-        owners_.resize(static_cast<size_t>(n) * 2, nullptr);
-        ch = mix_->Mix_PlayChannelTimed(-1, chunk, loops, -1);
+        mixer_->addChannels(mixer_->channels());
+        owners_.resize(static_cast<size_t>(mixer_->channels()), nullptr);
+        ch = mixer_->play(*chunk, times, volume);
     }
     if (ch < 0) {
-        log_.error(std::string("sound could not be played: ") + source.clip + ": " + SDL_GetError());
+        log_.error("sound could not be played: " + source.clip);
         return;
     }
     if (static_cast<size_t>(ch) >= owners_.size()) owners_.resize(static_cast<size_t>(ch) + 1, nullptr);
@@ -229,21 +208,20 @@ void WindowAudio::play(SoundSource& source) {
     if (owners_[ch] && owners_[ch] != &source) voices_.erase(owners_[ch]);
     owners_[ch] = &source;
     voices_[&source] = ch;
-    mix_->Mix_Volume(ch, volume);
 }
 
 void WindowAudio::pause(SoundSource& source) {
-    if (!mix_) return;  // a waiting source that is paused is not played when the mixer opens
+    if (!mixer_) return;  // a waiting source that is paused is not played when the mixer opens
     int ch = channelOf(source);
-    if (ch >= 0) mix_->Mix_Pause(ch);
+    if (ch >= 0) mixer_->pause(ch);
 }
 
 void WindowAudio::stop(SoundSource& source) {
     waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), &source), waiting_.end());
-    if (!mix_) return;
+    if (!mixer_) return;
     int ch = channelOf(source);
     if (ch >= 0) {
-        mix_->Mix_HaltChannel(ch);
+        mixer_->halt(ch);
         owners_[ch] = nullptr;
     }
     voices_.erase(&source);

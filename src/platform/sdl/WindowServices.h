@@ -1,6 +1,7 @@
 #pragma once
 // The platform services that only exist while the window is open: the screen capture of
-// the drawn frame, sound through SDL2_mixer, and the system calls that go through SDL.
+// the drawn frame, sound through the window's own mixer, and the system calls that go
+// through SDL.
 
 #include <filesystem>
 #include <functional>
@@ -14,13 +15,13 @@
 
 struct SDL_Renderer;
 struct SDL_Window;
-struct Mix_Chunk;
 
 namespace luma {
 
 class Engine;
 class Renderer;
-struct MixerLibrary;
+class Mixer;
+struct SoundChunk;
 
 // Screenshots are asked for during a frame (a button's click) and written once that frame
 // is drawn, so the file shows what the player saw when the frame ended.
@@ -48,8 +49,8 @@ private:
 // Each sound source plays its clip on a mixer channel of its own; pausing keeps the
 // channel so that play continues where it stopped.
 //
-// The mixer opens after the window's first frame (its library and the sound device took
-// a sixth of the start): what is asked to play before then plays when it opens.
+// The sound device opens after the window's first frame (opened before, it delayed that
+// frame): what is asked to play before then plays when it opens.
 class WindowAudio : public Audio {
 public:
     WindowAudio(const Assets& assets, Log& log);
@@ -63,22 +64,26 @@ public:
     void forget(SoundSource& source) override;
     void setVolume(SoundSource& source) override;
 
-    // Opens the sound library and the device (once), and plays what is waiting; false
-    // (told in the log) when there is no sound: the game then plays silently.
+    // Opens the sound device (once), and plays what is waiting; false (told in the log)
+    // when there is no sound: the game then plays silently.
     bool open();
-    bool isOpen() const { return mix_ != nullptr; }
+    bool isOpen() const { return mixer_ != nullptr; }
     // The mixer channel the source's clip sounds on (playing or paused), or -1.
     int channelOf(const SoundSource& source) const;
+    // Null until open.
+    Mixer* mixer() { return mixer_.get(); }
 
 private:
-    Mix_Chunk* clip(const std::string& name);
+    const SoundChunk* clip(const std::string& name);
 
-    const MixerLibrary* mix_ = nullptr;  // once open
+    // By name; null when missing or unreadable (reported once). The clips outlive the
+    // mixer that plays them (members go in reverse order).
+    std::unordered_map<std::string, std::unique_ptr<SoundChunk>> clips_;
+    std::unique_ptr<Mixer> mixer_;  // once open
     bool tried_ = false;
     std::vector<SoundSource*> waiting_;  // asked to play before the mixer opened
     const Assets& assets_;
     Log& log_;
-    std::unordered_map<std::string, Mix_Chunk*> clips_;  // null: missing, already reported
     std::unordered_map<const SoundSource*, int> voices_;
     std::vector<const SoundSource*> owners_;  // by channel: who played on it last
 };
