@@ -64,9 +64,10 @@ struct Made {
     long made = 0, fromCache = 0, cached = 0;
     std::string note;
 };
-Made makeAll(const fs::path& cache, const fs::path& svg, const std::vector<Sizes>& sizes = kSizes) {
+Made makeAll(const fs::path& cache, const fs::path& svg, const std::vector<Sizes>& sizes = kSizes,
+             bool pixelsStay = true) {
     Made out;
-    Rasteriser r(cache);
+    Rasteriser r(cache, pixelsStay);
     std::vector<std::shared_ptr<Picture>> pictures;
     std::vector<const Picture*> wanted;
     for (const Sizes& s : sizes) {
@@ -105,6 +106,13 @@ TEST(PictureCache, ReadBackWithExactlyThePixelsLibrsvgMade) {
     EXPECT_EQ(again.cached, 0);
     EXPECT_EQ(again.pixels, plain.pixels);
     EXPECT_EQ(again.note, "");
+
+    // Drawn with textures, which take a ready picture's pixels: kept all the same.
+    const fs::path other = f.dir / "other";
+    EXPECT_EQ(makeAll(other, f.svg, kSizes, false).cached, 2);
+    const Made textured = makeAll(other, f.svg, kSizes, false);
+    EXPECT_EQ(textured.fromCache, 2);
+    EXPECT_EQ(textured.pixels, plain.pixels);
 }
 
 TEST(PictureCache, DamagedShortOrMismatchedFileIsMadeAgainAndReplaced) {

@@ -17,8 +17,9 @@ constexpr int kStripRows = 16;
 
 }  // namespace
 
-Rasteriser::Rasteriser(std::filesystem::path cacheFolder)
-    : cache_(cacheFolder.empty() ? nullptr : std::make_unique<PictureCache>(cacheFolder)),
+Rasteriser::Rasteriser(std::filesystem::path cacheFolder, bool pixelsStay)
+    : pixelsStay_(pixelsStay),
+      cache_(cacheFolder.empty() ? nullptr : std::make_unique<PictureCache>(cacheFolder)),
       // With nothing in the cache every drawing is rasterised: librsvg starts up at once.
       warmFirst_(!cache_ || !PictureCache::holdsPictures(cacheFolder)),
       worker_([this] { work(); }) {}
@@ -140,16 +141,19 @@ void Rasteriser::finish(Job& job, bool onWorker) {
         p.opaque =
             std::all_of(p.pixels.begin(), p.pixels.end(), [](uint32_t px) { return (px >> 24) == 255; });
     if (!ok) std::vector<uint32_t>().swap(p.pixels);
-    // Kept for the next start. Once it is ready the picture is the renderer's (its texture
-    // may take its pixels): the rasteriser's thread writes it now, a frame leaves a copy.
+    // Kept for the next start, written by the rasteriser's thread after the picture is
+    // shown. Where a ready picture's pixels may go (into a texture) they are written
+    // before it is ready on the rasteriser's thread, and copied on a frame's.
     const bool keep = ok && job.svg && !job.hit && job.key && cache_;
     bool written = false;
-    std::optional<Write> copy;
-    if (keep && onWorker)
+    std::optional<Write> later;
+    if (keep && pixelsStay_)
+        later = Write{*job.key, job.picture, {}};
+    else if (keep && onWorker)
         written = cache_->write(*job.key, p.pixels.data());
     else if (keep) {
         try {
-            copy = Write{*job.key, p.pixels};
+            later = Write{*job.key, nullptr, p.pixels};
         } catch (const std::exception&) {
             // out of memory: not kept
         }
@@ -161,11 +165,11 @@ void Rasteriser::finish(Job& job, bool onWorker) {
         made_ += ok ? 1 : 0;
         fromCache_ += job.hit ? 1 : 0;
         cached_ += written ? 1 : 0;
-        if (copy) writes_.push_back(std::move(*copy));
+        if (later) writes_.push_back(std::move(*later));
         open_.erase(&p);  // the renderer may have dropped the picture meanwhile: freed then
         done_.notify_all();
     }
-    if (copy) wake_.notify_one();
+    if (later) wake_.notify_one();
 }
 
 bool Rasteriser::waitFor(const std::vector<const Picture*>& pictures, std::optional<Deadline> deadline) {
@@ -259,7 +263,7 @@ void Rasteriser::work() {
             writes_.pop_front();
             ++writing_;
             lock.unlock();
-            bool written = cache_->write(w.key, w.pixels.data());
+            bool written = cache_->write(w.key, w.picture ? w.picture->pixels.data() : w.pixels.data());
             std::string note = cache_->takeNote();
             lock.lock();
             --writing_;

@@ -37,8 +37,10 @@ class Rasteriser {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
 
-    // Without a cache folder every drawing is rasterised.
-    explicit Rasteriser(std::filesystem::path cacheFolder = {});
+    // Without a cache folder every drawing is rasterised. pixelsStay: a ready picture's
+    // pixels stay as made while it is held (no texture takes them), and are written to
+    // the cache from the picture itself.
+    explicit Rasteriser(std::filesystem::path cacheFolder = {}, bool pixelsStay = true);
     ~Rasteriser();
     Rasteriser(const Rasteriser&) = delete;
     Rasteriser& operator=(const Rasteriser&) = delete;
@@ -82,6 +84,7 @@ private:
     using JobPtr = std::shared_ptr<Job>;
     struct Write {
         PictureCache::Key key;
+        std::shared_ptr<const Picture> picture;  // its pixels; else a copy
         std::vector<uint32_t> pixels;
     };
 
@@ -98,6 +101,7 @@ private:
     std::deque<JobPtr> now_, ahead_;
     std::unordered_map<const Picture*, JobPtr> open_;  // every job not finished
     long finished_ = 0, made_ = 0, fromCache_ = 0, cached_ = 0;
+    bool pixelsStay_;
     std::unique_ptr<PictureCache> cache_;
     std::deque<Write> writes_;  // made off the rasteriser's thread, written by it
     int writing_ = 0;

@@ -152,7 +152,8 @@ Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, 
       log_(log),
       fontDir_(std::move(fontDir)),
       compose_(!sdl),
-      rasteriser_(std::move(pictureCache)) {
+      // Drawn with textures, a picture's pixels go once its texture is made.
+      rasteriser_(std::move(pictureCache), !sdl) {
     if (fontLibrary()) fontLibrary().TTF_Init();  // counted: balanced by the TTF_Quit below
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
