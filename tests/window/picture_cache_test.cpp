@@ -266,8 +266,16 @@ TEST(PictureCache, EveryPictureKeptOpensNoSvgLibrary) {
     EXPECT_EQ(again.fromCache, 2);
     EXPECT_EQ(again.pixels, kept);
     EXPECT_FALSE(svgLibraryOpened());
-    // One picture not kept opens it.
-    Made other = makeAll(f.cache, f.svg, {{20, 16}});
-    EXPECT_EQ(other.fromCache, 0);
+    // A picture not kept, only made ahead, waits; shown, it opens librsvg.
+    Rasteriser r(f.cache);
+    auto ahead = std::make_shared<Picture>();
+    r.request(ahead, f.svg, true, 20, 16, true);
+    r.settle();
+    EXPECT_EQ(ahead->state.load(), Picture::Queued);
+    EXPECT_FALSE(svgLibraryOpened());
+    r.hurry(ahead.get());
+    EXPECT_TRUE(r.waitFor({ahead.get()}, std::nullopt));
+    EXPECT_EQ(ahead->state.load(), Picture::Ready);
+    EXPECT_EQ(r.fromCache(), 0);
     EXPECT_TRUE(svgLibraryOpened());
 }

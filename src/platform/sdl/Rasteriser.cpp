@@ -56,12 +56,18 @@ void Rasteriser::request(std::shared_ptr<Picture> picture, std::filesystem::path
 }
 
 void Rasteriser::hurry(const Picture* picture) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(ahead_.begin(), ahead_.end(),
-                           [&](const JobPtr& j) { return j->picture.get() == picture; });
-    if (it == ahead_.end()) return;
-    now_.push_back(std::move(*it));
-    ahead_.erase(it);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::deque<JobPtr>* from : {&ahead_, &deferred_}) {
+            auto it = std::find_if(from->begin(), from->end(),
+                                   [&](const JobPtr& j) { return j->picture.get() == picture; });
+            if (it == from->end()) continue;
+            now_.push_back(std::move(*it));
+            from->erase(it);
+            break;
+        }
+    }
+    wake_.notify_one();
 }
 
 void Rasteriser::lookUp(Job& job) {
@@ -84,14 +90,10 @@ void Rasteriser::lookUp(Job& job) {
 
 bool Rasteriser::makeStrip(Job& job, bool onWorker) {
     if (job.svg) {
-        bool first = false;
-        std::call_once(job.looked, [&] {
-            first = true;
-            lookUp(job);
-        });
+        std::call_once(job.looked, [&] { lookUp(job); });
+        // Read whole: finished by the one that takes it first.
         if (job.hit) {
-            if (!first) return false;
-            job.next.store(job.strips);
+            if (job.next.exchange(job.strips) >= job.strips) return false;
             finish(job, onWorker);
             return true;
         }
@@ -234,7 +236,7 @@ long Rasteriser::cached() const {
 
 void Rasteriser::settle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return open_.empty() && writes_.empty() && writing_ == 0; });
+    done_.wait(lock, [&] { return open_.size() == deferred_.size() && writes_.empty() && writing_ == 0; });
 }
 
 std::string Rasteriser::takeNote() {
@@ -273,6 +275,11 @@ void Rasteriser::work() {
             continue;
         }
         if (stop_) return;
+        // Once librsvg is open, what was put off is made ahead as before.
+        if (!deferred_.empty() && svgLibraryOpened()) {
+            for (JobPtr& j : deferred_) ahead_.push_back(std::move(j));
+            deferred_.clear();
+        }
         if (now_.empty() && ahead_.empty()) {
             lock.unlock();
             cache_->prune();
@@ -281,6 +288,25 @@ void Rasteriser::work() {
         }
         std::deque<JobPtr>& from = now_.empty() ? ahead_ : now_;
         JobPtr job = from.front();
+        if (&from == &ahead_ && job->svg && !svgLibraryOpened()) {
+            // A picture only made ahead does not open librsvg: not found in the cache, it
+            // waits until it is shown, or until librsvg opens for another.
+            lock.unlock();
+            std::call_once(job->looked, [&] { lookUp(*job); });
+            lock.lock();
+            if (!job->hit && !from.empty() && from.front() == job) {
+                from.pop_front();
+                deferred_.push_back(std::move(job));
+                // Those the renderer gave up meanwhile: nobody will show them.
+                std::erase_if(deferred_, [&](const JobPtr& j) {
+                    if (j->picture.use_count() > 1) return false;
+                    open_.erase(j->picture.get());
+                    return true;
+                });
+                done_.notify_all();
+                continue;
+            }
+        }
         lock.unlock();
         bool took = makeStrip(*job, true);
         std::string note = cache_ ? cache_->takeNote() : std::string();

@@ -11,8 +11,10 @@
 //
 // With a picture cache (PictureCache.h) a drawing is looked for there first: found, it is
 // read whole and no strip is rasterised. Only a drawing not found opens the SVG library,
-// on the rasteriser's thread: a frame does not take strips until it is open. What is made
-// is written to the cache by the rasteriser's thread, which also prunes it when idle.
+// on the rasteriser's thread: a frame does not take strips until it is open. A drawing
+// only made ahead does not open it: it waits until it is shown, or until librsvg is open.
+// What is made is written to the cache by the rasteriser's thread, which also prunes it
+// when idle.
 
 #include <atomic>
 #include <chrono>
@@ -59,7 +61,8 @@ public:
     // Of those made, how many were read from the cache, and how many written to it.
     long fromCache() const;
     long cached() const;
-    // Waits until every picture asked for is made and kept (tests and benchmarks).
+    // Waits until every picture asked for is made and kept, but those made ahead that
+    // wait for librsvg to open (tests and benchmarks).
     void settle();
     // The first failure to keep a picture, once (for the frame's thread to log).
     std::string takeNote();
@@ -99,6 +102,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<JobPtr> now_, ahead_;
+    std::deque<JobPtr> deferred_;                      // made ahead, not in the cache, librsvg not open yet
     std::unordered_map<const Picture*, JobPtr> open_;  // every job not finished
     long finished_ = 0, made_ = 0, fromCache_ = 0, cached_ = 0;
     bool pixelsStay_;
