@@ -223,6 +223,8 @@ TEST(PictureCache, PrunedToItsLimitLeastRecentlyUsedFirst) {
         fs::last_write_time(cache.fileOf(keys.back()), old + std::chrono::minutes(i));
     }
     std::ofstream(f.cache / ".left-by-a-killed-game.pic.tmp123") << "half";
+    fs::last_write_time(f.cache / ".left-by-a-killed-game.pic.tmp123", old);
+    std::ofstream(f.cache / ".being-written.pic.tmp456") << "half";
     // The oldest used now: kept over the others.
     std::vector<uint32_t> read;
     ASSERT_TRUE(cache.read(keys[0], read));
@@ -234,6 +236,7 @@ TEST(PictureCache, PrunedToItsLimitLeastRecentlyUsedFirst) {
     for (const fs::path& p : f.files()) total += static_cast<long long>(fs::file_size(p));
     EXPECT_LE(total, each * 5 + each / 2);
     EXPECT_FALSE(fs::exists(f.cache / ".left-by-a-killed-game.pic.tmp123"));
+    EXPECT_TRUE(fs::exists(f.cache / ".being-written.pic.tmp456"));
     std::vector<bool> kept;
     for (const auto& k : keys) kept.push_back(fs::exists(cache.fileOf(k)));
     // Down to seven eighths of the limit, so that the next picture does not prune again.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -235,14 +236,16 @@ void PictureCache::prune() {
     };
     std::vector<Entry> files;
     long long total = 0;
+    const auto staleBefore = fs::file_time_type::clock::now() - std::chrono::minutes(1);
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
         const std::string name = it->path().filename().string();
-        // Only this thread writes: a temporary file now is one a killed game left.
+        // A temporary file a minute old is one a killed game left (a second copy of the
+        // game, told that the folder is in use, may be writing its own for a moment).
         if (name[0] == '.' && name.find(".tmp") != std::string::npos) {
-            fs::remove(it->path(), fileEc);
+            if (it->last_write_time(fileEc) < staleBefore) fs::remove(it->path(), fileEc);
             continue;
         }
         Entry e{it->last_write_time(fileEc), it->file_size(fileEc), it->path()};
