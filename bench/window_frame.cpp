@@ -8,8 +8,10 @@
 // Left out: rasterising (done once before the frames measured) and the engine's own work
 // (the scene has no components that update).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/Engine.h"
@@ -55,6 +57,15 @@ void frames(benchmark::State& state, int pictures, int labels, Mode mode) {
         t->text = "Preço $ " + std::to_string(i * 125) + ",00";
         t->fontSize = 18.f + (i % 3) * 4;
     }
+    // A data folder of its own (the window keeps its pictures there), gone after the window.
+    struct Folder {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("lumavila-bench-frame-" + std::to_string(::getpid()));
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } data;
     Window window(engine);
     WindowOptions o;
     o.hidden = true;
@@ -62,7 +73,7 @@ void frames(benchmark::State& state, int pictures, int labels, Mode mode) {
     o.textureDrawing = mode == Mode::Textures;
     o.pictureWait = -1;
     o.audioDriver = "dummy";
-    o.dataDir = std::filesystem::temp_directory_path().string();
+    o.dataDir = data.dir.string();
     if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
     if (!window.open(o)) {
         state.SkipWithError(window.error().c_str());

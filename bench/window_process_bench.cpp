@@ -5,11 +5,15 @@
 // - start: from just before posix_spawn to the first frame shown (both print the moment
 //   on the shared monotonic clock); the median of 5 starts of each, taken in turn; and for
 //   the game also to its first complete frame (every picture drawn: a frame draws what is
-//   made in its time, the rest comes in the frames after);
+//   made in its time, the rest comes in the frames after). Twice: a returning player's
+//   start (the picture cache filled by an earlier start that ran 12 seconds, as a real
+//   player's second and later starts find it), and a first start (the cache emptied
+//   before each);
 // - idle: the CPU time of the whole process (every thread) over 10 seconds, from 3 seconds
 //   after its first frame, as a share of one core; its resident memory then, in its parts
 //   (anonymous, file-backed, shared), beside what the game's pictures hold (it prints
-//   that); the shared libraries it has mapped; and whether a GL or LLVM library is one.
+//   that); the shared libraries it has mapped; whether a GL or LLVM library is one, and
+//   whether librsvg is. Also twice: a returning player and a first start.
 //
 // Left out: sound (this machine has no sound device: both run without one), the window
 // manager (Xvfb has none) and shutting down. Run under xvfb-run (docs/performance.md).
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,13 +186,16 @@ Resident resident(pid_t pid) {
     return r;
 }
 
-bool glMapped(pid_t pid) {
+bool mapped(pid_t pid, std::initializer_list<const char*> names) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
     for (std::string line; std::getline(f, line);)
-        if (line.find("libGL") != std::string::npos || line.find("libLLVM") != std::string::npos ||
-            line.find("_dri.so") != std::string::npos || line.find("libgallium") != std::string::npos)
-            return true;
+        for (const char* name : names)
+            if (line.find(name) != std::string::npos) return true;
     return false;
+}
+
+bool glMapped(pid_t pid) {
+    return mapped(pid, {"libGL", "libLLVM", "_dri.so", "libgallium"});
 }
 
 // Shared libraries mapped (each file once), the program's own binary not counted.
@@ -219,6 +227,20 @@ struct Programs {
         minimal = {LUMA_MINIMAL_WINDOW, "--report-first-frame"};
     }
     ~Programs() { fs::remove_all(dir); }
+
+    // As a player's first start finds it: no picture kept.
+    void emptyCache() const { fs::remove_all(dir / "cache"); }
+    // As a returning player's start finds it: kept by an earlier start that ran a while:
+    // the pictures made ahead, and every frame of the characters' idle animations (a
+    // blink comes 5 seconds into each).
+    bool fillCache() const {
+        emptyCache();
+        Child c;
+        if (!start(c, game)) return false;
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        c.stop();
+        return true;
+    }
 };
 
 double median(std::vector<double> v) {
@@ -226,12 +248,20 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// range(0): 1 a returning player (the cache filled), 0 a first start (emptied each time).
 void BM_StartToFirstFrame(benchmark::State& state) {
+    const bool returning = state.range(0) == 1;
+    state.SetLabel(returning ? "returning player" : "first start");
     Programs p;
     std::vector<double> game, minimal, complete;
     for (auto _ : state) {
+        if (returning && !p.fillCache()) {
+            state.SkipWithError("the game did not start to fill its cache");
+            return;
+        }
         for (int i = 0; i < 5; ++i) {
             for (auto* which : {&p.minimal, &p.game}) {
+                if (which == &p.game && !returning) p.emptyCache();
                 Child c;
                 if (!start(c, *which)) {
                     state.SkipWithError("a program did not show its first frame");
@@ -249,17 +279,28 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["game_max_ms"] = *std::max_element(game.begin(), game.end()) * 1000;
     state.counters["game_complete_ms"] = median(complete) * 1000;
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IdleHouseView(benchmark::State& state) {
+    const bool returning = state.range(0) == 1;
+    state.SetLabel(returning ? "returning player" : "first start");
     Programs p;
     struct Figures {
         double cpu = 0, pictures = 0;
         Resident rss;
-        bool gl = false;
+        bool gl = false, svg = false;
         int libraries = 0;
     } figures[2];
     for (auto _ : state) {
+        if (returning && !p.fillCache()) {
+            state.SkipWithError("the game did not start to fill its cache");
+            return;
+        }
         int k = 0;
         for (auto* which : {&p.minimal, &p.game}) {
             Child c;
@@ -274,7 +315,7 @@ void BM_IdleHouseView(benchmark::State& state) {
             double t1 = monotonic(), c1 = cpuSeconds(c.pid);
             drain(c);
             figures[k] = Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid),
-                                 librariesMapped(c.pid)};
+                                 mapped(c.pid, {"librsvg"}), librariesMapped(c.pid)};
             ++k;
         }
         state.SetIterationTime(10);
@@ -302,7 +343,8 @@ void BM_IdleHouseView(benchmark::State& state) {
     state.counters["game_libraries"] = game.libraries;
     state.counters["minimal_gl"] = mini.gl;
     state.counters["game_gl"] = game.gl;
+    state.counters["game_svg_library"] = game.svg;
 }
-BENCHMARK(BM_IdleHouseView)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleHouseView)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Libraries.h"
+#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
 #endif
@@ -150,9 +151,10 @@ int main(int argc, char** argv) {
     }
 
 #ifdef LUMA_HAVE_WINDOW
-    // The window's text and picture libraries open while the save is read.
+    // The window's text library opens while the save is read (and its picture library
+    // on a first start, when no picture was kept yet).
     std::optional<luma::LibraryOpener> libraries;
-    if (!headless) libraries.emplace();
+    if (!headless) libraries.emplace(luma::PictureCache::folderIn(dataDir));
 #endif
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;

@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <sstream>
 #include <vector>
 
 #include "platform/Parallel.h"
+#include "platform/sdl/PictureCache.h"
 
 namespace luma {
 
@@ -55,12 +57,22 @@ Table openTable(const char* libraries, Find find) {
 
 #define LUMA_FIND(name) libs.find(lib.name, #name);
 
+std::atomic<bool> svgOpened{false};
+
 }  // namespace
 
 const SvgLibrary& svgLibrary() {
-    static const SvgLibrary table = openTable<SvgLibrary>(
-        LUMA_SVG_SONAMES, [](Opened& libs, SvgLibrary& lib) { LUMA_SVG_FUNCTIONS(LUMA_FIND) });
+    static const SvgLibrary table = [] {
+        SvgLibrary t = openTable<SvgLibrary>(
+            LUMA_SVG_SONAMES, [](Opened& libs, SvgLibrary& lib) { LUMA_SVG_FUNCTIONS(LUMA_FIND) });
+        svgOpened.store(true, std::memory_order_release);
+        return t;
+    }();
     return table;
+}
+
+bool svgLibraryOpened() {
+    return svgOpened.load(std::memory_order_acquire);
 }
 
 const FontLibrary& fontLibrary() {
@@ -83,12 +95,14 @@ const ImageLibrary& imageLibrary() {
 // The worker pool's threads start first: a thread started while a library is being
 // opened waits until it is open (the loader holds its lock), and the save's restore
 // starts them otherwise.
-LibraryOpener::LibraryOpener() {
+LibraryOpener::LibraryOpener(std::filesystem::path pictureCache) {
     parallelSlices(64, 1, [](size_t, size_t) {});
-    thread_ = std::thread([] {
+    thread_ = std::thread([cache = std::move(pictureCache)] {
         // In the order the window wants them: its first frame's texts, then its pictures.
         fontLibrary();
-        svgLibrary();
+        // On a first start every picture is made: opened by the first frame it would
+        // come too late. A later start finds its pictures in the cache, most often all.
+        if (!PictureCache::holdsPictures(cache)) svgLibrary();
     });
 }
 

@@ -3,9 +3,10 @@
 // process starts: the dynamic loader mapping and relocating them, with the dozens of
 // libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_ttf freetype and
 // harfbuzz), took as long as the minimal SDL window's whole start, and none of them is
-// needed before the window opens. LibraryOpener opens the texts' and pictures' libraries
-// on a thread of its own while the game reads its save. The sound needs none: SDL's own
-// audio plays it (Mixer.h).
+// needed before the window opens. LibraryOpener opens the texts' library on a thread of
+// its own while the game reads its save (the pictures' too on a first start); the
+// pictures' otherwise opens with the first picture not found in the picture cache
+// (PictureCache.h). The sound needs none: SDL's own audio plays it (Mixer.h).
 //
 // Each library is a table of the functions the window calls, typed by the library's own
 // header. The libraries' names come from the build (CMakeLists.txt), which also makes the
@@ -16,6 +17,7 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -69,6 +71,9 @@ struct SvgLibrary {
     explicit operator bool() const { return error.empty(); }
 };
 const SvgLibrary& svgLibrary();
+// Whether svgLibrary() has been asked for yet (and finished opening): a returning player's
+// start, every picture read from the cache, never asks.
+bool svgLibraryOpened();
 
 struct FontLibrary {
     LUMA_FONT_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
@@ -84,11 +89,12 @@ struct ImageLibrary {
 };
 const ImageLibrary& imageLibrary();
 
-// Opens the texts' and the pictures' libraries on a thread of its own, so that the window
-// finds them open; waits for that thread when it goes.
+// Opens the texts' library on a thread of its own, so that the window finds it open, and
+// the pictures' too when the picture cache is empty (the first start: every picture must
+// be made); waits for that thread when it goes.
 class LibraryOpener {
 public:
-    LibraryOpener();
+    explicit LibraryOpener(std::filesystem::path pictureCache);
     ~LibraryOpener();
     LibraryOpener(const LibraryOpener&) = delete;
     LibraryOpener& operator=(const LibraryOpener&) = delete;

@@ -145,8 +145,15 @@ Picture::~Picture() {
 }
 
 Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
-                   std::filesystem::path fontDir)
-    : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
+                   std::filesystem::path fontDir, std::filesystem::path pictureCache)
+    : window_(window),
+      sdl_(sdl),
+      assets_(assets),
+      log_(log),
+      fontDir_(std::move(fontDir)),
+      compose_(!sdl),
+      // Drawn with textures, a picture's pixels go once its texture is made.
+      rasteriser_(std::move(pictureCache), !sdl) {
     if (fontLibrary()) fontLibrary().TTF_Init();  // counted: balanced by the TTF_Quit below
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
@@ -228,6 +235,8 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     // Pictures made since the last frame go where they were waited for.
     if (long finished = rasteriser_.finished(); finished != seenFinished_) {
         seenFinished_ = finished;
+        // The cache failing is no error of the game's: the pictures are made anyway.
+        if (std::string note = rasteriser_.takeNote(); !note.empty()) log_.info(note);
         // Only where a picture is made now: another still being made would be composed
         // again for nothing, once more for each picture that comes before it.
         std::erase_if(waiting_, [&](const Waiting& entry) {
@@ -469,6 +478,8 @@ void Renderer::wantAhead(const Engine& engine) {
 Renderer::Stats Renderer::stats() const {
     Stats s = stats_;
     s.sprites = rasteriser_.made();
+    s.fromCache = rasteriser_.fromCache();
+    s.cached = rasteriser_.cached();
     return s;
 }
 

@@ -61,9 +61,10 @@ bool loadPicture(const std::filesystem::path& file, Picture& out);
 class Renderer : private TextMeasure {
 public:
     // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf. Without an SDL renderer the
-    // frame is composed into the window's surface.
+    // frame is composed into the window's surface. SVG pictures are kept in pictureCache
+    // (PictureCache.h); none, they are rasterised every time.
     Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
-             std::filesystem::path fontDir);
+             std::filesystem::path fontDir, std::filesystem::path pictureCache = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -94,10 +95,12 @@ public:
     void recordDrawn(bool on) { list_.recordDrawn(on); }
     const std::vector<Drawn>& drawn() const { return list_.drawn(); }
 
-    // Counters for tests and benchmarks: how many pictures and texts were rasterised, how
-    // many pixels were composed and how many frames shown.
+    // Counters for tests and benchmarks: how many pictures and texts were made (the
+    // pictures read from the cache among them, and those written to it), how many pixels
+    // were composed and how many frames shown.
     struct Stats {
         long sprites = 0, texts = 0, shapes = 0;
+        long fromCache = 0, cached = 0;
         long long composedPixels = 0, presentedPixels = 0;
         long presents = 0;
     };

@@ -116,8 +116,11 @@ bool Window::open(const WindowOptions& options) {
         return false;
     }
 
-    renderer_ = std::make_unique<Renderer>(window_, sdl_, engine_.assets(), engine_.log(),
-                                           Renderer::findFontDir(engine_.assets()));
+    // Pictures are kept in the data folder the game was started with (none given, as in
+    // most tests: made every time).
+    renderer_ = std::make_unique<Renderer>(
+        window_, sdl_, engine_.assets(), engine_.log(), Renderer::findFontDir(engine_.assets()),
+        options.dataDir.empty() ? std::filesystem::path() : PictureCache::folderIn(options.dataDir));
     renderer_->setPictureWait(options.pictureWait);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.

@@ -19,7 +19,8 @@ struct WindowOptions {
     int width = 1280, height = 720;
     std::string videoDriver;        // e.g. "offscreen" for tests; empty: SDL's choice
     std::string audioDriver;        // e.g. "dummy" for tests; empty: SDL's choice
-    std::string dataDir;            // screenshots/ goes here; empty: the default data directory
+    std::string dataDir;            // screenshots/ and cache/pictures/ go here; empty: the default
+                                    // data directory, and no picture cache
     std::string language;           // the --lang override; empty: the desktop's preferred language
     bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
     bool hidden = false;            // no window on the desktop (tests and benchmarks)
