@@ -262,6 +262,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         for (int i = 0; i < 5; ++i) {
             for (auto* which : {&p.minimal, &p.game}) {
                 if (which == &p.game && !returning) p.emptyCache();
+                // Each starts on a settled machine, as a player's start does: right after
+                // another process's exit (its memory and its X resources still being
+                // freed) either program's start took 5 to 8 ms longer.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 Child c;
                 if (!start(c, *which)) {
                     state.SkipWithError("a program did not show its first frame");
@@ -314,8 +318,9 @@ void BM_IdleHouseView(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(10));
             double t1 = monotonic(), c1 = cpuSeconds(c.pid);
             drain(c);
-            figures[k] = Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid),
-                                 mapped(c.pid, {"librsvg"}), librariesMapped(c.pid)};
+            figures[k] =
+                Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c),         resident(c.pid), glMapped(c.pid),
+                        mapped(c.pid, {"librsvg"}),  librariesMapped(c.pid)};
             ++k;
         }
         state.SetIterationTime(10);

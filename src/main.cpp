@@ -155,6 +155,14 @@ int main(int argc, char** argv) {
     // on a first start, when no picture was kept yet).
     std::optional<luma::LibraryOpener> libraries;
     if (!headless) libraries.emplace(luma::PictureCache::folderIn(dataDir));
+    luma::WindowOptions options;
+    options.fullscreen = fullscreen;
+    options.dataDir = dataDir;
+    options.language = lang;
+    options.reportFirstFrame = reportFirstFrame;
+    // And SDL starts meanwhile too, before the window is opened on it; not beside the
+    // picture library's opening, which made both slower than one after the other.
+    if (!headless && !libraries->opensPictures()) luma::startDisplayAhead(options);
 #endif
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
@@ -230,11 +238,6 @@ int main(int argc, char** argv) {
         return finish(rc);
     }
 #ifdef LUMA_HAVE_WINDOW
-    luma::WindowOptions options;
-    options.fullscreen = fullscreen;
-    options.dataDir = dataDir;
-    options.language = lang;
-    options.reportFirstFrame = reportFirstFrame;
     if (scriptGiven) {
         // A script in the window: the same commands, every frame drawn (screenshots).
         luma::Window window(*engine);

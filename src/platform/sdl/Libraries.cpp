@@ -97,12 +97,13 @@ const ImageLibrary& imageLibrary() {
 // starts them otherwise.
 LibraryOpener::LibraryOpener(std::filesystem::path pictureCache) {
     parallelSlices(64, 1, [](size_t, size_t) {});
-    thread_ = std::thread([cache = std::move(pictureCache)] {
+    // On a first start every picture is made: opened by the first frame it would come too
+    // late. A later start finds its pictures in the cache, most often all.
+    opensPictures_ = !PictureCache::holdsPictures(pictureCache);
+    thread_ = std::thread([pictures = opensPictures_] {
         // In the order the window wants them: its first frame's texts, then its pictures.
         fontLibrary();
-        // On a first start every picture is made: opened by the first frame it would
-        // come too late. A later start finds its pictures in the cache, most often all.
-        if (!PictureCache::holdsPictures(cache)) svgLibrary();
+        if (pictures) svgLibrary();
     });
 }
 

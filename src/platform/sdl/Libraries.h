@@ -98,8 +98,11 @@ public:
     ~LibraryOpener();
     LibraryOpener(const LibraryOpener&) = delete;
     LibraryOpener& operator=(const LibraryOpener&) = delete;
+    // Whether the pictures' library is being opened too (a first start).
+    bool opensPictures() const { return opensPictures_; }
 
 private:
+    bool opensPictures_ = false;
     std::thread thread_;
 };
 

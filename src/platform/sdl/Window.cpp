@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iostream>
 #include <string_view>
+#include <thread>
 
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Libraries.h"
@@ -33,9 +34,10 @@ Window::~Window() {
     close();
 }
 
-bool Window::open(const WindowOptions& options) {
-    if (window_) return true;
-    error_.clear();
+namespace {
+
+// The hints SDL reads when it starts, set before SDL_Init on whichever thread runs it.
+void setStartHints(const WindowOptions& options) {
     // An empty choice goes back to SDL's own (or the SDL_VIDEODRIVER variable's). With no
     // desktop session in sight Wayland is not tried: its library would print its own
     // complaint beside ours.
@@ -59,15 +61,53 @@ bool Window::open(const WindowOptions& options) {
     // quit event only while it runs, and never SIGHUP.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetMainReady();
+}
+
+bool startVideo() {
     // Once more after a moment: under a loaded X server the connection was seen to fail
     // now and then (about one start in a few hundred) and to work at the next try.
-    bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-    if (!started) {
-        SDL_Delay(100);  // not SDL_Quit: it would forget the hints set above
-        started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+    SDL_Delay(100);  // not SDL_Quit: it would forget the hints set above
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+// SDL started ahead by startDisplayAhead, until a window takes it.
+struct Ahead {
+    std::thread thread;
+    bool started = false;
+    std::string error;  // SDL keeps its errors per thread
+    ~Ahead() {
+        if (thread.joinable()) thread.join();
+    }
+} ahead;
+
+}  // namespace
+
+void startDisplayAhead(const WindowOptions& options) {
+    if (ahead.thread.joinable()) return;
+    setStartHints(options);
+    ahead.thread = std::thread([] {
+        ahead.started = startVideo();
+        if (!ahead.started) ahead.error = SDL_GetError();
+    });
+}
+
+bool Window::open(const WindowOptions& options) {
+    if (window_) return true;
+    error_.clear();
+    const bool chosen = !options.videoDriver.empty() || isSet("SDL_VIDEODRIVER");
+    bool started = false;
+    std::string why;
+    if (ahead.thread.joinable()) {
+        ahead.thread.join();
+        started = ahead.started;
+        why = ahead.error;
+    } else {
+        setStartHints(options);
+        started = startVideo();
+        if (!started) why = SDL_GetError();
     }
     if (!started) {
-        std::string why = SDL_GetError();
         // SDL's word when every driver failed says nothing useful to a player.
         if (why.empty() || why.find("not been initialized") != std::string::npos)
             why = "no X11, Wayland or console display could be opened";

@@ -35,6 +35,12 @@ struct WindowOptions {
 // line and returns non-zero when no display is available (pointing at --headless).
 int runWindow(Engine& engine, const WindowOptions& options);
 
+// Starts SDL's video on a thread of its own: the display connection and its input method
+// take about as long as the rest of the game's start, so they run while the engine is made
+// and the save read. The next Window::open (with the same options) waits for it instead
+// of starting SDL itself. Nothing else may call SDL until then.
+void startDisplayAhead(const WindowOptions& options);
+
 class Renderer;
 class InputMapper;
 class WindowCapture;
