@@ -26,6 +26,7 @@
 
 #include "platform/HeadlessRunner.h"
 #include "platform/PreferenceStore.h"
+#include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/Household.h"
 
@@ -223,7 +224,11 @@ void BM_DragCpu(benchmark::State& state) {
             }
             luma::Vec3 p = item->position();
             int x = 640 + static_cast<int>(p.x), y = 360 - static_cast<int>(p.y);
-            game = dragFor(x, y, [&] { g.window->frame(1.0 / 60); });
+            const long long before = g.window->renderer().stats().composedPixels;
+            int frames = 0;
+            game = dragFor(x, y, [&] { g.window->frame(1.0 / 60); ++frames; });
+            state.counters["composed_px_per_frame"] =
+                double(g.window->renderer().stats().composedPixels - before) / std::max(frames, 1);
             state.counters["moved_px"] = std::hypot(item->position().x - p.x, item->position().y - p.y);
         }
         if (minimal <= 0 || game < 0) {

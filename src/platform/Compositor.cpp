@@ -284,8 +284,15 @@ void Compositor::draw(const std::vector<DrawCommand>& commands, const Framebuffe
     // The rows of every part one after another, handed out in slices: a slice that spans
     // two parts draws its rows of each.
     size_t rows = 0;
-    for (const PixelRect& r : cut) rows += static_cast<size_t>(r.h);
-    parallelSlices(rows, kMinBandRows, [&](size_t from, size_t to) {
+    long long pixels = 0;
+    for (const PixelRect& r : cut) {
+        rows += static_cast<size_t>(r.h);
+        pixels += static_cast<long long>(r.w) * r.h;
+    }
+    const size_t minRows = std::max<size_t>(
+        kMinBandRows,
+        pixels > 0 ? static_cast<size_t>(static_cast<long long>(rows) * kMinBandPixels / pixels) : rows);
+    parallelSlices(rows, minRows, [&](size_t from, size_t to) {
         size_t start = 0;
         for (const PixelRect& r : cut) {
             size_t end = start + static_cast<size_t>(r.h);

@@ -54,8 +54,11 @@ public:
     // The same, for rows [y0, y1) of one part only: what one band does.
     static void drawRows(const std::vector<DrawCommand>& commands, const Framebuffer& out, int y0, int y1,
                          const PixelRect* part = nullptr);
-    // Rows drawn by one thread at least: fewer are not worth waking another.
+    // Rows, and pixels, drawn by one thread at least: fewer are not worth waking another.
+    // A dragged item's few hundred rows woke every helper at each frame, and waking them
+    // cost more than the drawing they shared.
     static constexpr int kMinBandRows = 16;
+    static constexpr long long kMinBandPixels = 64 * 1024;
 };
 
 }  // namespace luma
