@@ -226,7 +226,10 @@ void BM_DragCpu(benchmark::State& state) {
             int x = 640 + static_cast<int>(p.x), y = 360 - static_cast<int>(p.y);
             const long long before = g.window->renderer().stats().composedPixels;
             int frames = 0;
-            game = dragFor(x, y, [&] { g.window->frame(1.0 / 60); ++frames; });
+            game = dragFor(x, y, [&] {
+                g.window->frame(1.0 / 60);
+                ++frames;
+            });
             state.counters["composed_px_per_frame"] =
                 double(g.window->renderer().stats().composedPixels - before) / std::max(frames, 1);
             state.counters["moved_px"] = std::hypot(item->position().x - p.x, item->position().y - p.y);
