@@ -88,9 +88,18 @@ void Rasteriser::lookUp(Job& job) {
     }
 }
 
+void Rasteriser::lookUpOnce(Job& job) {
+    std::call_once(job.looked, [&] {
+        job.lookingUp.store(true, std::memory_order_release);
+        lookUp(job);
+        job.lookingUp.store(false, std::memory_order_release);
+    });
+}
+
 bool Rasteriser::makeStrip(Job& job, bool onWorker) {
     if (job.svg) {
-        std::call_once(job.looked, [&] { lookUp(job); });
+        if (!onWorker && job.lookingUp.load(std::memory_order_acquire)) return false;
+        lookUpOnce(job);
         // Read whole: finished by the one that takes it first.
         if (job.hit) {
             if (job.next.exchange(job.strips) >= job.strips) return false;
@@ -292,7 +301,7 @@ void Rasteriser::work() {
             // A picture only made ahead does not open librsvg: not found in the cache, it
             // waits until it is shown, or until librsvg opens for another.
             lock.unlock();
-            std::call_once(job->looked, [&] { lookUp(*job); });
+            lookUpOnce(*job);
             lock.lock();
             if (!job->hit && !from.empty() && from.front() == job) {
                 from.pop_front();

@@ -80,7 +80,10 @@ private:
         int w = 0, h = 0;
         std::once_flag sized;  // the pixels are made by the first strip taken, off the frame
         // Looked up in the cache by the first to take the job; read whole when found.
+        // While one thread reads it, a frame's threads take other pictures rather than
+        // queue behind it (they queued on every picture in turn, one read at a time).
         std::once_flag looked;
+        std::atomic<bool> lookingUp{false};
         std::optional<PictureCache::Key> key;
         bool hit = false;
     };
@@ -97,6 +100,7 @@ private:
     // open yet.
     bool makeStrip(Job& job, bool onWorker);
     void lookUp(Job& job);
+    void lookUpOnce(Job& job);
     void finish(Job& job, bool onWorker);
 
     mutable std::mutex mutex_;
