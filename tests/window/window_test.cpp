@@ -15,6 +15,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/WindowServices.h"
 #include "support/TestWorld.h"
+#include "support/Wav.h"
 
 using namespace luma;
 using luma::test::TestWorld;
@@ -725,21 +726,9 @@ namespace {
 
 // One second of a quiet square wave, 8-bit mono.
 std::string beepWav() {
-    std::string wav = "RIFF----WAVEfmt ";
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 255);
-    };
-    auto u16 = [&](uint16_t v) {
-        wav += static_cast<char>(v & 255);
-        wav += static_cast<char>(v >> 8);
-    };
-    u32(16), u16(1), u16(1), u32(22050), u32(22050), u16(1), u16(8);
-    wav += "data";
-    u32(22050);
-    for (int i = 0; i < 22050; ++i) wav += static_cast<char>((i / 50) % 2 ? 140 : 116);
-    uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
-    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riff >> (8 * i)) & 255);
-    return wav;
+    std::vector<int> samples;
+    for (int i = 0; i < 22050; ++i) samples.push_back((i / 50) % 2 ? 140 : 116);
+    return support::wav(8, 1, 22050, samples);
 }
 
 // The music looping on the parent, and children that play the beep or a clip that is not
