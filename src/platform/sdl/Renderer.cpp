@@ -212,6 +212,19 @@ TextSize Renderer::measure(const TextRun& run, Color color) {
     return TextSize{t.w, t.h, t.picture};
 }
 
+void Renderer::prepare(const Engine& engine, int w, int h) {
+    if (!compose_ || w <= 0 || h <= 0) return;
+    view_ = Viewport::fit(w, h);
+    now_ = engine.time();
+    list_.build(engine, view_, *this, TextEditing{});
+    for (const DrawItem& item : list_.items())
+        if (item.kind == DrawKind::Picture)
+            if (Picture* p = sprite(item.asset, item.rasterW, item.rasterH).waiting.get())
+                rasteriser_.hurry(p);
+    // The window's surface is new to the first draw: it lays the whole frame out again,
+    // with these texts and pictures.
+}
+
 void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole) {
     int w = 0, h = 0;
     if (compose_) {

@@ -73,6 +73,11 @@ public:
     // does not present. New pictures are waited for until the wait's end (none: all of
     // them, as a screenshot wants); the ones not made by then are drawn when they are.
     void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
+    // Before the window is there (window null at construction): lays out a first frame of
+    // w x h pixels, making its texts and setting its pictures going, so that the first
+    // draw after attach() finds them made. Composing only.
+    void prepare(const Engine& engine, int w, int h);
+    void attach(SDL_Window* window) { window_ = window; }
     // How long a frame waits for new pictures, in seconds; below 0, as long as they take.
     // The wait counts from the frame's start when it is marked (the game's own work in
     // the frame comes out of the same budget), else from the draw.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Libraries.h"
@@ -92,13 +93,32 @@ void startDisplayAhead(const WindowOptions& options) {
     });
 }
 
-bool Window::open(const WindowOptions& options) {
+bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
     if (window_) return true;
     error_.clear();
+    wantFull_ = options.fullscreen;
     const bool chosen = !options.videoDriver.empty() || isSet("SDL_VIDEODRIVER");
+    // Composed on the CPU (no SDL renderer), unless a test or a GPU driver asks for one.
+    const bool withRenderer =
+        options.textureDrawing || (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer);
     bool started = false;
     std::string why;
     if (ahead.thread.joinable()) {
+        // The display takes about 17 ms to start, most of it waiting on the X server: the
+        // game's first frame is ticked, laid out and its texts and pictures made meanwhile.
+        if (firstFrameAhead && !withRenderer) {
+            makeRenderer(options, nullptr);
+            installServices(options);
+            // What the game logs meanwhile waits for the display: with none the player is
+            // told so in one line, and nothing else.
+            auto held = std::make_shared<MemoryLog>();
+            std::shared_ptr<Log> log = std::exchange(engine_.services().log, held);
+            engine_.tick(kFrameSeconds);
+            engine_.services().log = log;
+            held_ = std::move(held->lines);
+            tickedAhead_ = true;
+            if (!wantFull_) renderer_->prepare(engine_, options.width, options.height);
+        }
         ahead.thread.join();
         started = ahead.started;
         why = ahead.error;
@@ -127,7 +147,7 @@ bool Window::open(const WindowOptions& options) {
     }
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (wantFull_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("Lumavila", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(options.width, 1), std::max(options.height, 1), flags);
@@ -144,7 +164,7 @@ bool Window::open(const WindowOptions& options) {
     // GL through SDL_RENDER_DRIVER), or for tests that compare SDL's own drawing.
     if (options.textureDrawing)
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    else if (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer)
+    else if (withRenderer)
         sdl_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (sdl_) {
         SDL_RendererInfo info{};
@@ -156,40 +176,60 @@ bool Window::open(const WindowOptions& options) {
         return false;
     }
 
-    // Pictures are kept in the data folder the game was started with (none given, as in
-    // most tests: made every time).
-    renderer_ = std::make_unique<Renderer>(
-        window_, sdl_, engine_.assets(), engine_.log(), Renderer::findFontDir(engine_.assets()),
-        options.dataDir.empty() ? std::filesystem::path() : PictureCache::folderIn(options.dataDir));
-    renderer_->setPictureWait(options.pictureWait);
+    if (renderer_)
+        renderer_->attach(window_);
+    else
+        makeRenderer(options, window_);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
+    installServices(options);
+    for (const MemoryLog::Line& line : held_)
+        line.error ? engine_.log().error(line.text) : engine_.log().info(line.text);
+    held_.clear();
+    lastCounter_ = 0;
+    firstShown_ = false;
+    return true;
+}
 
+void Window::makeRenderer(const WindowOptions& options, SDL_Window* window) {
+    // Pictures are kept in the data folder the game was started with (none given, as in
+    // most tests: made every time).
+    renderer_ = std::make_unique<Renderer>(
+        window, sdl_, engine_.assets(), engine_.log(), Renderer::findFontDir(engine_.assets()),
+        options.dataDir.empty() ? std::filesystem::path() : PictureCache::folderIn(options.dataDir));
+    renderer_->setPictureWait(options.pictureWait);
+}
+
+// The window's screen capture, system and sound in place of the engine's own; none of
+// them needs the window to exist yet.
+void Window::installServices(const WindowOptions& options) {
+    if (capture_) return;
     saved_ = engine_.services();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     capture_ = std::make_shared<WindowCapture>(std::filesystem::path(dataDir) / "screenshots", engine_.log());
     engine_.services().screen = capture_;
     system_ = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
+    // Before the window exists (the first frame made ahead) it is what the window will be.
     system_->isFull = [this] {
-        return window_ &&
-               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+        if (!window_) return wantFull_;
+        return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
     };
     system_->setFull = [this](bool on) {
-        if (window_) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!window_)
+            wantFull_ = on;
+        else
+            SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     };
     engine_.services().system = system_;
 
     // The sound opens after the first frame (frame()); until then it keeps what is played.
     audio_ = std::make_shared<WindowAudio>(engine_.assets(), engine_.log());
     engine_.services().audio = audio_;
-    lastCounter_ = 0;
-    firstShown_ = false;
-    return true;
 }
 
 void Window::close() {
-    if (!sdlStarted_) return;
+    if (!sdlStarted_ && !capture_) return;
     if (capture_ || audio_) {
         engine_.services().screen = saved_.screen;
         engine_.services().system = saved_.system;
@@ -204,8 +244,10 @@ void Window::close() {
     sdl_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_Quit();
+    if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
+    tickedAhead_ = false;
+    held_.clear();
     saved_ = Services{};
 }
 
@@ -273,7 +315,9 @@ void Window::frame(double dt) {
     lastCounter_ = now;
 
     input_->beginFrame();
-    engine_.tick(step);
+    // The first frame was ticked while the display started (open).
+    if (!tickedAhead_) engine_.tick(step);
+    tickedAhead_ = false;
     // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
     renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
     capture_->flush(*renderer_);
@@ -284,7 +328,7 @@ void Window::frame(double dt) {
 
 int runWindow(Engine& engine, const WindowOptions& options) {
     Window window(engine);
-    if (!window.open(options)) {
+    if (!window.open(options, true)) {
         std::cerr << "lumavila: " << window.error() << "; run with --headless to play without a window\n";
         return 1;
     }

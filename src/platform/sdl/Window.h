@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Engine.h"
 
@@ -57,8 +58,10 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Opens SDL, the window and the renderer and swaps in the window's services.
-    // False (with error() telling why) when there is no display.
-    bool open(const WindowOptions& options);
+    // False (with error() telling why) when there is no display. With firstFrameAhead,
+    // when SDL was started ahead (startDisplayAhead), the engine's first tick runs while
+    // SDL starts, and the next frame() draws it without ticking again.
+    bool open(const WindowOptions& options, bool firstFrameAhead = false);
     // Handles pending events, then one engine frame of dt seconds: tick, draw, capture,
     // present, end of frame. dt < 0 measures the time since the last frame.
     void frame(double dt = -1);
@@ -81,6 +84,8 @@ public:
 
 private:
     void handle(const SDL_Event& e);
+    void makeRenderer(const WindowOptions& options, SDL_Window* window);
+    void installServices(const WindowOptions& options);
 
     Engine& engine_;
     SDL_Window* window_ = nullptr;
@@ -94,6 +99,9 @@ private:
     bool vsync_ = false;
     bool sdlStarted_ = false;
     bool firstShown_ = false;
+    bool tickedAhead_ = false;           // the next frame draws a tick made in open()
+    bool wantFull_ = false;              // fullscreen, until the window is there to say
+    std::vector<MemoryLog::Line> held_;  // logged by that tick, told once the window opens
     unsigned long long lastCounter_ = 0;
     std::string error_;
 };
