@@ -6,7 +6,6 @@
 #include <ctime>
 #include <iostream>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "platform/sdl/Input.h"
@@ -72,25 +71,34 @@ bool startVideo() {
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
-// SDL started ahead by startDisplayAhead, until a window takes it.
+// SDL started ahead by startDisplayAhead, until a window takes it. On a thread of SDL's
+// own: SDL frees what it keeps for a thread (its error text) only for those.
 struct Ahead {
-    std::thread thread;
+    SDL_Thread* thread = nullptr;
     bool started = false;
     std::string error;  // SDL keeps its errors per thread
+    bool running() const { return thread != nullptr; }
+    void join() {
+        SDL_WaitThread(thread, nullptr);
+        thread = nullptr;
+    }
     ~Ahead() {
-        if (thread.joinable()) thread.join();
+        if (thread) join();
     }
 } ahead;
 
 }  // namespace
 
 void startDisplayAhead(const WindowOptions& options) {
-    if (ahead.thread.joinable()) return;
+    if (ahead.running()) return;
     setStartHints(options);
-    ahead.thread = std::thread([] {
-        ahead.started = startVideo();
-        if (!ahead.started) ahead.error = SDL_GetError();
-    });
+    ahead.thread = SDL_CreateThread(
+        [](void*) {
+            ahead.started = startVideo();
+            if (!ahead.started) ahead.error = SDL_GetError();
+            return 0;
+        },
+        "display", nullptr);
 }
 
 bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
@@ -103,7 +111,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
         options.textureDrawing || (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer);
     bool started = false;
     std::string why;
-    if (ahead.thread.joinable()) {
+    if (ahead.running()) {
         // The display takes about 17 ms to start, most of it waiting on the X server: the
         // game's first frame is ticked, laid out and its texts and pictures made meanwhile.
         if (firstFrameAhead && !withRenderer) {
@@ -119,7 +127,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
             tickedAhead_ = true;
             if (!wantFull_) renderer_->prepare(engine_, options.width, options.height);
         }
-        ahead.thread.join();
+        ahead.join();
         started = ahead.started;
         why = ahead.error;
     } else {
