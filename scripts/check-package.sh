@@ -70,7 +70,7 @@ SCRIPT
 # Its sound opened (on the dummy device) and found the installed sounds.
 if grep -E "no sound|sound not found|sound could not" "$home/err.txt" >&2; then fail "the installed game's sound did not play"; fi
 opened=$(cat "$home"/loaded.* | awk -v b="$bin" '/dynamically loaded by/ && $0 ~ "loaded by " b " " {sub(/^file=/, "", $2); print $2}' | sort -u)
-for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libSDL2_ttf-2.0.so.0; do
+for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libfreetype.so.6; do
     grep -qx "$want" <<<"$opened" || fail "the window did not open $want (it opened: $(echo $opened))"
 done
 while read -r lib; do

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config git
     nlohmann-json3-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev librsvg2-dev
+    libsdl2-dev libsdl2-image-dev libfreetype-dev librsvg2-dev
     libx11-dev fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev clang-format clang-format-14 ccache
     librsvg2-bin desktop-file-utils appstream man-db

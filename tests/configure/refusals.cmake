@@ -11,7 +11,7 @@ set(no_sdl "PKG_CONFIG_LIBDIR=${WORK}/no-pkgconfig-files PKG_CONFIG_PATH=")
 # name | environment | cache settings | should succeed | texts the output must hold
 # (fields split by bars, the items of a field by commas)
 set(cases
-  "window-without-sdl|${no_sdl}|-DLUMA_WINDOW=ON|NO|libsdl2-dev,libsdl2-image-dev,libsdl2-ttf-dev,librsvg2-dev,-DLUMA_WINDOW=OFF"
+  "window-without-sdl|${no_sdl}|-DLUMA_WINDOW=ON|NO|libsdl2-dev,libsdl2-image-dev,libfreetype-dev,librsvg2-dev,-DLUMA_WINDOW=OFF"
   "tests-without-gtest||-DLUMA_WINDOW=OFF,-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|NO|libgtest-dev,libgmock-dev,-DLUMA_TESTS=OFF"
   "game-alone-without-gtest||-DLUMA_WINDOW=OFF,-DLUMA_TESTS=OFF,-DLUMA_BENCH=OFF,-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|YES|"
   "headless-without-sdl|${no_sdl}|-DLUMA_WINDOW=OFF|YES|")

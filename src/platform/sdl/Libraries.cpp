@@ -76,8 +76,12 @@ bool svgLibraryOpened() {
 }
 
 const FontLibrary& fontLibrary() {
-    static const FontLibrary table = openTable<FontLibrary>(
-        LUMA_FONT_SONAMES, [](Opened& libs, FontLibrary& lib) { LUMA_FONT_FUNCTIONS(LUMA_FIND) });
+    static const FontLibrary table = [] {
+        FontLibrary t = openTable<FontLibrary>(
+            LUMA_FONT_SONAMES, [](Opened& libs, FontLibrary& lib) { LUMA_FONT_FUNCTIONS(LUMA_FIND) });
+        if (t && t.FT_Init_FreeType(&t.library) != 0) t.error = "FreeType did not start";
+        return t;
+    }();
     return table;
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 // The window's heavier libraries are opened the first time they are wanted, not when the
 // process starts: the dynamic loader mapping and relocating them, with the dozens of
-// libraries behind them (librsvg brings pango, gio, libxml2 and ICU; SDL_ttf freetype and
-// harfbuzz), took as long as the minimal SDL window's whole start, and none of them is
-// needed before the window opens. LibraryOpener opens the texts' library on a thread of
-// its own while the game reads its save (the pictures' too on a first start); the
-// pictures' otherwise opens with the first picture not found in the picture cache
-// (PictureCache.h). The sound needs none: SDL's own audio plays it (Mixer.h).
+// libraries behind them (librsvg brings pango, gio, libxml2 and ICU), took as long as the
+// minimal SDL window's whole start, and none of them is needed before the window opens.
+// LibraryOpener opens the texts' library (FreeType) on a thread of its own while the game
+// reads its save (the pictures' too on a first start); the pictures' otherwise opens with
+// the first picture not found in the picture cache (PictureCache.h). The sound needs
+// none: SDL's own audio plays it (Mixer.h).
 //
 // Each library is a table of the functions the window calls, typed by the library's own
 // header. The libraries' names come from the build (CMakeLists.txt), which also makes the
 // package depend on them.
 
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 #include <cairo.h>
+#include <ft2build.h>
 #include <librsvg/rsvg.h>
+#include FT_FREETYPE_H
 
 #include <filesystem>
 #include <string>
@@ -42,15 +43,17 @@
     F(g_object_unref)                            \
     F(g_error_free)
 
-// Texts.
-#define LUMA_FONT_FUNCTIONS(F)           \
-    F(TTF_Init)                          \
-    F(TTF_Quit)                          \
-    F(TTF_OpenFont)                      \
-    F(TTF_CloseFont)                     \
-    F(TTF_SetFontSize)                   \
-    F(TTF_SetFontWrappedAlign)           \
-    F(TTF_RenderUTF8_Blended_Wrapped)
+// Texts: FreeType alone (FontFace.h lays them out), without a shaping library behind it.
+#define LUMA_FONT_FUNCTIONS(F)  \
+    F(FT_Init_FreeType)         \
+    F(FT_New_Face)              \
+    F(FT_Done_Face)             \
+    F(FT_Set_Char_Size)         \
+    F(FT_Get_Char_Index)        \
+    F(FT_Get_Kerning)           \
+    F(FT_Load_Glyph)            \
+    F(FT_Render_Glyph)          \
+    F(FT_MulFix)
 
 // PNG images, read and written.
 #define LUMA_IMAGE_FUNCTIONS(F)  \
@@ -75,8 +78,10 @@ const SvgLibrary& svgLibrary();
 // start, every picture read from the cache, never asks.
 bool svgLibraryOpened();
 
+// Opened with FreeType's library instance made, kept for the process's life.
 struct FontLibrary {
     LUMA_FONT_FUNCTIONS(LUMA_LIBRARY_FUNCTION)
+    FT_Library library = nullptr;
     std::string error;
     explicit operator bool() const { return error.empty(); }
 };

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/Parallel.h"
+#include "platform/sdl/FontFace.h"
 #include "platform/sdl/Libraries.h"
 
 namespace luma {
@@ -154,7 +155,6 @@ Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, 
       compose_(!sdl),
       // Drawn with textures, a picture's pixels go once its texture is made.
       rasteriser_(std::move(pictureCache), !sdl) {
-    if (fontLibrary()) fontLibrary().TTF_Init();  // counted: balanced by the TTF_Quit below
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
     font(16, false);
@@ -167,9 +167,6 @@ Renderer::~Renderer() {
     sprites_.clear();
     texts_.clear();
     shapes_.clear();
-    for (Face* f : {&regular_, &bold_})
-        if (f->font) fontLibrary().TTF_CloseFont(f->font);
-    if (fontLibrary()) fontLibrary().TTF_Quit();
 }
 
 std::filesystem::path Renderer::findFontDir(const Assets& assets) {
@@ -512,7 +509,7 @@ long long Renderer::heldBytes() const {
     return n;
 }
 
-TTF_Font* Renderer::font(int px, bool bold) {
+FontFace* Renderer::font(int px, bool bold) {
     px = std::min(px, kMaxFontPx);
     // One face per weight, opened once and set to each size as it is wanted: opening the
     // file again for every size took milliseconds each on a screen's first frame.
@@ -520,16 +517,14 @@ TTF_Font* Renderer::font(int px, bool bold) {
     if (!face.opened) {
         face.opened = true;
         auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-        const FontLibrary& ttf = fontLibrary();
-        face.font = ttf ? ttf.TTF_OpenFont(file.c_str(), px) : nullptr;
-        face.px = px;
+        std::string why;
+        face.font = FontFace::open(fontLibrary(), file, why);
         if (!face.font && !fontWarned_) {
             fontWarned_ = true;
-            log_.error(ttf ? "font not found: " + file.string() : "no texts: " + ttf.error);
+            log_.error("no texts: " + why);
         }
     }
-    if (face.font && face.px != px && fontLibrary().TTF_SetFontSize(face.font, px) == 0) face.px = px;
-    return face.font && face.px == px ? face.font : nullptr;
+    return face.font && face.font->setSize(px) ? face.font.get() : nullptr;
 }
 
 Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int wrap, TextAlign align,
@@ -563,18 +558,16 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
         return drawn(*near);
     }
     TextRaster t{px, wrap, align, bold, ink, nullptr, now_};
-    if (TTF_Font* f = font(px, bold)) {
-        const FontLibrary& ttf = fontLibrary();
-        ttf.TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                       : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                   : TTF_WRAPPED_ALIGN_CENTER);
-        SDL_Color fg{channel(color.r), channel(color.g), channel(color.b), 255};
-        std::string copy(str);  // SDL_ttf wants its end marked
-        SDL_Surface* s = ttf.TTF_RenderUTF8_Blended_Wrapped(f, copy.c_str(), fg, static_cast<Uint32>(wrap));
-        if (s) {
+    if (FontFace* f = font(px, bold)) {
+        TextImage image = f->render(str, ink, wrap, align);
+        if (image.w > 0) {
             auto pic = std::make_unique<Picture>();
-            if (fromSurface(s, *pic)) t.picture = std::move(pic);
-            SDL_FreeSurface(s);
+            pic->w = image.w;
+            pic->h = image.h;
+            pic->pixels = std::move(image.pixels);
+            premultiplyPixels(pic->pixels.data(), pic->pixels.size());
+            pic->opaque = allOpaque(pic->pixels);
+            t.picture = std::move(pic);
         }
     }
     ++stats_.texts;

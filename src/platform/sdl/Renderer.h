@@ -28,9 +28,9 @@
 #include "platform/Engine.h"
 #include "platform/sdl/Rasteriser.h"
 
-typedef struct _TTF_Font TTF_Font;
-
 namespace luma {
+
+class FontFace;
 
 // One picture as pixels, and as an SDL texture once the texture path has drawn it. A
 // picture being made (Queued) is touched by the rasteriser's thread alone.
@@ -169,7 +169,7 @@ private:
     };
     TextDraw text(std::string_view text, int px, bool bold, int wrap, TextAlign align, Color color);
     Picture* roundedRect(int w, int h, int radius);
-    TTF_Font* font(int px, bool bold);
+    FontFace* font(int px, bool bold);
     SDL_Texture* textureOf(Picture& p);
     void evictUnused();
 
@@ -216,8 +216,7 @@ private:
     std::unordered_map<std::string, std::vector<TextRaster>, TextHash, std::equal_to<>> texts_;
     std::unordered_map<uint64_t, Raster> shapes_;
     struct Face {
-        TTF_Font* font = nullptr;
-        int px = 0;  // the size it is set to
+        std::unique_ptr<FontFace> font;
         bool opened = false;
     };
     Face regular_, bold_;
