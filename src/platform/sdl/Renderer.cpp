@@ -39,8 +39,10 @@ bool endsWith(const std::string& s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool allOpaque(const std::vector<uint32_t>& px) {
-    return std::all_of(px.begin(), px.end(), [](uint32_t p) { return (p >> 24) == 255; });
+// Straight pixels made ready to draw: premultiplied, and marked opaque when they are.
+void premultiply(Picture& p) {
+    premultiplyPixels(p.pixels.data(), p.pixels.size());
+    p.opaque = std::all_of(p.pixels.begin(), p.pixels.end(), [](uint32_t px) { return (px >> 24) == 255; });
 }
 
 // An SDL surface (any format) as premultiplied pixels.
@@ -55,8 +57,7 @@ bool fromSurface(SDL_Surface* s, Picture& out) {
                     static_cast<const char*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch,
                     static_cast<size_t>(out.w) * 4);
     SDL_FreeSurface(argb);
-    premultiplyPixels(out.pixels.data(), out.pixels.size());
-    out.opaque = allOpaque(out.pixels);
+    premultiply(out);
     return true;
 }
 
@@ -565,8 +566,7 @@ Renderer::TextDraw Renderer::text(std::string_view str, int px, bool bold, int w
             pic->w = image.w;
             pic->h = image.h;
             pic->pixels = std::move(image.pixels);
-            premultiplyPixels(pic->pixels.data(), pic->pixels.size());
-            pic->opaque = allOpaque(pic->pixels);
+            premultiply(*pic);
             t.picture = std::move(pic);
         }
     }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Libraries.h"
@@ -111,6 +112,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
         options.textureDrawing || (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer);
     bool started = false;
     std::string why;
+    std::vector<MemoryLog::Line> held;  // what the tick made ahead logged
     if (ahead.running()) {
         // The display takes about 17 ms to start, most of it waiting on the X server: the
         // game's first frame is ticked, laid out and its texts and pictures made meanwhile.
@@ -119,11 +121,11 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
             installServices(options);
             // What the game logs meanwhile waits for the display: with none the player is
             // told so in one line, and nothing else.
-            auto held = std::make_shared<MemoryLog>();
-            std::shared_ptr<Log> log = std::exchange(engine_.services().log, held);
+            auto kept = std::make_shared<MemoryLog>();
+            std::shared_ptr<Log> log = std::exchange(engine_.services().log, kept);
             engine_.tick(kFrameSeconds);
             engine_.services().log = log;
-            held_ = std::move(held->lines);
+            held = std::move(kept->lines);
             tickedAhead_ = true;
             if (!wantFull_) renderer_->prepare(engine_, options.width, options.height);
         }
@@ -192,9 +194,8 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
     installServices(options);
-    for (const MemoryLog::Line& line : held_)
+    for (const MemoryLog::Line& line : held)
         line.error ? engine_.log().error(line.text) : engine_.log().info(line.text);
-    held_.clear();
     lastCounter_ = 0;
     firstShown_ = false;
     return true;
@@ -255,7 +256,6 @@ void Window::close() {
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
     tickedAhead_ = false;
-    held_.clear();
     saved_ = Services{};
 }
 

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/Engine.h"
 
@@ -99,9 +98,8 @@ private:
     bool vsync_ = false;
     bool sdlStarted_ = false;
     bool firstShown_ = false;
-    bool tickedAhead_ = false;           // the next frame draws a tick made in open()
-    bool wantFull_ = false;              // fullscreen, until the window is there to say
-    std::vector<MemoryLog::Line> held_;  // logged by that tick, told once the window opens
+    bool tickedAhead_ = false;  // the next frame draws a tick made in open()
+    bool wantFull_ = false;     // fullscreen, until the window is there to say
     unsigned long long lastCounter_ = 0;
     std::string error_;
 };
