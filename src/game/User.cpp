@@ -195,9 +195,8 @@ void User::venderItem(Item* item) {
     // Whoever was using it must not go on sleeping or bathing on an item that is gone.
     item->liberarUsuarios();
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
+    // The coin sound alone: a sale shows no message.
     SoundEffects::play(engine(), SoundEffects::SELL);
-    Pop::mostrar(engine(), item->node()->position(), "+ " + MaskUtil::getRealMask(item->sellPrice),
-                 Pop::GANHO);
 
     HouseController* hc = nullptr;
     if (auto* found = engine().findComponent<HouseController>("HouseController")) hc = found;

@@ -159,7 +159,7 @@ void Item::preencherItem() {
     if (priceTX) priceTX->setText(MaskUtil::getRealMask(buyPrice));
     sellPrice = buyPrice + buyPrice * -0.15;
     if (expValueTX) expValueTX->setText(expText(exp));
-    if (nameTX) nameTX->setText(Tradutor::nomeDoItem(engine(), name));
+    if (nameTX) nameTX->setText(name);
 
     luma::Engine& e = engine();
     findShared(e, houseController, "HouseController");
@@ -258,9 +258,9 @@ void Item::ativarBotoesInteracao(bool temUsando, bool temFora) {
         setShown(menu->actionButton.get(), true);
         setShown(menu->counterActionButton.get(), true);
     } else {
-        // Every selected character is already doing it here: only ending it applies.
+        // The action button stays as the last opening left it; pressing it tells the
+        // player that the character is busy.
         setShown(menu->sellButton.get(), false);
-        setShown(menu->actionButton.get(), false);
         setShown(menu->counterActionButton.get(), true);
     }
 }
@@ -459,7 +459,7 @@ void Item::showSellOptions() {
     dialogNode->setActive(true);
     raiseToInterface(engine(), dialogNode, {0, -300, 0});
     if (auto* dialog = dialogNode->getComponent<SellOptionsMenuController>())
-        dialog->atualizarDialogoVenda(Tradutor::nomeDoItem(engine(), name), MaskUtil::getRealMask(sellPrice));
+        dialog->atualizarDialogoVenda(name, MaskUtil::getRealMask(sellPrice));
 }
 
 void Item::closeSellOptions() {

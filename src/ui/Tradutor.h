@@ -79,10 +79,6 @@ public:
 
     void awake() override;
 
-    // The shown name of an item or a food, whose `name` field is its key in the saves
-    // and the templates: the row "ITEM_" + name, or the name itself when there is none.
-    static inline const std::string ITEM_PREFIX = "ITEM_";
-    static std::string nomeDoItem(luma::Engine& engine, const std::string& name);
     // The player's language, "en" or "pt-BR" ("" until one is chosen: the device's).
     std::string idioma;
     static constexpr const char* IDIOMA_KEY = "idioma";

@@ -84,7 +84,7 @@ TEST(NewGame, TheCreatedCharacterLivesInTheHouseAndComesBackAfterASave) {
     EXPECT_FALSE(back->selected);  // the selection is not stored
 }
 
-TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
+TEST(NewGame, TheChosenCardsAreMarkedAndATapWhileThePanelIsOpenClosesIt) {
     TestWorld w(/*gameAssets=*/true);
     ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
     w.frames(2);
@@ -108,11 +108,11 @@ TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
                 EXPECT_EQ(marked(c), s.markedCard && c == s.markedCard) << s.card << " then " << c;
         }
     };
-    play(houseName, {"casa-a", "casa-b"},
-         {{"casa-a", true, "casa-a"},
-          {"casa-b", true, "casa-b"},
-          {"casa-b", false, nullptr},
-          {"casa-a", true, "casa-a"}});
+    // Any house card tapped while the name panel is open hides it, and that house is the
+    // chosen one from then on.
+    play(houseName, {"casa-a", "casa-b"}, {{"casa-a", true, "casa-a"}, {"casa-b", false, nullptr}});
+    EXPECT_EQ(choice->selectedHouse->node()->name(), "casa-b");
+    play(houseName, {"casa-a", "casa-b"}, {{"casa-a", true, "casa-a"}});
     EXPECT_EQ(choice->selectedHouse->node()->name(), "casa-a");
 
     w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
@@ -120,11 +120,11 @@ TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
     w.frames(1);
     auto* creation = w.find("CharacterWindow")->getComponent<CharacterSelectController>();
     SceneNode* characterName = creation->nameChoice.get();
-    play(characterName, {"Slot-ana", "Slot-bia", "Slot-caio", "Slot-davi"},
-         {{"Slot-bia", true, "Slot-bia"},
-          {"Slot-davi", true, "Slot-davi"},
-          {"Slot-davi", false, nullptr},
-          {"Slot-ana", true, "Slot-ana"}});
+    // A character card tapped while the name panel is open closes it and forgets the kind.
+    const std::vector<std::string> slots = {"Slot-ana", "Slot-bia", "Slot-caio", "Slot-davi"};
+    play(characterName, slots, {{"Slot-bia", true, "Slot-bia"}, {"Slot-davi", false, nullptr}});
+    EXPECT_FALSE(creation->selectedCharacter);
+    play(characterName, slots, {{"Slot-ana", true, "Slot-ana"}});
     ASSERT_TRUE(creation->selectedCharacter);
     EXPECT_EQ(creation->selectedCharacter->node()->name(), "ana");
 }

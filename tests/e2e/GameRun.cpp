@@ -229,8 +229,7 @@ std::vector<std::string> untranslatedTexts(const Json& scene, const std::string&
                     bad.push_back(here + " shows \"" + text + "\" (with \"" + theirs + "\")");
                 }
             }
-            if (text.find(Tradutor::ITEM_PREFIX) != std::string::npos)
-                bad.push_back(here + " shows \"" + text + "\"");
+            if (text.find("ITEM_") != std::string::npos) bad.push_back(here + " shows \"" + text + "\"");
         }
         for (const Json& c : n["children"]) walk(c, here);
     };
