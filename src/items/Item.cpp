@@ -476,6 +476,18 @@ void Item::venderItem() {
 
 void Item::guardarItem() {}
 
+void Item::recolherJanelas() {
+    luma::SceneNode* n = node();
+    int at = 4;
+    for (luma::SceneNode* window : {itemMenu.get(), sellOptionsMenu.get()}) {
+        if (!window) return;
+        window->setActive(false);
+        if (window->parent() != n) window->setParent(n, false);
+        if (window->siblingIndex() != at) window->setSiblingIndex(at);
+        ++at;
+    }
+}
+
 void Item::liberarUsuarios() {
     User* u = user.get();
     if (!u) return;

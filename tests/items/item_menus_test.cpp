@@ -403,3 +403,32 @@ TEST(ItemMenus, TheMenuOpensAtItsOwnPlaceUnderTheInterfaceAndFitsItsShownButtons
         EXPECT_GT(top, 0);
     }
 }
+
+TEST(ItemMenus, ItemsWhoseWindowsWereOpenedStillOpenThemAfterTheHouseIsRebuilt) {
+    ItemsWorld world;
+    Item* vase = world.place();
+    world.place();
+    vase->mostrarItemMenu();
+    vase->showSellOptions();
+    vase->closeSellOptions();
+    // A bigger house: the rooms and their items are made again from the ones there were.
+    world.house()->mudarHouse();
+    world.w.frames(1);
+    const auto items = world.user()->getHouseItens();
+    ASSERT_EQ(items.size(), 2u);
+    for (const luma::Ref<Item>& ref : items) {
+        Item* item = ref.get();
+        ASSERT_NE(item, nullptr);
+        item->mostrarItemMenu();
+        ASSERT_TRUE(shown(item->getItemMenu()));
+        EXPECT_EQ(world.menu(), item->getItemMenu()->getComponent<ItemMenuController>());
+        EXPECT_EQ(world.menu()->getItem(), item);
+        EXPECT_EQ(world.menu()->sellTX->text, "Sell");
+        item->showSellOptions();
+        EXPECT_FALSE(shown(item->getItemMenu()));
+        ASSERT_NE(item->getSellOptionsMenu(), nullptr);
+        EXPECT_TRUE(item->getSellOptionsMenu()->activeSelf());
+        item->closeSellOptions();
+    }
+    EXPECT_EQ(world.w.log->errorCount(), 0);
+}
