@@ -427,9 +427,12 @@ void Item::update() {
     luma::Vec2 pointer = e.pointer();
     luma::Vec3 p = e.screenToWorld({pointer.x, pointer.y, 0});
     luma::Vec3 here = node()->position();
+    const luma::Vec3 before = node()->localPosition();
     node()->translate({p.x - here.x, p.y - here.y, 0});
     verificarPosicao();
     luma::Vec3 local = node()->localPosition();
+    // Whoever was using it does not stay asleep or bathing where the item no longer is.
+    if (local != before && usuarios_ > 0) liberarUsuarios();
     setPosX(local.x);
     setPosY(local.y);
 }
