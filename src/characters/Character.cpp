@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "characters/CharacterSelectController.h"
 #include "game/User.h"
 #include "house/HouseController.h"
 #include "items/Item.h"
@@ -203,6 +204,10 @@ void Character::atualizarDados() {
     if (!house) return;
     // A paused game (its menu open) stands still, also a new character's first tick.
     if (engine().timeScale() == 0) return;
+    // The kinds offered in the creation window are cards, not members of the household:
+    // they neither tire nor earn.
+    for (luma::SceneNode* n = node()->parent(); n; n = n->parent())
+        if (n->getComponent<CharacterSelectController>()) return;
     time += engine().deltaTime();
     if (time < proximoTime) return;
 

@@ -161,3 +161,35 @@ TEST(NewGame, ASelectedCharacterIsRingedAndItsNeedPanelKeepsItsSizeAtHalfScale) 
     EXPECT_FALSE(live->selectionRing->activeSelf());
     EXPECT_FALSE(panel->activeSelf());
 }
+
+TEST(NewGame, TheCardsOfTheAddAMemberWindowNeitherTireNorEarn) {
+    TestWorld w(/*gameAssets=*/true);
+    newGame(w, "bia", "Bia");
+    User* u = User::INSTANCE.get();
+    ASSERT_EQ(u->getSceneCharacters().size(), 1u);
+    Character* live = u->getSceneCharacters()[0].get();
+    live->energiaAtual = 10;  // too tired to earn
+    w.engine->click(w.find("HouseMenu(Clone)/NovoMembro"));
+    w.frames(1);
+    auto* creation = w.find("CharacterWindow")->getComponent<CharacterSelectController>();
+    ASSERT_TRUE(creation->node()->activeInHierarchy());
+    std::vector<Character*> cards;
+    for (const char* kind : {"ana", "bia", "caio", "davi"}) {
+        SceneNode* slot = w.find(std::string("Slot-") + kind);
+        ASSERT_NE(slot, nullptr) << kind;
+        for (auto& child : slot->children())
+            if (auto* c = child->getComponent<Character>()) cards.push_back(c);
+    }
+    ASSERT_GE(cards.size(), 4u);
+    std::vector<int> energy;
+    for (Character* c : cards) energy.push_back(c->energiaAtual);
+    const double money = u->money;
+    const int ticks = live->getContador();
+    w.seconds(15.0);
+    EXPECT_GE(live->getContador(), ticks + 4);  // the household's own clock runs on
+    EXPECT_DOUBLE_EQ(u->money, money);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->energiaAtual, energy[i]) << cards[i]->node()->name();
+        EXPECT_EQ(cards[i]->getContador(), 0) << cards[i]->node()->name();
+    }
+}
