@@ -6,6 +6,7 @@
 #include "house/House.h"
 #include "house/HouseSelectController.h"
 #include "platform/RecordJson.h"
+#include "ui/Guia.h"
 
 using namespace chartest;
 
@@ -191,5 +192,28 @@ TEST(NewGame, TheCardsOfTheAddAMemberWindowNeitherTireNorEarn) {
     for (size_t i = 0; i < cards.size(); ++i) {
         EXPECT_EQ(cards[i]->energiaAtual, energy[i]) << cards[i]->node()->name();
         EXPECT_EQ(cards[i]->getContador(), 0) << cards[i]->node()->name();
+    }
+}
+
+TEST(NewGame, TheGuideSpeaksOfTheCharacterAsTheGirlOrBoyItIs) {
+    struct Case {
+        const char* kind;
+        const char* lang;
+        const char* hint;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"ana", "en", "Tap your character to see her needs"},
+             {"davi", "en", "Tap your character to see his needs"},
+             {"bia", "pt-BR", "Toque na sua personagem para ver o que ela precisa"},
+             {"caio", "pt-BR", "Toque no seu personagem para ver o que ele precisa"},
+         }) {
+        TestWorld w(/*gameAssets=*/true);
+        newGame(w, k.kind, "Nome");
+        w.frames(2);
+        auto* guia = w.find("Guia")->getComponent<Guia>();
+        ASSERT_EQ(guia->passo, 0) << k.kind;
+        Tradutor::INSTANCE->idioma = k.lang;
+        guia->retraduzir();
+        EXPECT_EQ(guia->dicaTX->text, k.hint) << k.kind << " " << k.lang;
     }
 }
