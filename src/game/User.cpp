@@ -239,7 +239,7 @@ void User::addExp(int exp) {
         expAtual -= expMaximo;
         if (level < std::numeric_limits<int>::max()) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
-        MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
+        MessagePop::showEmptyText(Tradutor::textoOu(Tradutor::_WOW_NIVEL, "Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
         // The star with the new level pulses for a moment, so the level-up is seen.
         if (luma::AnimatorRef* star = estrela()) {

@@ -145,7 +145,7 @@ void HouseUpgradeController::confirmarUpgrade() {
     }
     ativado = false;
     atualHouse = next;
-    MessagePop::showEmptyText(std::string("Wow, House +1"), MESSAGE_X, MESSAGE_Y);
+    MessagePop::showEmptyText(Tradutor::textoOu(Tradutor::_WOW_CASA, "Wow, House +1"), MESSAGE_X, MESSAGE_Y);
     preencherHouseUpgrade();
     user->house = next;
     if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();

@@ -67,6 +67,12 @@ std::optional<std::string> Tradutor::getText(const std::string& filter) {
     return isPortuguese(idiomaAtual()) ? row._ptBR : row._eng;
 }
 
+std::string Tradutor::textoOu(const std::string& key, const std::string& fixed) {
+    Tradutor* t = INSTANCE.get();
+    std::optional<std::string> shown = t ? t->getText(key) : std::nullopt;
+    return shown ? *shown : fixed;
+}
+
 bool Tradutor::isPortuguese(const std::string& languageTag) {
     // "pt", "pt-BR", "pt_PT": the primary subtag decides.
     std::string lang = toLowerAscii(languageTag);

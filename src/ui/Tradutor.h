@@ -72,10 +72,15 @@ public:
     static inline const std::string _PULAR = "PULAR";
     static inline const std::string _FAMILIA_CHEIA = "FAMILIA_CHEIA";
     static inline const std::string _PRECO_NOVO_MEMBRO = "PRECO_NOVO_MEMBRO";
+    // The cheers of a level-up and of a bigger house.
+    static inline const std::string _WOW_NIVEL = "WOW_NIVEL";
+    static inline const std::string _WOW_CASA = "WOW_CASA";
 
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
     std::optional<std::string> getText(const std::string& filter);
+    // The wording of key in the scene's table, or fixed when there is no table or no row.
+    static std::string textoOu(const std::string& key, const std::string& fixed);
 
     void awake() override;
 

@@ -151,3 +151,25 @@ TEST(GameAssets, ARecordRestoresIntoTheRealHouseAndSavesBackTheSame) {
 }
 
 }  // namespace
+
+TEST(GameFragment, TheCheersOfALevelUpAndABiggerHouseAreInThePlayersLanguage) {
+    struct Case {
+        const char* lang;
+        const char* level;
+        const char* house;
+    };
+    for (const Case& k : std::vector<Case>{{"en", "Wow, lvl +1", "Wow, House +1"},
+                                           {"pt-BR", "Uau, nível +1", "Uau, casa +1"}}) {
+        TestWorld w(/*gameAssets=*/true);
+        luma::SceneNode* root = w.loadScene(kGameOnly);
+        ASSERT_TRUE(root);
+        root->findChild("Game")->findChild("PlayerBar")->setActive(true);
+        w.frames(1);
+        Tradutor::INSTANCE->idioma = k.lang;
+        User& u = *User::INSTANCE.get();
+        u.buscarValoresMenu();
+        u.addExp(100);
+        EXPECT_EQ(w.find("Game/MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text, k.level);
+        EXPECT_EQ(Tradutor::textoOu(Tradutor::_WOW_CASA, ""), k.house);
+    }
+}

@@ -52,6 +52,15 @@ TEST_F(Upgrade, ArmsAndDisarmsOnTheMoney) {
     EXPECT_EQ(price(), "");
 }
 
+TEST_F(Upgrade, TheCheerOfABiggerHouseIsInThePlayersLanguage) {
+    user()->money = 1100000;
+    view("casa-a");
+    w.frames(1);
+    Tradutor::INSTANCE->idioma = "pt-BR";
+    panel()->confirmarUpgrade();
+    EXPECT_EQ(floatingText(), "Uau, casa +1");
+}
+
 TEST_F(Upgrade, ConfirmingMovesAlongTheChain) {
     user()->money = 1100000;
     HouseController* h = view("casa-a");  // whatever was bought, the first upgrade gives house2
