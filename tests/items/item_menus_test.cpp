@@ -84,9 +84,13 @@ TEST(ItemMenus, TheSellDialogAsksForTheSellPriceAboveTheHouse) {
     EXPECT_EQ(dialog->localPosition(), (luma::Vec3{0, -300, 0}));
     EXPECT_EQ(dialog->siblingIndex(), static_cast<int>(world.ui()->childCount()) - 1);
     auto* sell = dialog->getComponent<SellOptionsMenuController>();
-    EXPECT_EQ(sell->confirmDialogTX->text, "Sell Sofa for $ 425,00 ?");
+    EXPECT_EQ(sell->confirmDialogTX->text, "Sell Sofa for $ 425,00?");
     EXPECT_EQ(sell->confirmTX->text, "Sell");
     EXPECT_EQ(sell->backButtonTX->text, "<< Back");
+    // The question mark follows the price with no blank, in either language.
+    Tradutor::INSTANCE->idioma = "pt-BR";
+    sofa->showSellOptions();
+    EXPECT_EQ(sell->confirmDialogTX->text, "Vender Sofa por $ 425,00?");
 }
 
 TEST(ItemMenus, AMissingTranslationLeavesOnlyTheFixedParts) {
@@ -99,7 +103,7 @@ TEST(ItemMenus, AMissingTranslationLeavesOnlyTheFixedParts) {
     });
     bed->showSellOptions();
     EXPECT_EQ(bed->getSellOptionsMenu()->getComponent<SellOptionsMenuController>()->confirmDialogTX->text,
-              " Cama  $ 255,00 ?");
+              " Cama  $ 255,00?");
 }
 
 TEST(ItemMenus, SellingPaysAndRemovesTheItemWithItsWindows) {
