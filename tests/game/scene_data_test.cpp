@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "support/TestWorld.h"
 #include "ui/MessagePop.h"
+#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 using luma::test::TestWorld;
@@ -171,5 +172,26 @@ TEST(GameFragment, TheCheersOfALevelUpAndABiggerHouseAreInThePlayersLanguage) {
         u.addExp(100);
         EXPECT_EQ(w.find("Game/MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text, k.level);
         EXPECT_EQ(Tradutor::textoOu(Tradutor::_WOW_CASA, ""), k.house);
+    }
+}
+
+TEST(MainScene, TheLanguageButtonsShowWhichLanguageIsChosen) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(2);
+    auto* settings = w.find("Settings")->getComponent<Settings>();
+    ASSERT_NE(settings, nullptr);
+    settings->abrir();
+    ASSERT_TRUE(settings->inglesBotao && settings->portuguesBotao);
+    luma::ImageWidget* english = settings->inglesBotao.get();
+    luma::ImageWidget* portugues = settings->portuguesBotao.get();
+    EXPECT_EQ(english->node()->name(), "English");
+    EXPECT_EQ(portugues->node()->name(), "Portugues");
+    for (const char* lang : {"pt-BR", "en", "pt-BR"}) {
+        settings->idioma(lang);
+        const bool pt = std::string(lang) == "pt-BR";
+        EXPECT_NE(english->sprite, portugues->sprite) << lang;
+        EXPECT_EQ(english->sprite, pt ? settings->botaoLivre : settings->botaoEscolhido) << lang;
+        EXPECT_EQ(portugues->sprite, pt ? settings->botaoEscolhido : settings->botaoLivre) << lang;
     }
 }
