@@ -217,3 +217,25 @@ TEST(NewGame, TheGuideSpeaksOfTheCharacterAsTheGirlOrBoyItIs) {
         EXPECT_EQ(guia->dicaTX->text, k.hint) << k.kind << " " << k.lang;
     }
 }
+
+TEST(NewGame, EachNameFieldAsksToBeTypedIntoWhenItsPanelOpens) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(2);
+    w.engine->click(w.find("Jogar"));
+    w.frames(1);
+    w.engine->takeFocusRequest();
+    w.engine->click(w.find("casa-a"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("HouseChoice/NameChoice/Input"));
+    w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
+    w.engine->click(w.find("Comprar"));
+    w.frames(1);
+    w.engine->takeFocusRequest();
+    w.engine->click(w.find("Slot-bia"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
+    // Closed and opened again, it asks again.
+    w.engine->click(w.find("Slot-bia"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), nullptr);
+    w.engine->click(w.find("Slot-ana"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
+}
