@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "characters/CharacterSelectController.h"
 #include "game/User.h"
 #include "house/HouseController.h"
 #include "items/Item.h"
@@ -55,6 +56,7 @@ LUMA_REGISTER(Character) {
     b.state("tamanhoTomandoBanho", &Character::tamanhoTomandoBanho);
     b.state("tamanhoAssistindo", &Character::tamanhoAssistindo);
     b.state("lugar", &Character::lugar);
+    b.state("comendo", &Character::comendo_);
 
     b.op("atualizarDados", &Character::atualizarDados);
     b.op("changeCharacterAlpha", &Character::changeCharacterAlpha);
@@ -124,11 +126,27 @@ void Character::update() {
     atualizarFelicidade();
     atualizarDados();
     ajustarPainel();
-    // The face follows the needs; the animator shows it whenever no activity's pose is held.
+    if (comendo_ > 0) comendo_ = std::max(0.0f, comendo_ - engine().deltaTime());
+    seguirPose();
+}
+
+void Character::seguirPose() {
+    // Like the face that follows the needs, an activity's pose follows its flag: it is
+    // the resting pose, not a trigger.
     if (luma::AnimatorRef* a = animator.get()) {
-        const char* mood = humor();
-        if (a->state() != mood) a->setState(mood);
+        const char* want = pose();
+        if (a->state() != want) a->setState(want);
     }
+}
+
+const char* Character::pose() const {
+    const Item* item = selectedItem.get();
+    const bool onSpot = item && item->faceLocation;
+    if (tomandoBanho && onSpot && item->itemType == ItemType::CHUVEIRO) return "shower";
+    if (brincando && onSpot && item->itemType != ItemType::PISCINA) return "play";
+    if (assistindo) return "watch";
+    if (comendo_ > 0) return "eat";
+    return humor();
 }
 
 void Character::ajustarPainel() {
@@ -186,6 +204,10 @@ void Character::atualizarDados() {
     if (!house) return;
     // A paused game (its menu open) stands still, also a new character's first tick.
     if (engine().timeScale() == 0) return;
+    // The kinds offered in the creation window are cards, not members of the household:
+    // they neither tire nor earn.
+    for (luma::SceneNode* n = node()->parent(); n; n = n->parent())
+        if (n->getComponent<CharacterSelectController>()) return;
     time += engine().deltaTime();
     if (time < proximoTime) return;
 
@@ -317,7 +339,7 @@ void Character::tomarBanho(Item* item) {
         node()->setLocalScale(0.7f);
         moveTo(item);
         tamanhoTomandoBanho = 0.7f;
-        fireTrigger("shower");
+        seguirPose();
     } else if (item->itemType == ItemType::BANHEIRA) {
         node()->setLocalScale(0.5f);
         moveTo(item);
@@ -340,7 +362,7 @@ void Character::brincar(Item* item) {
         tamanhoBrincando = 0.5f;
         fireTrigger("mergulhar");
     } else {
-        fireTrigger("play");
+        seguirPose();
     }
 }
 
@@ -350,7 +372,7 @@ void Character::assistir(Item* item) {
     selectedItem = item;
     tamanhoAssistindo = 1.0f;
     usar(item);
-    fireTrigger("watch");
+    seguirPose();
 }
 
 void Character::acordar() {
@@ -403,8 +425,13 @@ void Character::comer(int st) {
     // Widened so that a huge food value cannot overflow past the cap.
     long long soma = static_cast<long long>(fomeAtual) + st;
     fomeAtual = soma >= 100 ? 100 : static_cast<int>(soma);
-    // A few bites, unless an activity's pose is showing.
-    if (!blockedInRoom()) fireTrigger("eat");
+    // A few bites, unless an activity's pose is showing: the meal's pose lasts as long as
+    // the scene data's "eat" pose does.
+    if (blockedInRoom()) return;
+    if (luma::AnimatorRef* a = animator.get())
+        for (const luma::AnimPose& p : a->poses)
+            if (p.trigger == "eat") comendo_ = p.seconds;
+    seguirPose();
 }
 
 void Character::sumir() {

@@ -116,6 +116,9 @@ public:
     // The resting pose the needs call for: "tired", "hungry", "sad" (the first need at or
     // below the warning level, in that order) or "idle" when all are above it.
     const char* humor() const;
+    // The resting pose shown now: the activity's own while it lasts (the shower, a slide or
+    // sand box, the television), a meal's for a moment after eating, else the needs' face.
+    const char* pose() const;
 
     int getContador() const { return contador; }
     float getProximoTime() const { return proximoTime; }
@@ -130,5 +133,9 @@ private:
     void atualizarFelicidade();
     void mostrarStatus(HouseController& house);
     void fireTrigger(const char* trigger);
+    // Hands the pose of the moment to the animator, which shows it whenever no triggered
+    // pose is held.
+    void seguirPose();
+    float comendo_ = 0;  // seconds left of the meal's pose
     void moveTo(Item* item);
 };

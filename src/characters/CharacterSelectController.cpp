@@ -78,8 +78,8 @@ void CharacterSelectController::fechar() {
 
 void CharacterSelectController::selectCharacter(Character* character) {
     if (!nameChoice) return;
-    // The chosen card closes the name panel again; another card switches to its kind.
-    if (nameChoice->activeSelf() && character == selectedCharacter.get()) {
+    // While the name panel is open, any card closes it and forgets the choice.
+    if (nameChoice->activeSelf()) {
         selectedCharacter = nullptr;
         nameChoice->setActive(false);
     } else {

@@ -26,7 +26,7 @@ LUMA_REGISTER(FastFoodItem) {
 
 void FastFoodItem::awake() {
     if (priceTX) priceTX->setText(MaskUtil::getRealMask(price));
-    if (nameTX) nameTX->setText(Tradutor::nomeDoItem(engine(), name));
+    if (nameTX) nameTX->setText(name);
     if (statusTX) statusTX->setText("+ " + std::to_string(statusIncrement));
     if (!user) {
         if (auto* found = engine().findComponent<User>("User")) user = found;

@@ -195,9 +195,8 @@ void User::venderItem(Item* item) {
     // Whoever was using it must not go on sleeping or bathing on an item that is gone.
     item->liberarUsuarios();
     if (std::isfinite(item->sellPrice) && item->sellPrice > 0) money += item->sellPrice;
+    // The coin sound alone: a sale shows no message.
     SoundEffects::play(engine(), SoundEffects::SELL);
-    Pop::mostrar(engine(), item->node()->position(), "+ " + MaskUtil::getRealMask(item->sellPrice),
-                 Pop::GANHO);
 
     HouseController* hc = nullptr;
     if (auto* found = engine().findComponent<HouseController>("HouseController")) hc = found;
@@ -240,7 +239,7 @@ void User::addExp(int exp) {
         expAtual -= expMaximo;
         if (level < std::numeric_limits<int>::max()) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
-        MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
+        MessagePop::showEmptyText(Tradutor::textoOu(Tradutor::_WOW_NIVEL, "Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
         // The star with the new level pulses for a moment, so the level-up is seen.
         if (luma::AnimatorRef* star = estrela()) {

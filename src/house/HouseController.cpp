@@ -258,7 +258,11 @@ void HouseController::preencherItens() {
         }
     }
     std::vector<const luma::SceneNode*> originals;
-    for (auto& [e, room] : matches) originals.push_back(e->node());
+    for (auto& [e, room] : matches) {
+        // A copy is made of the item's own subtree: its windows must be in it.
+        e->recolherJanelas();
+        originals.push_back(e->node());
+    }
     // Placing changes only the copies and the new rooms, never the entries being copied.
     engine().copyEach(originals, [&](size_t k, luma::Engine::PreparedCopy&& prepared) {
         auto [e, room] = matches[k];

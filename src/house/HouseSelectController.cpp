@@ -39,12 +39,8 @@ void HouseSelectController::awake() {
 }
 
 void HouseSelectController::selectHouse(House* house) {
-    if (nameChoice) {
-        // The picked card opens and closes the name panel; another card, while it is
-        // open, takes the panel over instead of closing it.
-        const bool switching = nameChoice->activeSelf() && house != selectedHouse.get();
-        if (!switching) nameChoice->setActive(!nameChoice->activeSelf());
-    }
+    // Any card toggles the name panel; the card tapped last is the chosen house either way.
+    if (nameChoice) nameChoice->setActive(!nameChoice->activeSelf());
     selectedHouse = house;
     marcarEscolha();
 }

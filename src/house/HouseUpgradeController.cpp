@@ -28,6 +28,7 @@ LUMA_REGISTER(HouseUpgradeController) {
     b.data("upgradePriceText", &HouseUpgradeController::upgradePriceText);
     b.data("proximaTX", &HouseUpgradeController::proximaTX);
     b.data("proximaComodosTX", &HouseUpgradeController::proximaComodosTX);
+    b.data("proximaFundo", &HouseUpgradeController::proximaFundo);
     b.op("iniciarHouse", &HouseUpgradeController::iniciarHouse);
     b.op("preencherHouseUpgrade", &HouseUpgradeController::preencherHouseUpgrade);
     b.op("abrirMenu", &HouseUpgradeController::abrirMenu);
@@ -68,6 +69,8 @@ void HouseUpgradeController::retraduzir() {
     Tradutor* t = Tradutor::INSTANCE.get();
     auto texto = [&](const std::string& key) { return t ? t->getText(key).value_or(key) : key; };
     if (proximaTX) proximaTX->setText(next ? texto("PROXIMA_CASA") + ": " + upgradePriceText : std::string());
+    // At the top house there is no next one: no empty box either.
+    if (proximaFundo) proximaFundo->setActive(next != nullptr);
     if (!proximaComodosTX) return;
     // The rooms the next house has beyond this one's, by kind.
     std::vector<std::string> now;
@@ -145,7 +148,7 @@ void HouseUpgradeController::confirmarUpgrade() {
     }
     ativado = false;
     atualHouse = next;
-    MessagePop::showEmptyText(std::string("Wow, House +1"), MESSAGE_X, MESSAGE_Y);
+    MessagePop::showEmptyText(Tradutor::textoOu(Tradutor::_WOW_CASA, "Wow, House +1"), MESSAGE_X, MESSAGE_Y);
     preencherHouseUpgrade();
     user->house = next;
     if (auto* hc = engine().findComponent<HouseController>("HouseController")) hc->mudarHouse();

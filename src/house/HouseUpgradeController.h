@@ -33,6 +33,7 @@ public:
     // money is there yet; empty at the last level.
     luma::Ref<luma::TextLabel> proximaTX;
     luma::Ref<luma::TextLabel> proximaComodosTX;
+    luma::Ref<luma::SceneNode> proximaFundo;  // the box behind them, shown only while there is a next house
     House* proximaCasa() const;
     void retraduzir() override;
 

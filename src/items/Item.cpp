@@ -159,7 +159,7 @@ void Item::preencherItem() {
     if (priceTX) priceTX->setText(MaskUtil::getRealMask(buyPrice));
     sellPrice = buyPrice + buyPrice * -0.15;
     if (expValueTX) expValueTX->setText(expText(exp));
-    if (nameTX) nameTX->setText(Tradutor::nomeDoItem(engine(), name));
+    if (nameTX) nameTX->setText(name);
 
     luma::Engine& e = engine();
     findShared(e, houseController, "HouseController");
@@ -258,9 +258,9 @@ void Item::ativarBotoesInteracao(bool temUsando, bool temFora) {
         setShown(menu->actionButton.get(), true);
         setShown(menu->counterActionButton.get(), true);
     } else {
-        // Every selected character is already doing it here: only ending it applies.
+        // The action button stays as the last opening left it; pressing it tells the
+        // player that the character is busy.
         setShown(menu->sellButton.get(), false);
-        setShown(menu->actionButton.get(), false);
         setShown(menu->counterActionButton.get(), true);
     }
 }
@@ -427,9 +427,12 @@ void Item::update() {
     luma::Vec2 pointer = e.pointer();
     luma::Vec3 p = e.screenToWorld({pointer.x, pointer.y, 0});
     luma::Vec3 here = node()->position();
+    const luma::Vec3 before = node()->localPosition();
     node()->translate({p.x - here.x, p.y - here.y, 0});
     verificarPosicao();
     luma::Vec3 local = node()->localPosition();
+    // Whoever was using it does not stay asleep or bathing where the item no longer is.
+    if (local != before && usuarios_ > 0) liberarUsuarios();
     setPosX(local.x);
     setPosY(local.y);
 }
@@ -459,7 +462,7 @@ void Item::showSellOptions() {
     dialogNode->setActive(true);
     raiseToInterface(engine(), dialogNode, {0, -300, 0});
     if (auto* dialog = dialogNode->getComponent<SellOptionsMenuController>())
-        dialog->atualizarDialogoVenda(Tradutor::nomeDoItem(engine(), name), MaskUtil::getRealMask(sellPrice));
+        dialog->atualizarDialogoVenda(name, MaskUtil::getRealMask(sellPrice));
 }
 
 void Item::closeSellOptions() {
@@ -475,6 +478,18 @@ void Item::venderItem() {
 }
 
 void Item::guardarItem() {}
+
+void Item::recolherJanelas() {
+    luma::SceneNode* n = node();
+    int at = 4;
+    for (luma::SceneNode* window : {itemMenu.get(), sellOptionsMenu.get()}) {
+        if (!window) return;
+        window->setActive(false);
+        if (window->parent() != n) window->setParent(n, false);
+        if (window->siblingIndex() != at) window->setSiblingIndex(at);
+        ++at;
+    }
+}
 
 void Item::liberarUsuarios() {
     User* u = user.get();

@@ -167,6 +167,10 @@ public:
     void venderItem();
     // Every character using this item ends that activity (before a sale or a move).
     void liberarUsuarios();
+    // Takes the item's windows back as its own children (fifth and sixth), hidden, so that
+    // a copy of the item has working windows of its own: opened once, they live under the
+    // interface.
+    void recolherJanelas();
     void guardarItem();
     void enviarProximoComodo();
     void enviarComodoAnterior();

@@ -1,7 +1,6 @@
 #include "items/ItemMenuController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -72,22 +71,13 @@ void ItemMenuController::awake() {
     atualizarComodosTX();
 }
 
-namespace {
-// The part of the screen a menu may use: below the top band, clear of the edges.
-constexpr float kLeft = -632, kRight = 632, kTop = 256, kBottom = -352;
-// Between the item and its menu.
-constexpr float kGap = 12;
-// The close button sits on the panel's corner, this far in from both edges.
-constexpr float kCloseInset = 16;
-}  // namespace
-
 void ItemMenuController::update() {
     arrumar();
 }
 
 void ItemMenuController::arrumar() {
-    luma::SceneNode* buttons[] = {actionButton.get(), counterActionButton.get(), sellButton.get(),
-                                  comodoAnteriorButton.get(), proximoComodoButton.get()};
+    luma::SceneNode* buttons[] = {actionButton.get(),         counterActionButton.get(), sellButton.get(),
+                                  comodoAnteriorButton.get(), proximoComodoButton.get(), backButton.get()};
     auto* panel = node()->getComponent<luma::ImageWidget>();
     if (!panel || !buttons[0]) return;
     auto heightOf = [](luma::SceneNode* n) {
@@ -112,31 +102,6 @@ void ItemMenuController::arrumar() {
         if (p.y != y) b->setLocalPosition({p.x, y, p.z});
         y -= pitch_;
     }
-    if (luma::SceneNode* close = backButton.get()) {
-        const luma::Vec3 corner{panel->size.x / 2 - kCloseInset, h / 2 - kCloseInset, 0};
-        if (close->localPosition() != corner) close->setLocalPosition(corner);
-    }
-
-    Item* owner = item.get();
-    if (!owner) return;
-    luma::SceneNode* parent = node()->parent();
-    const luma::Vec3 at = owner->node()->position();
-    const luma::Vec3 s = owner->node()->lossyScale();
-    const float itemW = owner->width * std::fabs(s.x), itemH = owner->height * std::fabs(s.y);
-    const float w = panel->size.x;
-    // Right of the item when there is room, otherwise left of it.
-    float x = at.x + itemW / 2 + kGap + w / 2;
-    if (x + w / 2 > kRight) x = at.x - itemW / 2 - kGap - w / 2;
-    x = std::clamp(x, kLeft + w / 2, kRight - w / 2);
-    float top = std::clamp(at.y + itemH / 2, kBottom + h, kTop);
-    luma::Vec3 world{x, top - h / 2, 0};
-    luma::Vec3 local = world;
-    if (parent) {
-        const luma::Vec3 pp = parent->position(), ps = parent->lossyScale();
-        if (ps.x == 0 || ps.y == 0) return;
-        local = {(world.x - pp.x) / ps.x, (world.y - pp.y) / ps.y, 0};
-    }
-    if (node()->localPosition() != local) node()->setLocalPosition(local);
 }
 
 void ItemMenuController::retraduzir() {

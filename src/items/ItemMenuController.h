@@ -26,7 +26,7 @@ public:
     luma::Ref<luma::SceneNode> actionButton;
     luma::Ref<luma::SceneNode> counterActionButton;
     luma::Ref<luma::SceneNode> sellButton;
-    luma::Ref<luma::SceneNode> backButton;  // the close button, kept at the panel's corner
+    luma::Ref<luma::SceneNode> backButton;
 
 private:
     luma::Ref<Tradutor> tradutor;
@@ -51,8 +51,7 @@ public:
     void fechar();
     void desabilitarInteracao();
 
-    // Stacks the shown buttons from the top with no gaps, fits the panel round them and
-    // puts the menu beside its item, inside the screen and below the top band.
+    // Stacks the shown buttons from the top with no gaps and fits the panel round them.
     void arrumar();
 
 private:

@@ -55,6 +55,8 @@ void SellOptionsMenuController::disableAll() {
 
 void SellOptionsMenuController::atualizarDialogoVenda(const std::string& itemNome, const std::string& preco) {
     if (!confirmDialogTX) return;
+    // The question mark keeps to the price: written after a blank it would be wrapped onto
+    // a line of its own, and Portuguese writes none there.
     confirmDialogTX->setText(texto(Tradutor::_VENDA_DIALOGO_ITEM) + " " + itemNome + " " +
-                             texto(Tradutor::_POR) + " " + preco + " ?");
+                             texto(Tradutor::_POR) + " " + preco + "?");
 }

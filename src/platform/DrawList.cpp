@@ -336,6 +336,10 @@ struct DrawList::Walk {
         float cy = r.y + r.h / 2;
 
         setClip(&r);
+        // A selected text (select-all) sits on a light band, as text fields show it.
+        if (focused && input.allSelected && !empty && main.w > 0 && main.h > 0)
+            rect(FloatRect{std::round(x), std::round(cy - main.h / 2), std::round(mainW), std::round(main.h)},
+                 Color{0.35f, 0.6f, 1.0f, 0.4f});
         if (main.w > 0 && main.h > 0) {
             Color c = input.color;
             c.a = empty ? faded.a : input.color.a;

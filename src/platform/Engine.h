@@ -156,6 +156,14 @@ public:
     // The Back key (Escape on a desktop): read by the game's update during the next frame.
     void pressBack() { back_ = true; }
     bool backPressed() const { return back_; }
+    // A text field that asks to be typed into as it is shown: the front end gives it the
+    // focus before its next frame (the last asked wins).
+    void requestFocus(SceneNode* field) { focusRequest_ = field; }
+    SceneNode* takeFocusRequest() {
+        SceneNode* f = focusRequest_.get();
+        focusRequest_ = nullptr;
+        return f;
+    }
 
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.
@@ -266,6 +274,7 @@ private:
     // contact pass reads these rather than every component of the tree.
     std::vector<Ref<BoxCollider2D>> colliders_;
     Ref<SceneNode> pressed_;
+    Ref<SceneNode> focusRequest_;
     std::string sceneName_;
     std::string storeError_, storeFile_;
     bool storeInUse_ = false;

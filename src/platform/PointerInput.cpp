@@ -50,6 +50,9 @@ void PointerInput::fingerUp(long long id, Vec2 point) {
 
 void PointerInput::beginFrame() {
     if (haveMouse_ && !fingerDown_) engine_.setPointer(host_.toCanvas(mouse_));
+    if (SceneNode* want = engine_.takeFocusRequest();
+        want && want->activeInHierarchy() && !want->destroyPending() && want->getComponent<TextInput>())
+        focus(want);
     SceneNode* f = focus_.get();
     if (f && (!f->activeInHierarchy() || f->destroyPending() || !f->getComponent<TextInput>()))
         focus(nullptr);
@@ -79,7 +82,10 @@ TextInput* PointerInput::focusedInput() {
 }
 
 void PointerInput::focus(SceneNode* field) {
-    if (TextInput* old = focusedInput()) old->focused = false;
+    if (TextInput* old = focusedInput()) {
+        old->focused = false;
+        old->allSelected = false;
+    }
     focus_ = field;
     composition_.clear();
     TextInput* in = focusedInput();
@@ -98,6 +104,8 @@ void PointerInput::type(const std::string& text) {
     composition_.clear();
     TextInput* in = focusedInput();
     if (!in || text.empty()) return;
+    if (in->allSelected) in->text.clear();
+    in->allSelected = false;
     in->text += text;
     caretSince_ = engine_.time();
 }
@@ -118,8 +126,16 @@ bool PointerInput::key(EditKey key, bool repeat) {
         return true;
     }
     if (!in) return false;
+    if (key == EditKey::SelectAll) {
+        in->allSelected = !in->text.empty();
+        return true;
+    }
     if (key == EditKey::Backspace) {
-        popLastCharacter(in->text);
+        if (in->allSelected)
+            in->text.clear();
+        else
+            popLastCharacter(in->text);
+        in->allSelected = false;
         caretSince_ = engine_.time();
         return true;
     }

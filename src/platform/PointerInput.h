@@ -28,7 +28,7 @@ public:
     virtual bool textInputActive() const = 0;
 };
 
-enum class EditKey { Backspace, Enter, Escape };
+enum class EditKey { Backspace, Enter, Escape, SelectAll };
 
 class PointerInput {
 public:
@@ -50,8 +50,9 @@ public:
     bool key(EditKey key, bool repeat = false);
 
     // Before each engine frame: the pointer follows the mouse even without motion events
-    // (the letterbox moves when the output is resized), and a field that was hidden or
-    // destroyed stops taking text.
+    // (the letterbox moves when the output is resized), a field that was hidden or
+    // destroyed stops taking text, and a field that asked for the focus as it was shown
+    // gets it.
     void beginFrame();
 
     // The text field being typed into, or none.

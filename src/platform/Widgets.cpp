@@ -142,6 +142,12 @@ LUMA_REGISTER(TextInput) {
     b.data("size", &TextInput::size);
     b.state("focused", &TextInput::focused);
     b.data("submit", &TextInput::submit);
+    b.data("autofocus", &TextInput::autofocus);
+    b.state("allSelected", &TextInput::allSelected);
+}
+
+void TextInput::onEnable() {
+    if (autofocus && node() && node()->engine()) engine().requestFocus(node());
 }
 
 void Button::click() {

@@ -100,7 +100,13 @@ public:
     Color color{0.16f, 0.16f, 0.2f, 1};
     Vec2 size{300, 56};
     bool focused = false;
-    Ref<SceneNode> submit;  // the button that Enter presses while the field is typed into
+    Ref<SceneNode> submit;   // the button that Enter presses while the field is typed into
+    bool autofocus = false;  // takes the focus each time it is shown
+    // The whole text is selected (select-all): what is typed next replaces it, and
+    // Backspace clears it. Any other edit or a move of the focus ends the selection.
+    bool allSelected = false;
+
+    void onEnable() override;
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }

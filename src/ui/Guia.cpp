@@ -105,7 +105,16 @@ void Guia::mostrarPasso(int i) {
 void Guia::retraduzir() {
     if (passo < 0 || static_cast<size_t>(passo) >= passos.size()) return;
     Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
-    if (dicaTX && t) dicaTX->setText(t->getText(passos[static_cast<size_t>(passo)].dica));
+    if (dicaTX && t) {
+        // A hint that speaks of the character has a wording for a girl and one for a boy.
+        const std::string& key = passos[static_cast<size_t>(passo)].dica;
+        std::optional<std::string> texto;
+        User* u = theUser(engine());
+        if (u && !u->getSceneCharacters().empty())
+            if (Character* c = u->getSceneCharacters().front().get())
+                texto = t->getText(key + (c->genero == Genero::MENINO ? "_MENINO" : "_MENINA"));
+        dicaTX->setText(texto ? texto : t->getText(key));
+    }
     if (contadorTX) contadorTX->setText(std::to_string(passo + 1) + "/" + std::to_string(passos.size()));
 }
 

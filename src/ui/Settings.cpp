@@ -14,6 +14,10 @@ LUMA_REGISTER(Settings) {
     b.data("telaCheiaTX", &Settings::telaCheiaTX);
     b.data("versaoTX", &Settings::versaoTX);
     b.data("tradutor", &Settings::tradutor);
+    b.data("inglesBotao", &Settings::inglesBotao);
+    b.data("portuguesBotao", &Settings::portuguesBotao);
+    b.data("botaoEscolhido", &Settings::botaoEscolhido);
+    b.data("botaoLivre", &Settings::botaoLivre);
     b.state("volumeMusica", &Settings::volumeMusica);
     b.state("volumeEfeitos", &Settings::volumeEfeitos);
     b.op("abrir", &Settings::abrir);
@@ -66,6 +70,11 @@ void Settings::mostrar() {
     if (telaCheiaRow) telaCheiaRow->setActive(system.canFullscreen());
     Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
     if (telaCheiaTX && t) telaCheiaTX->setText(t->getText(system.isFullscreen() ? "SIM" : "NAO"));
+    if (t) {
+        const bool portugues = t->portugues();
+        if (inglesBotao) inglesBotao->sprite = portugues ? botaoLivre : botaoEscolhido;
+        if (portuguesBotao) portuguesBotao->sprite = portugues ? botaoEscolhido : botaoLivre;
+    }
     if (versaoTX) versaoTX->setText("Lumavila " + std::string(luma::gameVersion()));
 }
 

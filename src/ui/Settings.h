@@ -25,6 +25,11 @@ public:
     luma::Ref<luma::TextLabel> telaCheiaTX;
     luma::Ref<luma::TextLabel> versaoTX;
     luma::Ref<Tradutor> tradutor;
+    // The two language buttons; the chosen one wears its own picture.
+    luma::Ref<luma::ImageWidget> inglesBotao;
+    luma::Ref<luma::ImageWidget> portuguesBotao;
+    std::string botaoEscolhido;  // the chosen language's button picture
+    std::string botaoLivre;      // the other's
 
     int volumeMusica = STEPS;
     int volumeEfeitos = STEPS;

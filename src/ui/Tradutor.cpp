@@ -67,12 +67,10 @@ std::optional<std::string> Tradutor::getText(const std::string& filter) {
     return isPortuguese(idiomaAtual()) ? row._ptBR : row._eng;
 }
 
-std::string Tradutor::nomeDoItem(luma::Engine& engine, const std::string& name) {
-    // The shop's entries wake before the table does: it is found by its node then.
+std::string Tradutor::textoOu(const std::string& key, const std::string& fixed) {
     Tradutor* t = INSTANCE.get();
-    if (!t) t = engine.findComponent<Tradutor>("Tradutor");
-    std::optional<std::string> shown = t ? t->getText(ITEM_PREFIX + name) : std::nullopt;
-    return shown && !shown->empty() ? *shown : name;
+    std::optional<std::string> shown = t ? t->getText(key) : std::nullopt;
+    return shown ? *shown : fixed;
 }
 
 bool Tradutor::isPortuguese(const std::string& languageTag) {

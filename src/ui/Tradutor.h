@@ -72,17 +72,18 @@ public:
     static inline const std::string _PULAR = "PULAR";
     static inline const std::string _FAMILIA_CHEIA = "FAMILIA_CHEIA";
     static inline const std::string _PRECO_NOVO_MEMBRO = "PRECO_NOVO_MEMBRO";
+    // The cheers of a level-up and of a bigger house.
+    static inline const std::string _WOW_NIVEL = "WOW_NIVEL";
+    static inline const std::string _WOW_CASA = "WOW_CASA";
 
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
     std::optional<std::string> getText(const std::string& filter);
+    // The wording of key in the scene's table, or fixed when there is no table or no row.
+    static std::string textoOu(const std::string& key, const std::string& fixed);
 
     void awake() override;
 
-    // The shown name of an item or a food, whose `name` field is its key in the saves
-    // and the templates: the row "ITEM_" + name, or the name itself when there is none.
-    static inline const std::string ITEM_PREFIX = "ITEM_";
-    static std::string nomeDoItem(luma::Engine& engine, const std::string& name);
     // The player's language, "en" or "pt-BR" ("" until one is chosen: the device's).
     std::string idioma;
     static constexpr const char* IDIOMA_KEY = "idioma";

@@ -41,6 +41,7 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
         std::vector<std::string> started;  // triggers fired by the start
         std::vector<std::string> stopped;  // and by the end
         bool Character::*flag;
+        const char* pose;  // the resting pose while it lasts
     };
     for (const Case& k : std::vector<Case>{
              {ItemType::CAMA,
@@ -50,7 +51,8 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
               true,
               {"sleep"},
               {"wakeup", "happy"},
-              &Character::dormindo},
+              &Character::dormindo,
+              "idle"},
              {ItemType::BANHEIRA,
               banho,
               pararBanho,
@@ -58,15 +60,17 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
               true,
               {"mergulhar"},
               {"happy"},
-              &Character::tomandoBanho},
+              &Character::tomandoBanho,
+              "idle"},
              {ItemType::CHUVEIRO,
               banho,
               pararBanho,
               0.7f,
               true,
-              {"shower"},
+              {},
               {"happy"},
-              &Character::tomandoBanho},
+              &Character::tomandoBanho,
+              "shower"},
              {ItemType::PISCINA,
               brincar,
               pararBrincadeira,
@@ -74,24 +78,35 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
               true,
               {"mergulhar"},
               {"happy"},
-              &Character::brincando},
+              &Character::brincando,
+              "idle"},
              {ItemType::ESCORREGADOR,
               brincar,
               pararBrincadeira,
               0.7f,
               true,
-              {"play"},
+              {},
               {"happy"},
-              &Character::brincando},
+              &Character::brincando,
+              "play"},
              {ItemType::CAIXA_AREIA,
               brincar,
               pararBrincadeira,
               0.7f,
               true,
-              {"play"},
+              {},
               {"happy"},
-              &Character::brincando},
-             {ItemType::TV, assistir, desligarTV, 1.0f, false, {"watch"}, {"happy"}, &Character::assistindo},
+              &Character::brincando,
+              "play"},
+             {ItemType::TV,
+              assistir,
+              desligarTV,
+              1.0f,
+              false,
+              {},
+              {"happy"},
+              &Character::assistindo,
+              "watch"},
          }) {
         std::string kind = itemTypeName(k.type);
         Household h({"Ana"}, {itemNode("Thing", k.type, 200, 50)});
@@ -104,7 +119,13 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
         EXPECT_EQ(c->selectedItem.get(), item) << kind;
         EXPECT_EQ(c->node()->localScale(), uniform(k.scale)) << kind;
         EXPECT_EQ(c->node()->position(), (k.moves ? kSpot : luma::Vec3{0, -180, 0})) << kind;
+        // The shower, the slide, the sand box and the television fire no trigger: their
+        // pose is the resting one while the activity lasts.
         EXPECT_EQ(triggers(c), k.started) << kind;
+        EXPECT_EQ(c->pose(), std::string(k.pose)) << kind;
+        if (std::string(k.pose) != "idle") {
+            EXPECT_EQ(c->animator->state(), k.pose) << kind;
+        }
         EXPECT_EQ(h.takeFail(), "") << kind;
 
         // Shown again after a room change at the activity's size.
@@ -120,6 +141,7 @@ TEST(CharacterActivities, EachItemKindPlacesScalesAndAnimates) {
         std::vector<std::string> all = k.started;
         all.insert(all.end(), k.stopped.begin(), k.stopped.end());
         EXPECT_EQ(triggers(c), all) << kind;
+        EXPECT_EQ(c->pose(), std::string("idle")) << kind;
         EXPECT_EQ(h.takeFail(), "") << kind;
     }
 }

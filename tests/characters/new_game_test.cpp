@@ -6,6 +6,7 @@
 #include "house/House.h"
 #include "house/HouseSelectController.h"
 #include "platform/RecordJson.h"
+#include "ui/Guia.h"
 
 using namespace chartest;
 
@@ -84,7 +85,7 @@ TEST(NewGame, TheCreatedCharacterLivesInTheHouseAndComesBackAfterASave) {
     EXPECT_FALSE(back->selected);  // the selection is not stored
 }
 
-TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
+TEST(NewGame, TheChosenCardsAreMarkedAndATapWhileThePanelIsOpenClosesIt) {
     TestWorld w(/*gameAssets=*/true);
     ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
     w.frames(2);
@@ -108,11 +109,11 @@ TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
                 EXPECT_EQ(marked(c), s.markedCard && c == s.markedCard) << s.card << " then " << c;
         }
     };
-    play(houseName, {"casa-a", "casa-b"},
-         {{"casa-a", true, "casa-a"},
-          {"casa-b", true, "casa-b"},
-          {"casa-b", false, nullptr},
-          {"casa-a", true, "casa-a"}});
+    // Any house card tapped while the name panel is open hides it, and that house is the
+    // chosen one from then on.
+    play(houseName, {"casa-a", "casa-b"}, {{"casa-a", true, "casa-a"}, {"casa-b", false, nullptr}});
+    EXPECT_EQ(choice->selectedHouse->node()->name(), "casa-b");
+    play(houseName, {"casa-a", "casa-b"}, {{"casa-a", true, "casa-a"}});
     EXPECT_EQ(choice->selectedHouse->node()->name(), "casa-a");
 
     w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
@@ -120,11 +121,11 @@ TEST(NewGame, TheChosenCardsAreMarkedAndAnotherCardTakesTheNamePanelOver) {
     w.frames(1);
     auto* creation = w.find("CharacterWindow")->getComponent<CharacterSelectController>();
     SceneNode* characterName = creation->nameChoice.get();
-    play(characterName, {"Slot-ana", "Slot-bia", "Slot-caio", "Slot-davi"},
-         {{"Slot-bia", true, "Slot-bia"},
-          {"Slot-davi", true, "Slot-davi"},
-          {"Slot-davi", false, nullptr},
-          {"Slot-ana", true, "Slot-ana"}});
+    // A character card tapped while the name panel is open closes it and forgets the kind.
+    const std::vector<std::string> slots = {"Slot-ana", "Slot-bia", "Slot-caio", "Slot-davi"};
+    play(characterName, slots, {{"Slot-bia", true, "Slot-bia"}, {"Slot-davi", false, nullptr}});
+    EXPECT_FALSE(creation->selectedCharacter);
+    play(characterName, slots, {{"Slot-ana", true, "Slot-ana"}});
     ASSERT_TRUE(creation->selectedCharacter);
     EXPECT_EQ(creation->selectedCharacter->node()->name(), "ana");
 }
@@ -160,4 +161,81 @@ TEST(NewGame, ASelectedCharacterIsRingedAndItsNeedPanelKeepsItsSizeAtHalfScale) 
     w.engine->click(live->node());
     EXPECT_FALSE(live->selectionRing->activeSelf());
     EXPECT_FALSE(panel->activeSelf());
+}
+
+TEST(NewGame, TheCardsOfTheAddAMemberWindowNeitherTireNorEarn) {
+    TestWorld w(/*gameAssets=*/true);
+    newGame(w, "bia", "Bia");
+    User* u = User::INSTANCE.get();
+    ASSERT_EQ(u->getSceneCharacters().size(), 1u);
+    Character* live = u->getSceneCharacters()[0].get();
+    live->energiaAtual = 10;  // too tired to earn
+    w.engine->click(w.find("HouseMenu(Clone)/NovoMembro"));
+    w.frames(1);
+    auto* creation = w.find("CharacterWindow")->getComponent<CharacterSelectController>();
+    ASSERT_TRUE(creation->node()->activeInHierarchy());
+    std::vector<Character*> cards;
+    for (const char* kind : {"ana", "bia", "caio", "davi"}) {
+        SceneNode* slot = w.find(std::string("Slot-") + kind);
+        ASSERT_NE(slot, nullptr) << kind;
+        for (auto& child : slot->children())
+            if (auto* c = child->getComponent<Character>()) cards.push_back(c);
+    }
+    ASSERT_GE(cards.size(), 4u);
+    std::vector<int> energy;
+    for (Character* c : cards) energy.push_back(c->energiaAtual);
+    const double money = u->money;
+    const int ticks = live->getContador();
+    w.seconds(15.0);
+    EXPECT_GE(live->getContador(), ticks + 4);  // the household's own clock runs on
+    EXPECT_DOUBLE_EQ(u->money, money);
+    for (size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->energiaAtual, energy[i]) << cards[i]->node()->name();
+        EXPECT_EQ(cards[i]->getContador(), 0) << cards[i]->node()->name();
+    }
+}
+
+TEST(NewGame, TheGuideSpeaksOfTheCharacterAsTheGirlOrBoyItIs) {
+    struct Case {
+        const char* kind;
+        const char* lang;
+        const char* hint;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"ana", "en", "Tap your character to see her needs"},
+             {"davi", "en", "Tap your character to see his needs"},
+             {"bia", "pt-BR", "Toque na sua personagem para ver o que ela precisa"},
+             {"caio", "pt-BR", "Toque no seu personagem para ver o que ele precisa"},
+         }) {
+        TestWorld w(/*gameAssets=*/true);
+        newGame(w, k.kind, "Nome");
+        w.frames(2);
+        auto* guia = w.find("Guia")->getComponent<Guia>();
+        ASSERT_EQ(guia->passo, 0) << k.kind;
+        Tradutor::INSTANCE->idioma = k.lang;
+        guia->retraduzir();
+        EXPECT_EQ(guia->dicaTX->text, k.hint) << k.kind << " " << k.lang;
+    }
+}
+
+TEST(NewGame, EachNameFieldAsksToBeTypedIntoWhenItsPanelOpens) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(2);
+    w.engine->click(w.find("Jogar"));
+    w.frames(1);
+    w.engine->takeFocusRequest();
+    w.engine->click(w.find("casa-a"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("HouseChoice/NameChoice/Input"));
+    w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
+    w.engine->click(w.find("Comprar"));
+    w.frames(1);
+    w.engine->takeFocusRequest();
+    w.engine->click(w.find("Slot-bia"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
+    // Closed and opened again, it asks again.
+    w.engine->click(w.find("Slot-bia"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), nullptr);
+    w.engine->click(w.find("Slot-ana"));
+    EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
 }

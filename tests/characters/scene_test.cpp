@@ -150,6 +150,42 @@ TEST(LivingCharacter, AnActivityKeepsItsPoseAndTheFaceComesBackAfterTheCheer) {
     EXPECT_EQ(a.shown(), "sleep");
 }
 
+TEST(LivingCharacter, TheShowerTheSlideAndAMealShowTheirPosesWithoutATrigger) {
+    struct Case {
+        const char* item;  // empty: a meal
+        const char* pose;
+    };
+    for (const Case& k : std::vector<Case>{{"Chuveiro Variant", "shower"},
+                                           {"Escorregador Variant", "play"},
+                                           {"CaixaAreia Variant", "play"},
+                                           {"", "eat"}}) {
+        SCOPED_TRACE(k.pose);
+        LiveAna a;
+        a.w.frames(1);
+        Item* item = nullptr;
+        if (*k.item) {
+            item = a.w.engine
+                       ->instantiate(*a.w.engine->templates().load(std::string("Prefabs/Items/") + k.item),
+                                     a.room)
+                       ->getComponent<Item>();
+            ASSERT_TRUE(item->faceLocation);
+            std::string(k.pose) == "shower" ? a.c->tomarBanho(item) : a.c->brincar(item);
+        } else {
+            a.c->fomeAtual = 50;
+            a.c->comer(20);
+        }
+        a.w.frames(1);
+        EXPECT_EQ(a.c->animator->currentPose(), k.pose) << a.shown();
+        a.w.seconds(2.0);
+        EXPECT_EQ(a.c->animator->currentPose(), k.pose) << a.shown();
+        EXPECT_TRUE(a.c->animator->triggerHistory.empty());
+        // The meal's pose is a moment; an activity's lasts until it ends.
+        if (item) a.c->terminarAtividade();
+        a.w.seconds(*k.item ? 1.5 : 0.6);
+        EXPECT_EQ(a.shown().rfind("idle", 0), 0u) << a.shown();
+    }
+}
+
 TEST(LivingCharacter, TheTelevisionShowsAMovingPictureWhileAnyoneWatches) {
     LiveAna a;
     Character* b = a.w.engine->instantiate(*a.w.engine->templates().load("Prefabs/Character/bia"), a.room)
@@ -250,11 +286,11 @@ TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
         const char* price;
         double cost;
         int increment;
-        const char* shownName;  // in English; the template's name stays the key
+        const char* shownName;  // the template's name, untranslated
     };
-    for (const Offer& o : std::vector<Offer>{{"Suco", "$ 5,00", 500, 10, "Juice"},
-                                             {"Salada", "$ 12,00", 1200, 25, "Salad"},
-                                             {"Hamburguer", "$ 20,00", 2000, 40, "Burger"},
+    for (const Offer& o : std::vector<Offer>{{"Suco", "$ 5,00", 500, 10, "Suco"},
+                                             {"Salada", "$ 12,00", 1200, 25, "Salada"},
+                                             {"Hamburguer", "$ 20,00", 2000, 40, "Hambúrguer"},
                                              {"Pizza", "$ 30,00", 3000, 60, "Pizza"}}) {
         TestWorld w(/*gameAssets=*/true);
         ASSERT_NE(w.loadScene(std::string(R"({"name":"Main","children":[{"$include":"Scenes/Main/Game.json"},
@@ -268,6 +304,7 @@ TEST(CharacterAssets, FoodOffersShowTheirValuesAndBuyByTapOrConfirmation) {
         };
         EXPECT_EQ(text("Price"), o.price) << o.name;
         EXPECT_EQ(text("Status"), "+ " + std::to_string(o.increment)) << o.name;
+        // A food's name is shown as the template writes it, untranslated.
         EXPECT_EQ(text("Name"), o.shownName) << o.name;
 
         User* u = w.find("User")->getComponent<User>();

@@ -206,8 +206,30 @@ bool hasWord(const std::string& text, const std::string& word) {
 
 }  // namespace
 
+namespace {
+
+// The names of the items and foods as their templates write them: shown so in both languages.
+std::set<std::string> namesAsWritten() {
+    std::set<std::string> names;
+    for (const char* folder : {"Prefabs/Items", "Prefabs/Food"})
+        for (const auto& f : fs::directory_iterator(fs::path(LUMA_SOURCE_ASSETS) / folder)) {
+            if (f.path().extension() != ".json") continue;
+            const Json t = Json::parse(readAll(f.path()));
+            if (!t.contains("components")) continue;
+            for (const Json& c : t["components"]) {
+                const std::string cls = c.value("class", std::string());
+                if ((cls == "Item" || cls == "FastFoodItem") && c.contains("name") && c["name"].is_string())
+                    names.insert(c["name"].get<std::string>());
+            }
+        }
+    return names;
+}
+
+}  // namespace
+
 std::vector<std::string> untranslatedTexts(const Json& scene, const std::string& lang) {
     static const Json rows = Json::parse(readAll(fs::path(LUMA_SOURCE_ASSETS) / "Texts/Textos.json"));
+    static const std::set<std::string> asWritten = namesAsWritten();
     const std::string own = lang == "pt-BR" ? "_ptBR" : "_eng", other = lang == "pt-BR" ? "_eng" : "_ptBR";
     // Words that are this language's own somewhere in the table are never wrong.
     std::set<std::string> ownWords;
@@ -217,7 +239,7 @@ std::vector<std::string> untranslatedTexts(const Json& scene, const std::string&
         if (!n.value("active", false)) return;
         const std::string here = path + "/" + n.value("name", std::string());
         const std::string text = n.value("text", std::string());
-        if (!text.empty()) {
+        if (!text.empty() && !asWritten.count(text)) {
             for (const Json& r : rows) {
                 const std::string key = r.value("_filter", ""), mine = r.value(own, ""),
                                   theirs = r.value(other, "");
@@ -229,8 +251,7 @@ std::vector<std::string> untranslatedTexts(const Json& scene, const std::string&
                     bad.push_back(here + " shows \"" + text + "\" (with \"" + theirs + "\")");
                 }
             }
-            if (text.find(Tradutor::ITEM_PREFIX) != std::string::npos)
-                bad.push_back(here + " shows \"" + text + "\"");
+            if (text.find("ITEM_") != std::string::npos) bad.push_back(here + " shows \"" + text + "\"");
         }
         for (const Json& c : n["children"]) walk(c, here);
     };

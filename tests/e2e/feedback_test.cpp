@@ -1,5 +1,5 @@
-// What the player is shown after a purchase, a job, a move and a sale: a pop with the
-// amount (or the room) where it happened, which goes again after a moment.
+// What the player is shown after a purchase, a job and a move: a pop with the amount (or
+// the room) where it happened, which goes again after a moment. A sale shows nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ std::string tap(const std::string& item) {
 
 }  // namespace
 
-TEST(Feedback, APurchaseAJobAMoveAndASaleEachShowWhatHappenedAndGo) {
+TEST(Feedback, APurchaseAJobAndAMoveEachShowWhatHappenedAndASaleShowsNothing) {
     const std::string bed = "Cama Variant(Clone)";
     // The bed is bought in the living room, sent on to the bedroom and sold there.
     std::string script = std::string(e2e::kNewGame) +
@@ -46,5 +46,5 @@ TEST(Feedback, APurchaseAJobAMoveAndASaleEachShowWhatHappenedAndGo) {
     EXPECT_TRUE(pops(run.at("later")).empty()) << "a pop stays";
     EXPECT_EQ(pops(run.at("worked")), (std::vector<std::string>{"+ $ 200,00"}));
     EXPECT_EQ(pops(run.at("moved")), (std::vector<std::string>{">> " + e2e::wording("QUARTO", "en")}));
-    EXPECT_EQ(pops(run.at("sold")), (std::vector<std::string>{"+ $ 255,00"}));
+    EXPECT_TRUE(pops(run.at("sold")).empty()) << "a sale shows no message";
 }

@@ -3,6 +3,7 @@
 // menus, room names and error calls), must have both wordings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -124,9 +125,6 @@ void walk(const Json& v, const std::string& where, Keys& keys) {
     if (v.contains("components") && v["components"].is_array()) {
         for (const Json& c : v["components"]) {
             const std::string cls = c.value("class", std::string());
-            // An item's or a food's name is shown through the row of its name.
-            if ((cls == "Item" || cls == "FastFoodItem") && c.contains("name") && c["name"].is_string())
-                add(keys, Tradutor::ITEM_PREFIX + c["name"].get<std::string>(), where + " (name)");
             // The item menu translates the action captions.
             if (cls == "Item")
                 for (const char* f : {"actionName", "counterActionName"})
@@ -196,8 +194,8 @@ TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheCodeAsksFor) {
 
 TEST(TranslationTable, HoldsBothWordingsOfEveryKeyTheSceneDataPassesOn) {
     Keys keys = sceneDataKeys();
-    for (const char* known : {"JOGAR", "DORMIR", "PARAR_BANHO", "QUINTAL", "NOME_VAZIO", "TRABALHOS",
-                              "ITEM_Sofá", "ITEM_Suco", "TOMAR_BANHO_CHUVEIRO"})
+    for (const char* known :
+         {"JOGAR", "DORMIR", "PARAR_BANHO", "QUINTAL", "NOME_VAZIO", "TRABALHOS", "TOMAR_BANHO_CHUVEIRO"})
         EXPECT_TRUE(keys.count(known)) << known;
     EXPECT_EQ(keys.count(""), 0u) << "a translated label without a key: " << (keys.count("") ? keys[""] : "");
     expectBothWordings(keys);
@@ -364,15 +362,15 @@ TEST(TranslationTable, EveryCaptionOnEveryScreenIsInThePlayersLanguage) {
         // does see the texts.
         EXPECT_GE(seenAsOther, 100u);
 
-        // The names, one by one, where they are shown.
+        // An item's or a food's name is shown as its templates write it, in either language.
         const auto shop = textsUnder(run.at("shopBedroom"), "Quarto");
-        EXPECT_TRUE(anyHas(shop, e2e::wording("ITEM_Cama", lang))) << "the bed's card";
+        EXPECT_TRUE(std::count(shop.begin(), shop.end(), "Cama")) << "the bed's card";
         const auto fridge = textsUnder(run.at("fridge"), "GeladeiraMenu");
-        EXPECT_TRUE(anyHas(fridge, e2e::wording("ITEM_Salada", lang))) << "the salad";
-        EXPECT_TRUE(anyHas(fridge, e2e::wording("ITEM_Suco", lang))) << "the juice";
+        EXPECT_TRUE(std::count(fridge.begin(), fridge.end(), "Salada")) << "the salad";
+        EXPECT_TRUE(std::count(fridge.begin(), fridge.end(), "Suco")) << "the juice";
         const auto sell = textsUnder(run.at("sellDialog"), "SellOptions");
-        EXPECT_TRUE(anyHas(sell, e2e::wording("VENDA_DIALOGO_ITEM", lang) + " " +
-                                     e2e::wording("ITEM_Cama", lang) + " " + e2e::wording("POR", lang)))
+        EXPECT_TRUE(
+            anyHas(sell, e2e::wording("VENDA_DIALOGO_ITEM", lang) + " Cama " + e2e::wording("POR", lang)))
             << "the sell question names the bed";
         const auto ad = textsUnder(run.at("rewardedVideo"), "AdOverlay");
         EXPECT_TRUE(anyHas(ad, e2e::wording("VIDEO_RECOMPENSADO", lang)));

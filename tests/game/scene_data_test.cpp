@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "support/TestWorld.h"
 #include "ui/MessagePop.h"
+#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 using luma::test::TestWorld;
@@ -151,3 +152,46 @@ TEST(GameAssets, ARecordRestoresIntoTheRealHouseAndSavesBackTheSame) {
 }
 
 }  // namespace
+
+TEST(GameFragment, TheCheersOfALevelUpAndABiggerHouseAreInThePlayersLanguage) {
+    struct Case {
+        const char* lang;
+        const char* level;
+        const char* house;
+    };
+    for (const Case& k : std::vector<Case>{{"en", "Wow, lvl +1", "Wow, House +1"},
+                                           {"pt-BR", "Uau, nível +1", "Uau, casa +1"}}) {
+        TestWorld w(/*gameAssets=*/true);
+        luma::SceneNode* root = w.loadScene(kGameOnly);
+        ASSERT_TRUE(root);
+        root->findChild("Game")->findChild("PlayerBar")->setActive(true);
+        w.frames(1);
+        Tradutor::INSTANCE->idioma = k.lang;
+        User& u = *User::INSTANCE.get();
+        u.buscarValoresMenu();
+        u.addExp(100);
+        EXPECT_EQ(w.find("Game/MessagePop/TextBG/Text")->getComponent<luma::TextLabel>()->text, k.level);
+        EXPECT_EQ(Tradutor::textoOu(Tradutor::_WOW_CASA, ""), k.house);
+    }
+}
+
+TEST(MainScene, TheLanguageButtonsShowWhichLanguageIsChosen) {
+    TestWorld w(/*gameAssets=*/true);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
+    w.frames(2);
+    auto* settings = w.find("Settings")->getComponent<Settings>();
+    ASSERT_NE(settings, nullptr);
+    settings->abrir();
+    ASSERT_TRUE(settings->inglesBotao && settings->portuguesBotao);
+    luma::ImageWidget* english = settings->inglesBotao.get();
+    luma::ImageWidget* portugues = settings->portuguesBotao.get();
+    EXPECT_EQ(english->node()->name(), "English");
+    EXPECT_EQ(portugues->node()->name(), "Portugues");
+    for (const char* lang : {"pt-BR", "en", "pt-BR"}) {
+        settings->idioma(lang);
+        const bool pt = std::string(lang) == "pt-BR";
+        EXPECT_NE(english->sprite, portugues->sprite) << lang;
+        EXPECT_EQ(english->sprite, pt ? settings->botaoLivre : settings->botaoEscolhido) << lang;
+        EXPECT_EQ(portugues->sprite, pt ? settings->botaoEscolhido : settings->botaoLivre) << lang;
+    }
+}

@@ -95,6 +95,7 @@ struct HouseWorld : ::testing::Test {
             {"_filter": "QUARTO", "_eng": "Bedroom", "_ptBR": "Quarto"},
             {"_filter": "COZINHA", "_eng": "Kitchen", "_ptBR": "Cozinha"},
             {"_filter": "A", "_eng": "Room A", "_ptBR": "Sala A"},
+            {"_filter": "WOW_CASA", "_eng": "Wow, House +1", "_ptBR": "Uau, casa +1"},
             {"_filter": "_SEU_SALDO", "_eng": "Your balance", "_ptBR": "Seu saldo"},
             {"_filter": "_SALDO_INSUFICIENTE", "_eng": "Not enough money", "_ptBR": "Saldo insuficiente"},
             {"_filter": "_NOME_INVALIDO", "_eng": "Invalid name", "_ptBR": "Nome invalido"},

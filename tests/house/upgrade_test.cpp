@@ -9,11 +9,14 @@ const char* kPanel = R"({"name": "HouseUpgrade", "components": [{"class": "House
     "house1": "@Prefabs/House/house1", "house2": "@Prefabs/House/house2", "house3": "@Prefabs/House/house3",
     "houseLvlTX": "UserInterface/HouseMenu/HouseUpgrade/Lvl", "housePrice": "UserInterface/HouseMenu/HouseUpgrade/Preco",
     "arrow": "UserInterface/HouseMenu/HouseUpgrade/Seta", "houseUpgradeImage": "UserInterface/HouseMenu/HouseUpgrade/Imagem",
-    "menu": "UserInterface/HouseMenu/HouseUpgrade/Confirmar"}],
+    "menu": "UserInterface/HouseMenu/HouseUpgrade/Confirmar",
+    "proximaTX": "UserInterface/HouseMenu/HouseUpgrade/Proxima",
+    "proximaFundo": "UserInterface/HouseMenu/HouseUpgrade/ProximaFundo"}],
   "children": [{"name": "Lvl", "components": [{"class": "TextLabel"}]},
     {"name": "Preco", "components": [{"class": "TextLabel"}]},
     {"name": "Seta"}, {"name": "Imagem", "components": [{"class": "ImageWidget"}]},
-    {"name": "Confirmar"}]})";
+    {"name": "Confirmar"}, {"name": "ProximaFundo"},
+    {"name": "Proxima", "components": [{"class": "TextLabel"}]}]})";
 
 struct Upgrade : HouseWorld {
     void SetUp() override {
@@ -52,6 +55,15 @@ TEST_F(Upgrade, ArmsAndDisarmsOnTheMoney) {
     EXPECT_EQ(price(), "");
 }
 
+TEST_F(Upgrade, TheCheerOfABiggerHouseIsInThePlayersLanguage) {
+    user()->money = 1100000;
+    view("casa-a");
+    w.frames(1);
+    Tradutor::INSTANCE->idioma = "pt-BR";
+    panel()->confirmarUpgrade();
+    EXPECT_EQ(floatingText(), "Uau, casa +1");
+}
+
 TEST_F(Upgrade, ConfirmingMovesAlongTheChain) {
     user()->money = 1100000;
     HouseController* h = view("casa-a");  // whatever was bought, the first upgrade gives house2
@@ -62,6 +74,8 @@ TEST_F(Upgrade, ConfirmingMovesAlongTheChain) {
     EXPECT_EQ(floatingText(), "Wow, House +1");
     EXPECT_EQ(w.find("MessagePop/Float")->localPosition(), (luma::Vec3{-255, -80, 0}));
     EXPECT_EQ(panel()->houseLvlTX->text, "2");
+    EXPECT_TRUE(panel()->proximaFundo->activeSelf());
+    EXPECT_NE(panel()->proximaTX->text, "");
     EXPECT_EQ(panel()->houseUpgradeImage->sprite, "Texture/Houses/house2");
     EXPECT_EQ(user()->house.get(), houseTemplate("house2"));
     EXPECT_EQ(roomNames(), (std::vector<std::string>{"Sala de Estar-1", "Quarto-1", "Cozinha-1", "Banheiro-1",
@@ -72,6 +86,9 @@ TEST_F(Upgrade, ConfirmingMovesAlongTheChain) {
     panel()->confirmarUpgrade();
     EXPECT_EQ(user()->money, 100000);
     EXPECT_EQ(panel()->houseLvlTX->text, "3");
+    // The top house: no next one, and no empty box where it would be told.
+    EXPECT_FALSE(panel()->proximaFundo->activeSelf());
+    EXPECT_EQ(panel()->proximaTX->text, "");
     EXPECT_EQ(h->comodos.size(), 6u);
     EXPECT_EQ(h->comodos[5]->name(), "Quintal-1");
     w.frames(1);

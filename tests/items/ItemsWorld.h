@@ -96,7 +96,8 @@ inline const char* kRows = R"([
   {"_filter": "COZINHA", "_eng": "Kitchen", "_ptBR": "Cozinha"},
   {"_filter": "BANHEIRO", "_eng": "Bathroom", "_ptBR": "Banheiro"},
   {"_filter": "DORMIR", "_eng": "Sleep", "_ptBR": "Dormir"},
-  {"_filter": "ACORDAR", "_eng": "Wake up", "_ptBR": "Acordar"}
+  {"_filter": "ACORDAR", "_eng": "Wake up", "_ptBR": "Acordar"},
+  {"_filter": "PERSONAGEM_OCUPADO", "_eng": "Busy", "_ptBR": "Ocupado"}
 ])";
 
 struct ItemsWorld {
@@ -133,8 +134,9 @@ struct ItemsWorld {
           {"name": "Tradutor", "components": [{"class": "Tradutor"}]},
           {"name": "User", "components": [{"class": "User"}]},
           {"name": "MessagePop", "components": [{"class": "MessagePop", "text": "MessagePop/TextBG/Text",
-                                                  "textBG": "MessagePop/TextBG"}],
-           "children": [{"name": "TextBG", "children": [{"name": "Text", "components": [{"class": "TextLabel"}]}]}]},
+                                                  "textBG": "MessagePop/TextBG", "failGO": "MessagePop/Fail"}],
+           "children": [{"name": "TextBG", "children": [{"name": "Text", "components": [{"class": "TextLabel"}]}]},
+                        {"name": "Fail", "children": [{"name": "Label", "components": [{"class": "TextLabel"}]}]}]},
           {"name": "UserInterface", "children": [
             {"name": "HouseController",
              "components": [{"class": "HouseController", "comodosGO": "UserInterface/HouseController/Rooms",
@@ -190,6 +192,11 @@ struct ItemsWorld {
     }
     ItemMenuController* menu() { return ItemMenuController::INSTANCE.get(); }
     luma::SceneNode* ui() { return w.find("UserInterface"); }
+    // The failure pop-up's text while it shows, else "".
+    std::string failText() {
+        luma::SceneNode* fail = w.engine->find("MessagePop")->getComponent<MessagePop>()->failGO.get();
+        return fail->activeSelf() ? fail->child(0)->getComponent<luma::TextLabel>()->text : "";
+    }
     std::string floatingText() {
         luma::SceneNode* bg = w.engine->find("MessagePop")->getComponent<MessagePop>()->textBG.get();
         return bg->child(0)->getComponent<luma::TextLabel>()->text;

@@ -43,16 +43,18 @@ TEST(ItemActivation, BedMenuFollowsWhatTheSelectedCharactersDo) {
         const char* what;
         std::vector<Who> characters;
         MenuState expected;
+        bool actionKept = false;  // the action button stays as the opening before left it
     };
-    // Every opening sets every button and the arrows, whatever an earlier opening left:
-    // each case starts once from everything hidden and once from everything shown.
+    // Every opening sets the buttons it speaks of, whatever an earlier opening left: each
+    // case starts once from everything hidden and once from everything shown.
     const Case cases[] = {
         {"no selected character (an unselected one sleeps here)",
          {{false, true, On::THIS}},
          {true, true, false, true}},
-        {"the only selected character sleeps here: only waking applies",
+        {"the only selected character sleeps here: the action is left as it was",
          {{true, true, On::THIS}},
-         {false, false, true, true}},
+         {false, false, true, true},
+         true},
         {"one selected sleeps here, another selected is awake",
          {{true, true, On::THIS}, {true, false, On::NONE}},
          {false, true, true, true}},
@@ -79,11 +81,36 @@ TEST(ItemActivation, BedMenuFollowsWhatTheSelectedCharactersDo) {
                   m->comodoAnteriorButton.get(), m->proximoComodoButton.get()})
                 b->setActive(before);
             bed->mostrarItemMenu();
-            EXPECT_EQ(stateOf(m), c.expected)
+            MenuState expected = c.expected;
+            if (c.actionKept) expected.action = before;
+            EXPECT_EQ(stateOf(m), expected)
                 << c.what << (before ? ", all shown before" : ", all hidden before");
             EXPECT_EQ(m->getItem(), bed);
         }
     }
+}
+
+TEST(ItemActivation, TheActionOfABedItsSleeperUsesIsLeftShownAndTellsThatTheCharacterIsBusy) {
+    ItemsWorld world;
+    Item* bed = world.place();
+    world.character(true);
+    bed->mostrarItemMenu();
+    ItemMenuController* m = world.menu();
+    ASSERT_TRUE(shown(m->actionButton));
+    world.engine().click(m->actionButton.get());
+    ASSERT_TRUE(world.user()->getSceneCharacters()[0]->dormindo);
+    EXPECT_EQ(world.failText(), "");
+
+    // Opened again while the only selected character sleeps on it: the action button is
+    // still there, and pressing it says the character is busy.
+    bed->mostrarItemMenu();
+    EXPECT_TRUE(shown(m->actionButton));
+    EXPECT_TRUE(shown(m->counterActionButton));
+    EXPECT_FALSE(shown(m->sellButton));
+    world.engine().click(m->actionButton.get());
+    EXPECT_EQ(world.failText(), "Busy");
+    EXPECT_FALSE(shown(bed->getItemMenu()));
+    EXPECT_TRUE(world.user()->getSceneCharacters()[0]->dormindo);
 }
 
 TEST(ItemActivation, EachActivityStartsFromTheActionAndStopsFromTheCounterAction) {
@@ -196,14 +223,16 @@ TEST(ItemActivation, OpeningAMenuClosesTheOneBeforeAndRaisesItAboveTheHouse) {
     EXPECT_FALSE(b->getItemMenu()->activeSelf());
     EXPECT_EQ(b->getItemMenu()->parent(), world.ui());
     EXPECT_EQ(world.menu(), b->getItemMenu()->getComponent<ItemMenuController>());
-    // The menu's texts: translated action, counter-action and sell; the way back is a
-    // close button (Escape presses it), not a text like the buttons that move the item.
+    // The menu's texts: translated action, counter-action and sell, and the back button
+    // reads "<< " and the word for going back (Escape presses it too).
     ItemMenuController* m = world.menu();
     EXPECT_EQ(m->actionTX->text, "Sleep");
     EXPECT_EQ(m->counterActionTX->text, "Wake up");
     EXPECT_EQ(m->sellTX->text, "Sell");
-    EXPECT_FALSE(m->backTX);
+    ASSERT_TRUE(m->backTX);
+    EXPECT_EQ(m->backTX->text, "<< Back");
     ASSERT_TRUE(m->backButton);
+    EXPECT_EQ(m->backTX->node(), m->backButton.get());
     EXPECT_TRUE(m->backButton->getComponent<luma::Button>()->cancel);
 }
 

@@ -222,3 +222,27 @@ TEST(ItemDrag, JogarItemCenaHidesTheShop) {
     // With the shop already hidden it does nothing further.
     world.place()->jogarItemCena();
 }
+
+TEST(ItemDrag, MovingAnItemInUseEndsTheUseAndHoldingItStillDoesNot) {
+    for (bool moves : {true, false}) {
+        ItemsWorld world;
+        Item* bed = world.place();
+        Character* sleeper = world.character(true);
+        sleeper->energiaAtual = 10;  // far from waking by itself
+        world.user()->dormir(bed);
+        ASSERT_TRUE(sleeper->dormindo);
+        Drag d{world};
+        const luma::Vec3 at = bed->node()->position();
+        const luma::Vec2 target = moves ? luma::Vec2{120, -60} : luma::Vec2{at.x, at.y};
+        d.press(bed, target);
+        d.hold(1.0);
+        d.release();
+        EXPECT_EQ(bed->node()->position() != at, moves);
+        EXPECT_EQ(sleeper->dormindo, !moves) << moves;
+        EXPECT_EQ(sleeper->selectedItem.get(), moves ? nullptr : bed) << moves;
+        if (moves) {
+            EXPECT_EQ(sleeper->node()->localPosition(), Character::HOME_POSITION);
+        }
+        EXPECT_EQ(bed->usuarios(), moves ? 0 : 1);
+    }
+}

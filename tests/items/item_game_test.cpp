@@ -92,7 +92,7 @@ TEST(ItemsInTheGame, BuyTapMoveAndSellABed) {
     w.engine->click(menu->findChild("SellButton"));
     luma::SceneNode* dialog = bed->getSellOptionsMenu();
     ASSERT_TRUE(dialog->activeSelf());
-    EXPECT_NE(dialog->getComponent<SellOptionsMenuController>()->confirmDialogTX->text.find("$ 255,00 ?"),
+    EXPECT_NE(dialog->getComponent<SellOptionsMenuController>()->confirmDialogTX->text.find("$ 255,00?"),
               std::string::npos);
     // Both windows' buttons are on the 1280 x 720 canvas.
     for (luma::SceneNode* window : {menu, dialog})

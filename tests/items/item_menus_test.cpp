@@ -84,9 +84,13 @@ TEST(ItemMenus, TheSellDialogAsksForTheSellPriceAboveTheHouse) {
     EXPECT_EQ(dialog->localPosition(), (luma::Vec3{0, -300, 0}));
     EXPECT_EQ(dialog->siblingIndex(), static_cast<int>(world.ui()->childCount()) - 1);
     auto* sell = dialog->getComponent<SellOptionsMenuController>();
-    EXPECT_EQ(sell->confirmDialogTX->text, "Sell Sofa for $ 425,00 ?");
+    EXPECT_EQ(sell->confirmDialogTX->text, "Sell Sofa for $ 425,00?");
     EXPECT_EQ(sell->confirmTX->text, "Sell");
     EXPECT_EQ(sell->backButtonTX->text, "<< Back");
+    // The question mark follows the price with no blank, in either language.
+    Tradutor::INSTANCE->idioma = "pt-BR";
+    sofa->showSellOptions();
+    EXPECT_EQ(sell->confirmDialogTX->text, "Vender Sofa por $ 425,00?");
 }
 
 TEST(ItemMenus, AMissingTranslationLeavesOnlyTheFixedParts) {
@@ -99,7 +103,7 @@ TEST(ItemMenus, AMissingTranslationLeavesOnlyTheFixedParts) {
     });
     bed->showSellOptions();
     EXPECT_EQ(bed->getSellOptionsMenu()->getComponent<SellOptionsMenuController>()->confirmDialogTX->text,
-              " Cama  $ 255,00 ?");
+              " Cama  $ 255,00?");
 }
 
 TEST(ItemMenus, SellingPaysAndRemovesTheItemWithItsWindows) {
@@ -357,18 +361,17 @@ TEST(ItemMenus, AnItemInUseIsLeftByEveryoneUsingItBeforeItIsSoldOrMoved) {
     }
 }
 
-TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) {
-    // Where the item stands, and on which side of it the menu should open.
+TEST(ItemMenus, TheMenuOpensAtItsOwnPlaceUnderTheInterfaceAndFitsItsShownButtons) {
+    // Wherever the item stands, the opened menu sits at the same place of the interface.
     struct Case {
         luma::Vec3 at;
         int room;
-        bool right;
     };
     const Case cases[] = {
-        {{0, -100, 0}, 0, true},     // room to the right
-        {{560, -100, 0}, 1, false},  // against the right edge: on the left
-        {{-200, 250, 0}, 4, true},   // high up: pushed down below the top band
-        {{-600, -330, 0}, 2, true},  // low in the corner: pushed up into the screen
+        {{0, -100, 0}, 0},
+        {{560, -100, 0}, 1},
+        {{-200, 250, 0}, 4},
+        {{-600, -330, 0}, 2},
     };
     for (const Case& c : cases) {
         ItemsWorld world;
@@ -379,28 +382,19 @@ TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) 
         world.w.frames(1);
         luma::SceneNode* menu = bed->getItemMenu();
         auto* panel = menu->getComponent<luma::ImageWidget>();
-        const luma::Vec3 m = menu->position();
-        const float w = panel->size.x, h = panel->size.y;
+        const float h = panel->size.y;
         SCOPED_TRACE("item at " + std::to_string(c.at.x) + ", " + std::to_string(c.at.y));
+        EXPECT_EQ(menu->parent(), world.ui());
+        EXPECT_EQ(menu->siblingIndex(), static_cast<int>(world.ui()->childCount()) - 1);
+        EXPECT_EQ(menu->localPosition(), (luma::Vec3{-138, -115, 0}));
 
-        // Inside the screen, under the top band.
-        EXPECT_GE(m.x - w / 2, -640);
-        EXPECT_LE(m.x + w / 2, 640);
-        EXPECT_GE(m.y - h / 2, -360);
-        EXPECT_LE(m.y + h / 2, 264);
-        // Beside the item, never over it.
-        const luma::Vec3 it = bed->node()->position();
-        if (c.right)
-            EXPECT_GE(m.x - w / 2, it.x + bed->width / 2);
-        else
-            EXPECT_LE(m.x + w / 2, it.x - bed->width / 2);
-
-        // The shown buttons follow each other from the top with no empty slot, and the
-        // panel ends as far below the last one as it starts above the first.
+        // The shown buttons, the back button last, follow each other from the top with no
+        // empty slot, and the panel ends as far below the last one as it starts above the first.
         std::vector<luma::SceneNode*> shown;
         for (auto& child : menu->children())
             if (child->activeSelf() && child->getComponent<luma::TextLabel>()) shown.push_back(child.get());
         ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.back()->name(), "BackButton");
         const float bh = shown[0]->getComponent<luma::ImageWidget>()->size.y;
         const float pitch = shown[0]->localPosition().y - shown[1]->localPosition().y;
         EXPECT_GT(pitch, bh);
@@ -411,9 +405,34 @@ TEST(ItemMenus, TheMenuFitsItsShownButtonsAndOpensBesideItsItemInsideTheScreen) 
         const float bottom = (shown.back()->localPosition().y - bh / 2) + h / 2;
         EXPECT_NEAR(top, bottom, 0.01);
         EXPECT_GT(top, 0);
-        // The close button sits on the panel's top corner.
-        luma::SceneNode* close = menu->findChild("BackButton");
-        EXPECT_GT(close->localPosition().x, w / 2 - 40);
-        EXPECT_GT(close->localPosition().y, h / 2 - 40);
     }
+}
+
+TEST(ItemMenus, ItemsWhoseWindowsWereOpenedStillOpenThemAfterTheHouseIsRebuilt) {
+    ItemsWorld world;
+    Item* vase = world.place();
+    world.place();
+    vase->mostrarItemMenu();
+    vase->showSellOptions();
+    vase->closeSellOptions();
+    // A bigger house: the rooms and their items are made again from the ones there were.
+    world.house()->mudarHouse();
+    world.w.frames(1);
+    const auto items = world.user()->getHouseItens();
+    ASSERT_EQ(items.size(), 2u);
+    for (const luma::Ref<Item>& ref : items) {
+        Item* item = ref.get();
+        ASSERT_NE(item, nullptr);
+        item->mostrarItemMenu();
+        ASSERT_TRUE(shown(item->getItemMenu()));
+        EXPECT_EQ(world.menu(), item->getItemMenu()->getComponent<ItemMenuController>());
+        EXPECT_EQ(world.menu()->getItem(), item);
+        EXPECT_EQ(world.menu()->sellTX->text, "Sell");
+        item->showSellOptions();
+        EXPECT_FALSE(shown(item->getItemMenu()));
+        ASSERT_NE(item->getSellOptionsMenu(), nullptr);
+        EXPECT_TRUE(item->getSellOptionsMenu()->activeSelf());
+        item->closeSellOptions();
+    }
+    EXPECT_EQ(world.w.log->errorCount(), 0);
 }

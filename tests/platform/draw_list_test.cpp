@@ -1,6 +1,8 @@
 // The draw list every front end draws from, and the pointer and typing rules they share.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/DrawList.h"
 #include "platform/PointerInput.h"
 #include "platform/Widgets.h"
@@ -301,6 +303,107 @@ TEST(PointerInput, EnterPressesTheFieldsButtonAndEscapeClosesTheTopWindow) {
     EXPECT_FALSE(s.w.engine->backPressed());
     EXPECT_TRUE(in.key(EditKey::Escape));
     EXPECT_TRUE(s.w.engine->backPressed());
+}
+
+TEST(PointerInput, AFieldThatAsksForItTakesTheFocusWhenItsWindowOpens) {
+    Scene s;
+    FakeHost host;
+    PointerInput in(*s.w.engine, host);
+    SceneNode* window = s.w.engine->createNode("Window", s.root);
+    window->setActive(false);
+    SceneNode* fieldNode = s.w.engine->createNode("Name", window);
+    fieldNode->setLocalPosition({0, 100, 0});
+    auto* field = fieldNode->addComponent<TextInput>();
+    field->autofocus = true;
+    SceneNode* plainNode = s.w.engine->createNode("Plain", s.root);
+    plainNode->addComponent<TextInput>();
+    in.beginFrame();
+    EXPECT_EQ(in.focused(), nullptr);
+
+    // Shown: focused at the next frame, the keyboard open at it, typing goes there.
+    window->setActive(true);
+    in.beginFrame();
+    EXPECT_EQ(in.focused(), fieldNode);
+    EXPECT_TRUE(field->focused);
+    EXPECT_TRUE(host.active);
+    EXPECT_EQ(host.field, (Vec2{0, 100}));
+    in.type("Lia");
+    EXPECT_EQ(field->text, "Lia");
+    // Left, it asks again only when shown again.
+    in.mouseButton(true, {20, 20});
+    in.mouseButton(false, {20, 20});
+    in.beginFrame();
+    EXPECT_EQ(in.focused(), nullptr);
+    window->setActive(false);
+    in.beginFrame();
+    window->setActive(true);
+    in.beginFrame();
+    EXPECT_EQ(in.focused(), fieldNode);
+}
+
+TEST(PointerInput, SelectAllLetsTheNextTypingOrBackspaceReplaceTheWholeText) {
+    struct Case {
+        const char* name;
+        std::function<void(PointerInput&)> then;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {"typing replaces it", [](PointerInput& in) { in.type("Bia"); }, "Bia"},
+        {"backspace clears it", [](PointerInput& in) { in.key(EditKey::Backspace); }, ""},
+        {"leaving the field keeps it",
+         [](PointerInput& in) {
+             in.mouseButton(true, {20, 20});
+             in.mouseButton(false, {20, 20});
+             in.mouseButton(true, {640, 260});
+             in.mouseButton(false, {640, 260});
+             in.type("!");
+         },
+         "Ana Lu!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        FakeHost host;
+        PointerInput in(*s.w.engine, host);
+        SceneNode* nameNode = s.w.engine->createNode("Name", s.root);
+        nameNode->setLocalPosition({0, 100, 0});
+        auto* name = nameNode->addComponent<TextInput>();
+        name->text = "Ana Lu";
+        EXPECT_FALSE(in.key(EditKey::SelectAll));  // no field: not taken
+        in.mouseButton(true, {640, 260});
+        in.mouseButton(false, {640, 260});
+        EXPECT_TRUE(in.key(EditKey::SelectAll));
+        EXPECT_TRUE(name->allSelected);
+        c.then(in);
+        EXPECT_EQ(name->text, c.text);
+        EXPECT_FALSE(name->allSelected);
+    }
+}
+
+TEST(DrawList, AFocusedFieldShowsItsCaretAndASelectedTextOnABand) {
+    Scene s;
+    SceneNode* n = s.w.engine->createNode("Name", s.root);
+    auto* field = n->addComponent<TextInput>();
+    field->text = "Ana";
+    field->size = {400, 60};
+    auto rects = [&] {
+        s.list.build(*s.w.engine, Viewport::fit(1280, 720), s.measure, TextEditing{{}, s.w.engine->time()});
+        std::vector<DrawItem> out;
+        for (const DrawItem& d : s.list.items())
+            if (d.kind == DrawKind::Rect) out.push_back(d);
+        return out;
+    };
+    const size_t base = rects().size();  // the field's own box; no caret while not typed into
+    field->focused = true;
+    auto caret = rects();
+    ASSERT_EQ(caret.size(), base + 1);
+    EXPECT_LE(caret.back().dst.w, 3);  // a thin bar
+    field->allSelected = true;
+    auto selected = rects();
+    ASSERT_EQ(selected.size(), base + 2);
+    const DrawItem& band = selected[selected.size() - 2];
+    EXPECT_FLOAT_EQ(band.dst.w, 30);  // behind the three letters
+    EXPECT_LT(band.color.a, 1);
 }
 
 TEST(DrawList, AHeldButtonSinksAndDarkensUntilThePointerLeavesIt) {

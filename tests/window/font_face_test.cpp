@@ -95,6 +95,7 @@ TEST(FontFace, BreaksLines) {
     auto face = openFace(false, 16);
     ASSERT_TRUE(face);
     const int upToBbb = widthOf(*face, "aaa bbb"), withSpace = widthOf(*face, "aaa bbb ");
+    const int path = widthOf(*face, "/bbb/ccc/d");
     struct Case {
         const char* name;
         std::string text;
@@ -114,6 +115,11 @@ TEST(FontFace, BreaksLines) {
         {"empty lines are kept", "\n\nab", 0, {"", "", "ab"}},
         {"at newlines and spaces", "aaa bbb\ncc", 500, {"aaa bbb", "cc"}},
         {"a trailing space stays", "aaa ", 500, {"aaa "}},
+        {"a path too long for the line breaks after a slash", "/bbb/ccc/ddd", path, {"/bbb/ccc/", "ddd"}},
+        {"a path after words goes on a line of its own first",
+         "aaa /bbb/ccc/dd",
+         path,
+         {"aaa ", "/bbb/ccc/", "dd"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,7 +155,7 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
         ASSERT_TRUE(drawn) << key;
         EXPECT_EQ(p.textsUnder(*drawn), std::vector<std::string>{}) << key;
     };
-    expectStep(0, "GUIA_PERSONAGEM");
+    expectStep(0, "GUIA_PERSONAGEM_MENINA");
     // A window over the house view hides the guide until it is closed: the hint would
     // cover it, and the arrow point at what is under it.
     p.tap("JobsOpen");
@@ -165,7 +165,7 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     p.tap("MenuButton");
     EXPECT_FALSE(p.guideShown()) << "over the menu";
     p.tap("GameMenu/Janela/Painel/Continuar");
-    expectStep(0, "GUIA_PERSONAGEM");
+    expectStep(0, "GUIA_PERSONAGEM_MENINA");
     p.tap("ana(Clone)");
     expectStep(1, "GUIA_LOJA");
     // The hint never takes a tap: the shop button under the guide works as ever.
@@ -176,10 +176,10 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     p.frames(180, 0.5);
     expectStep(2, "GUIA_CAMA");
     p.tap("Paginas/Quarto/Cama");
-    expectStep(3, "GUIA_DORMIR");
+    expectStep(3, "GUIA_DORMIR_MENINA");
     // Her panel is open over the bed: the bed is tapped at its lower part.
     p.tap("Cama Variant(Clone)", {0, -50, 0});
-    expectStep(3, "GUIA_DORMIR");  // now at the bed's menu
+    expectStep(3, "GUIA_DORMIR_MENINA");  // now at the bed's menu
     p.tap("UserInterface/ItemMenu/ActionButton");
     ASSERT_TRUE(p.game.engine->find("ana(Clone)")->getComponent<Character>()->dormindo);
     expectStep(4, "GUIA_TRABALHOS");

@@ -317,8 +317,12 @@ struct Play {
         ASSERT_TRUE(shown("HouseChoice"));
         EXPECT_GE(pressEveryControl("house choice"), 2);
 
-        // The other card takes the name panel over; the chosen card is marked.
+        // A card opens the name panel; another card while it is open closes it, and that
+        // house is the chosen one. The chosen card is marked while the panel is open.
         tapDrawn(find("casa-b"));
+        ASSERT_TRUE(shown("HouseChoice/NameChoice"));
+        tapDrawn(find("casa-a"));
+        ASSERT_FALSE(shown("HouseChoice/NameChoice"));
         tapDrawn(find("casa-a"));
         ASSERT_TRUE(shown("HouseChoice/NameChoice"));
         EXPECT_TRUE(shown("casa-a/Marca"));

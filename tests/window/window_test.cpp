@@ -129,12 +129,13 @@ struct WindowWorld {
         SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
         SDL_PushEvent(&e);
     }
-    void key(SDL_Keycode k) {
+    void key(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = SDL_GetWindowID(win.sdlWindow());
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
 };
@@ -631,6 +632,33 @@ TEST(WindowInput, TouchPressesLikeTheMouseAndASecondFingerIsIgnored) {
     finger(SDL_FINGERUP, 1, 475 / 640.f, 422 / 640.f);
     ww.win.frame(1.0 / 60);
     EXPECT_EQ(ww.w.find("Target"), nullptr);
+}
+
+TEST(WindowInput, AFieldShownWithItsWindowIsTypedIntoAtOnceAndCtrlASelectsItsText) {
+    WindowWorld ww;
+    luma::SceneNode* root = ww.w.loadScene(R"({"name": "Root", "children": [
+      {"name": "Panel", "active": false, "children": [
+        {"name": "Name", "components": [
+          {"class": "TextInput", "text": "Ana", "size": [400, 60], "color": "#000000FF", "autofocus": true}]}]}]})");
+    ASSERT_NE(root, nullptr);
+    ww.open();
+    ww.win.frame(1.0 / 60);
+    luma::SceneNode* panel = root->child(0);
+    auto* name = panel->child(0)->getComponent<TextInput>();
+    EXPECT_FALSE(name->focused);
+    panel->setActive(true);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(name->focused);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    ww.key(SDLK_a);  // a plain "a" key is the letter's text, not a selection
+    ww.win.frame(1.0 / 60);
+    EXPECT_FALSE(name->allSelected);
+    ww.key(SDLK_a, KMOD_LCTRL);
+    ww.win.frame(1.0 / 60);
+    EXPECT_TRUE(name->allSelected);
+    ww.text("Bia");
+    ww.win.frame(1.0 / 60);
+    EXPECT_EQ(name->text, "Bia");
 }
 
 TEST(WindowInput, TypingGoesIntoTheFocusedField) {

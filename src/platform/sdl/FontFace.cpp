@@ -166,7 +166,8 @@ FontFace::Layout FontFace::layout(std::string_view text, int wrap, TextAlign ali
     if (whole.maxX - whole.minX == 0) return out;
 
     // Each line takes as many characters as fit in the width, then gives back the
-    // unfinished word (a word alone longer than the line is cut where it stops fitting).
+    // unfinished word (a word alone longer than the line is cut after its last slash that
+    // fits, so a file's path breaks between folders, else where it stops fitting).
     constexpr size_t kOpen = std::string_view::npos;
     std::vector<Line>& lines = out.lines;
     size_t pos = 0;
@@ -178,7 +179,7 @@ FontFace::Layout FontFace::layout(std::string_view text, int wrap, TextAlign ali
             fits = std::max(fits, 1);
         }
         int count = 0;
-        size_t afterSpace = kOpen;
+        size_t afterSpace = kOpen, afterSlash = kOpen;
         while (pos < text.size()) {
             size_t at = pos;
             char32_t c = nextCharacter(text, pos);
@@ -192,9 +193,13 @@ FontFace::Layout FontFace::layout(std::string_view text, int wrap, TextAlign ali
                     break;
                 }
             }
+            if (c == '/') afterSlash = pos;
             if (count == fits) break;
         }
-        if (afterSpace != kOpen && pos < text.size()) pos = afterSpace;
+        if (afterSpace != kOpen && pos < text.size())
+            pos = afterSpace;
+        else if (afterSlash != kOpen && pos < text.size())
+            pos = afterSlash;
         lines.push_back(line);
     } while (pos < text.size());
     for (size_t i = 0; i < lines.size(); ++i)

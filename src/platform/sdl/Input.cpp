@@ -66,6 +66,9 @@ bool InputMapper::handle(const SDL_Event& e) {
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK:  // a phone's Back key
                     return pointer_.key(EditKey::Escape, e.key.repeat != 0);
+                case SDLK_a:  // Ctrl+A (Cmd+A on a Mac) selects the whole field
+                    if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) == 0) return false;
+                    return pointer_.key(EditKey::SelectAll, e.key.repeat != 0);
                 default:
                     return false;
             }
