@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 #include "platform/UnreadableRecord.h"
+#include "ui/Guia.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 #include "ui/Pop.h"
@@ -111,7 +112,8 @@ void Objetivos::salvar() {
     if (!carregado_) return;
     ObjetivosVO vo;
     vo.metas = estado_;
-    vo.cuidados = cuidados_;
+    // Whole seconds: a save with nothing new to keep writes the same record again.
+    vo.cuidados = std::floor(cuidados_);
     engine().prefs().setString(KEY, luma::RecordJson::write(vo));
 }
 
@@ -269,6 +271,10 @@ void Objetivos::cumprir(size_t i, bool comAviso) {
 void Objetivos::avisar() {
     luma::Engine& e = engine();
     if (avisos_.empty() || e.time() < avisoAte_) return;
+    // The first-run guide speaks first: its hint and arrow are never covered (nor shown
+    // again over a message when a window it waits for closes), and the goals it leads to
+    // are told once it has finished or been skipped.
+    if (auto* guia = e.findComponent<Guia>("Guia"); guia && !guia->terminado && !guia->passos.empty()) return;
     std::string chave = avisos_.front();
     avisos_.pop_front();
     MessagePop::showSuccess(texto("META_CUMPRIDA").value_or("") + ": " + texto(chave).value_or(chave));
