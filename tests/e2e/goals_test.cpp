@@ -294,6 +294,19 @@ TEST(Goals, TheLateGoalsAreMetByPlayingALargeHousehold) {
     EXPECT_TRUE(goalsOf(run.at("ten"))["nivel10"].first);
 }
 
+TEST(Goals, TheFirstRunGuideSpeaksFirst) {
+    // A new game: the guide's hints are not covered by the goals' messages; what was met
+    // meanwhile is told once the guide is skipped.
+    auto dir = e2e::freshDir("goals-guide");
+    auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + support::kBuyAVase + watch("guided", 3) +
+                                     "click Pular\nframes 1\n" + watch("after", 3) +
+                                     "echo =goals\ndump Game/Objetivos\n");
+    ASSERT_NO_FATAL_FAILURE(expectCleanRun(run));
+    EXPECT_TRUE(goalsOf(run.at("goals"))["comprar"].first);
+    EXPECT_TRUE(messagesSeen(run, {{"guided", 3}}).empty());
+    EXPECT_EQ(messagesSeen(run, {{"after", 3}}), std::vector<std::string>{metText("META_COMPRAR")});
+}
+
 TEST(Goals, FiveMinutesOfEveryNeedAboveFiftyAreCountedInARow) {
     auto dir = e2e::freshDir("goals-care");
     Save save;
