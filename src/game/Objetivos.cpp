@@ -34,7 +34,6 @@ LUMA_REGISTER(Objetivos) {
     b.data("anterior", &Objetivos::anterior);
     b.data("proxima", &Objetivos::proxima);
     b.data("botao", &Objetivos::botao);
-    b.data("avisoBotao", &Objetivos::avisoBotao);
     b.data("cuidadosMinimo", &Objetivos::cuidadosMinimo);
     b.data("cuidadosSegundos", &Objetivos::cuidadosSegundos);
     b.staticState("INSTANCE", &Objetivos::INSTANCE);
@@ -177,27 +176,38 @@ bool Objetivos::estadoMostra(const std::string& id, User& user) {
     return false;
 }
 
-bool Objetivos::mudou(std::vector<Visto>& vistos, luma::SceneComponent* de, double valor, bool subiu) {
+Objetivos::Visto& Objetivos::visto(std::vector<Visto>& vistos, size_t k, luma::SceneComponent* de,
+                                   bool& novo) {
+    // Lists are walked in the same order every frame: the k-th seen is nearly always the
+    // one at k, so a household of hundreds of items costs one look each.
+    novo = false;
+    if (k < vistos.size() && vistos[k].de.get() == de) return vistos[k];
     for (Visto& v : vistos)
-        if (v.de.get() == de) {
-            bool sim = subiu ? valor > v.valor : valor != v.valor;
-            v.valor = valor;
-            return sim;
-        }
-    // Seen for the first time: what it holds now is where it starts, not a change.
-    vistos.push_back({luma::Ref<luma::SceneComponent>(de), valor, {}});
-    return false;
+        if (v.de.get() == de) return v;
+    novo = true;
+    vistos.push_back({luma::Ref<luma::SceneComponent>(de), 0, {}});
+    return vistos.back();
 }
 
-bool Objetivos::mudouTexto(std::vector<Visto>& vistos, luma::SceneComponent* de, const std::string& t) {
-    for (Visto& v : vistos)
-        if (v.de.get() == de) {
-            bool sim = t != v.texto;
-            v.texto = t;
-            return sim;
-        }
-    vistos.push_back({luma::Ref<luma::SceneComponent>(de), 0, t});
-    return false;
+bool Objetivos::mudou(std::vector<Visto>& vistos, size_t k, luma::SceneComponent* de, double valor) {
+    bool novo = false;
+    Visto& v = visto(vistos, k, de, novo);
+    // Seen for the first time: what it holds now is where it starts, not a change.
+    const bool subiu = !novo && valor > v.valor;
+    v.valor = valor;
+    return subiu;
+}
+
+bool Objetivos::mudouComodo(Item& item) {
+    Visto& v = comodos_[&item];
+    // A new item, or another one made where a sold one was: where it is now is its start.
+    if (v.de.get() != &item) {
+        v = {luma::Ref<luma::SceneComponent>(&item), 0, item.getComodoName()};
+        return false;
+    }
+    if (v.texto == item.getComodoName()) return false;
+    v.texto = item.getComodoName();
+    return true;
 }
 
 void Objetivos::observar(User& user) {
@@ -208,21 +218,29 @@ void Objetivos::observar(User& user) {
     };
     sumidos(fome_);
     sumidos(trabalhos_);
-    sumidos(comodos_);
+    // A goal met is not watched any more.
+    auto falta = [&](const char* id) {
+        return std::any_of(estado_.begin(), estado_.end(),
+                           [&](const MetaVO& m) { return m.id == id && !m.feita; });
+    };
 
-    if (algum(user, [](Character& c) { return c.dormindo; })) agora.insert("dormir");
-    if (algum(user, [](Character& c) { return c.tomandoBanho; })) agora.insert("banho");
+    if (falta("dormir") && algum(user, [](Character& c) { return c.dormindo; })) agora.insert("dormir");
+    if (falta("banho") && algum(user, [](Character& c) { return c.tomandoBanho; })) agora.insert("banho");
     // Only a meal raises hunger: it falls on its own.
-    bool comeu = false;
-    for (auto& c : user.getSceneCharacters())
-        if (Character* live = c.get()) comeu = mudou(fome_, live, live->fomeAtual, true) || comeu;
-    if (comeu) agora.insert("comer");
+    if (falta("comer")) {
+        bool comeu = false;
+        size_t k = 0;
+        for (auto& c : user.getSceneCharacters())
+            if (Character* live = c.get()) comeu = mudou(fome_, k++, live, live->fomeAtual) || comeu;
+        if (comeu) agora.insert("comer");
+    }
 
     // A countdown only goes up when its turn has paid: the job worked, the video watched.
-    if (JobsMenu* jobs = JobsMenu::INSTANCE.get()) {
+    if (JobsMenu* jobs = JobsMenu::INSTANCE.get(); jobs && falta("trabalhar")) {
         bool trabalhou = false;
+        size_t k = 0;
         for (JobController* j : {jobs->musico.get(), jobs->chef.get(), jobs->professor.get()})
-            if (j) trabalhou = mudou(trabalhos_, j, j->getUpdateTime(), true) || trabalhou;
+            if (j) trabalhou = mudou(trabalhos_, k++, j, j->getUpdateTime()) || trabalhou;
         if (trabalhou) agora.insert("trabalhar");
     }
     if (auto* v = e.findComponent<RewardVideoController>("RewardVideo")) {
@@ -241,10 +259,20 @@ void Objetivos::observar(User& user) {
     }
     pintando_ = aberto;
 
-    bool moveu = false;
-    for (auto& ref : user.getHouseItens())
-        if (Item* i = ref.get()) moveu = mudouTexto(comodos_, i, i->getComodoName()) || moveu;
-    if (moveu) agora.insert("mover");
+    // A moved item stays in its new room, so a slice of the items a frame finds it soon
+    // enough, and a household of thousands costs no more than one of sixty.
+    if (falta("mover")) {
+        auto& itens = user.getHouseItens();
+        if (proximoItem_ >= itens.size()) {
+            proximoItem_ = 0;
+            for (auto it = comodos_.begin(); it != comodos_.end();)
+                it = it->second.de ? std::next(it) : comodos_.erase(it);
+        }
+        bool moveu = false;
+        for (size_t n = 0; n < ITENS_POR_QUADRO && proximoItem_ < itens.size(); ++n, ++proximoItem_)
+            if (Item* i = itens[proximoItem_].get()) moveu = mudouComodo(*i) || moveu;
+        if (moveu) agora.insert("mover");
+    }
 
     // Every member's needs above the mark, for minutes of play in a row.
     bool bem = membros(user) > 0;
@@ -255,9 +283,13 @@ void Objetivos::observar(User& user) {
     cuidados_ = bem ? cuidados_ + e.deltaTime() : 0;
     if (cuidados_ >= cuidadosSegundos) agora.insert("cuidar");
 
-    for (size_t i = 0; i < metas.size(); ++i)
-        if (!estado_[i].feita && (agora.count(metas[i].id) || estadoMostra(metas[i].id, user)))
-            cumprir(i, true);
+    const bool mobilia = e.frameCount() % QUADROS_MOBILIA == 0;
+    for (size_t i = 0; i < metas.size(); ++i) {
+        if (estado_[i].feita) continue;
+        // Every room against every item: not at every frame.
+        if (metas[i].id == "mobiliar" && !mobilia) continue;
+        if (agora.count(metas[i].id) || estadoMostra(metas[i].id, user)) cumprir(i, true);
+    }
 }
 
 void Objetivos::cumprir(size_t i, bool comAviso) {
@@ -297,20 +329,19 @@ bool Objetivos::aberta() const {
 }
 
 void Objetivos::mostrarBotao() {
-    luma::SceneNode* aviso = engine().find(avisoBotao);
-    if (!aviso) {
-        // Hidden (0 waiting) it is not found by name: look under the button.
+    // Found once for each house view (an upgrade builds a new one with its own button).
+    if (!aviso_) {
         luma::SceneNode* b = engine().find(botao);
-        aviso = b ? b->findChild("Aviso") : nullptr;
+        aviso_ = b ? b->findChild("Aviso") : nullptr;
+        avisoMostrado_ = -1;
+        if (!aviso_) return;
     }
-    if (!aviso) return;
     const int n = aReceber();
-    if (aviso->activeSelf() != (n > 0)) aviso->setActive(n > 0);
-    if (luma::SceneNode* numero = aviso->findChild("Numero"))
-        if (auto* label = numero->getComponent<luma::TextLabel>()) {
-            std::string t = std::to_string(n);
-            if (label->getText() != t) label->setText(t);
-        }
+    if (n == avisoMostrado_) return;
+    avisoMostrado_ = n;
+    aviso_->setActive(n > 0);
+    if (luma::SceneNode* numero = aviso_->findChild("Numero"))
+        if (auto* label = numero->getComponent<luma::TextLabel>()) label->setText(std::to_string(n));
 }
 
 std::vector<size_t> Objetivos::ordem() const {

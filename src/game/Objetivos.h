@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Widgets.h"
@@ -77,9 +78,8 @@ public:
     luma::Ref<luma::TextLabel> paginaTX;
     luma::Ref<luma::SceneNode> anterior;
     luma::Ref<luma::SceneNode> proxima;
-    // The house view's button and the count of rewards waiting on it, found by name.
+    // The house view's button, found by name, whose child "Aviso" counts the rewards waiting.
     std::string botao = "BotaoMetas";
-    std::string avisoBotao = "BotaoMetas/Aviso";
     double cuidadosMinimo = 50;     // every need above this...
     double cuidadosSegundos = 300;  // ...for this much play
     static luma::Ref<Objetivos> INSTANCE;
@@ -108,6 +108,8 @@ private:
     int pagina_ = 0;
     std::deque<std::string> avisos_;  // goals met whose message waits for the one shown
     double avisoAte_ = 0;
+    luma::Ref<luma::SceneNode> aviso_;
+    int avisoMostrado_ = -1;
 
     // What the last frame saw, to tell what changed since.
     struct Visto {
@@ -115,7 +117,12 @@ private:
         double valor = 0;
         std::string texto;
     };
-    std::vector<Visto> fome_, trabalhos_, comodos_;
+    std::vector<Visto> fome_, trabalhos_;
+    // The room of each item, by the item: a large household is looked at a slice a frame.
+    std::unordered_map<const void*, Visto> comodos_;
+    size_t proximoItem_ = 0;
+    static constexpr size_t ITENS_POR_QUADRO = 64;
+    static constexpr long QUADROS_MOBILIA = 15;  // how often a furnished house is looked for
     std::optional<double> video_;
     bool pintando_ = false;
     std::string paredeAberta_;
@@ -128,8 +135,11 @@ private:
     void cumprir(size_t i, bool avisar);
     void observar(User& user);
     bool estadoMostra(const std::string& id, User& user);
-    bool mudou(std::vector<Visto>& vistos, luma::SceneComponent* de, double valor, bool subiu);
-    bool mudouTexto(std::vector<Visto>& vistos, luma::SceneComponent* de, const std::string& texto);
+    // The k-th thing watched in a list, and whether its value went up since the last look
+    // (never at the first sight of it); whether an item is in another room than last seen.
+    Visto& visto(std::vector<Visto>& vistos, size_t k, luma::SceneComponent* de, bool& novo);
+    bool mudou(std::vector<Visto>& vistos, size_t k, luma::SceneComponent* de, double valor);
+    bool mudouComodo(Item& item);
     void avisar();
     void mostrarBotao();
     void mostrarPagina();
