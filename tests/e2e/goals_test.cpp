@@ -294,6 +294,46 @@ TEST(Goals, TheLateGoalsAreMetByPlayingALargeHousehold) {
     EXPECT_TRUE(goalsOf(run.at("ten"))["nivel10"].first);
 }
 
+TEST(Goals, TheWindowOpensFromTheGameMenuKeepsTheBackKeyAndPagesThroughTheGoals) {
+    auto dir = e2e::freshDir("goals-window");
+    auto run = e2e::runGame(
+        dir,
+        std::string(e2e::kNewGame) +
+            "click Pular\nframes 1\nclick MenuButton\nframes 1\nclick Janela/Painel/Metas\n"
+            "frames 1\necho =fromMenu\ndump Game\nback\nframes 1\necho =back\ndump Game\n"
+            "click MetasJanela/Painel/Fechar\nframes 1\nclick BotaoMetas\nframes 1\nclick "
+            "MetasJanela/Painel/Proxima\nframes 1\n"
+            "echo =page2\ndump Game/Objetivos\necho =scene\ndump\nclick MetasJanela/Painel/Fechar\nframes 1\n"
+            "echo =closed\ndump Game/Objetivos\n",
+        "pt-BR");
+    ASSERT_NO_FATAL_FAILURE(expectCleanRun(run));
+    auto active = [](const Json& dump, const std::string& path) {
+        const Json* n = nodeAt(dump, path);
+        return n && (*n)["active"].get<bool>();
+    };
+    // From the menu: the menu gives way to the goals, and the game goes on.
+    const Json fromMenu = run.at("fromMenu");
+    EXPECT_TRUE(active(fromMenu, "Objetivos/MetasJanela"));
+    EXPECT_FALSE(active(fromMenu, "GameMenu/Janela"));
+    EXPECT_EQ(textOf(nodeAt(fromMenu, "Objetivos/MetasJanela/Painel/Titulo")),
+              e2e::wording("METAS", "pt-BR"));
+    // Back belongs to the open window: the game menu does not open over it, and the
+    // window's close button is the one Escape presses.
+    const Json back = run.at("back");
+    EXPECT_TRUE(active(back, "Objetivos/MetasJanela"));
+    EXPECT_FALSE(active(back, "GameMenu/Janela"));
+    EXPECT_TRUE(
+        component(nodeAt(back, "Objetivos/MetasJanela/Painel/Fechar"), "Button")->value("cancel", false));
+    // The second page: the next five goals, in the player's language.
+    const Json page2 = run.at("page2");
+    EXPECT_EQ(textOf(nodeAt(page2, "MetasJanela/Painel/Pagina")), "2/4");
+    EXPECT_TRUE(active(page2, "MetasJanela/Painel/Anterior"));
+    EXPECT_EQ(textOf(nodeAt(page2, "MetasJanela/Painel/Linhas/Linha0/Texto")),
+              e2e::wording("META_VIDEO", "pt-BR"));
+    for (const std::string& t : e2e::untranslatedTexts(run.at("scene"), "pt-BR")) ADD_FAILURE() << t;
+    EXPECT_FALSE(active(run.at("closed"), "MetasJanela"));
+}
+
 TEST(Goals, TheFirstRunGuideSpeaksFirst) {
     // A new game: the guide's hints are not covered by the goals' messages; what was met
     // meanwhile is told once the guide is skipped.
