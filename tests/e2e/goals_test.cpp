@@ -254,43 +254,47 @@ TEST(Goals, TheFirstStepsAreMetByPlayingEachSaidOnceAndPaidWithATap) {
     EXPECT_TRUE(messagesSeen(again, {{"pop", 3}}).empty());
 }
 
-TEST(Goals, TheLateGoalsAreMetByPlayingALargeHousehold) {
+TEST(Goals, TheLateGoalsAreMetByPlayingAGrowingHousehold) {
     auto dir = e2e::freshDir("goals-late");
-    Save save;
-    const char* kinds[] = {"ana", "bia", "caio", "davi", "ana"};
-    for (int i = 0; i < 5; ++i)
-        save.members.push_back(member(kinds[i], "Member " + std::to_string(i), 90, 90, 90));
+    Save save;  // money enough for five newcomers, a bigger house and a room of sofas
+    save.members.push_back(member("ana", "Ana", 90, 90, 90));
     save.money = 1e9;
     save.level = 4;
     save.exp = 90;
     save.goals = R"({"versao":1,"metas":[],"cuidados":0})";
     save.write(dir);
+    auto welcome = [](const char* kind, int k) {
+        return std::string("click \"HouseMenu(Clone)/NovoMembro\"\nframes 1\nclick Slot-") + kind +
+               "\nframes 1\ntype CharacterWindow/NameChoice/Input Member " + std::to_string(k) +
+               "\nclick Confirm\nframes 2\necho =members" + std::to_string(k + 2) + "\ndump Game/Objetivos\n";
+    };
     std::string script =
         "frames 5\necho =start\ndump Game/Objetivos\n"
         "click \"HouseMenu(Clone)/HouseUpgrade\"\nframes 1\nclick HouseUpgrade/Confirmar/Sim\n"
-        "frames 2\necho =upgraded\ndump Game/Objetivos\n"
-        "click \"HouseMenu(Clone)/NovoMembro\"\nframes 1\nclick Slot-bia\nframes 1\n"
-        "type CharacterWindow/NameChoice/Input Sixth\nclick Confirm\nframes 2\n"
-        "echo =sixth\ndump Game/Objetivos\n" +
-        buy("Sala", "Sofa") + "echo =five\ndump Game/Objetivos\n";
+        "frames 2\necho =upgraded\ndump Game/Objetivos\n";
+    const char* kinds[] = {"bia", "caio", "davi", "ana", "bia"};
+    for (int k = 0; k < 5; ++k) script += welcome(kinds[k], k);
+    script += buy("Sala", "Sofa") + "echo =five\ndump Game/Objetivos\n";
     for (int i = 0; i < 10; ++i) script += buy("Sala", "Sofa");
     script += "echo =ten\ndump Game/Objetivos\necho =user\ndump Game/User\n";
     auto run = e2e::runGame(dir, script);
     ASSERT_NO_FATAL_FAILURE(expectCleanRun(run));
 
-    // What the household shows at once: a second member and level 3 are met as it starts.
+    // Level 4 shows level 3 met as the game starts, with its reward to collect.
     auto start = goalsOf(run.at("start"));
-    EXPECT_TRUE(start["membro2"].first);
-    EXPECT_TRUE(start["nivel3"].first);
-    EXPECT_FALSE(start["membro2"].second) << "met in play with its reward still to collect";
+    EXPECT_EQ(start["nivel3"], std::make_pair(true, false));
     EXPECT_FALSE(start["melhorar"].first);
+    EXPECT_FALSE(start["membro2"].first);
     EXPECT_TRUE(goalsOf(run.at("upgraded"))["melhorar"].first);
-    EXPECT_FALSE(goalsOf(run.at("upgraded"))["membro6"].first);
-    EXPECT_TRUE(goalsOf(run.at("sixth"))["membro6"].first);
-    EXPECT_FALSE(goalsOf(run.at("sixth"))["nivel5"].first);
+    EXPECT_TRUE(goalsOf(run.at("members2"))["membro2"].first);
+    for (int n = 2; n < 6; ++n)
+        EXPECT_FALSE(goalsOf(run.at("members" + std::to_string(n)))["membro6"].first) << n;
+    EXPECT_TRUE(goalsOf(run.at("members6"))["membro6"].first);
+    EXPECT_FALSE(goalsOf(run.at("members6"))["nivel5"].first);
     EXPECT_TRUE(goalsOf(run.at("five"))["nivel5"].first);
     EXPECT_FALSE(goalsOf(run.at("five"))["nivel10"].first);
     EXPECT_GE(userOf(run.at("user"))["level"].get<int>(), 10);
+    EXPECT_EQ(userOf(run.at("user"))["sceneCharacters"].size(), 6u);
     EXPECT_TRUE(goalsOf(run.at("ten"))["nivel10"].first);
 }
 
