@@ -196,7 +196,6 @@ private:
     void componentDisabled(SceneComponent& c);
     std::unique_ptr<SceneNode> takeRoot(SceneNode* node);
     void adoptRoot(std::unique_ptr<SceneNode> node);
-    void adoptDetached(std::unique_ptr<SceneNode> node);
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
     void treeWillChange() {

@@ -171,8 +171,6 @@ private:
     friend class Engine;
     friend class SceneComponent;
     void onHierarchyActivityChanged(bool wasActive);
-    void indexRemove();
-    void indexAdd();
 
     std::string name_;
     std::string tag_;
