@@ -127,5 +127,6 @@ command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.
 # Every error and warning fails; the informational tags and the complaint about running as
 # root do not.
 report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" || true)
-[ -z "$report" ] || { echo "$report"; grep -q '^[EW]: ' <<<"$report" && fail "lintian: errors or warnings above"; }
+[ -z "$report" ] || echo "$report"
+if grep -q '^[EW]: ' <<<"$report"; then fail "lintian: errors or warnings above"; fi
 echo "lintian: no error, no warning"

@@ -105,7 +105,8 @@ sanitizers_and_fuzzers() {
     [ "$failed" -eq 0 ] && echo "fuzzers (${fuzz_seconds}s each): no crash"
 }
 
-# The game alone (no tests, so no GTest), packaged, installed into an empty folder and played.
+# The game alone (no tests, so no GTest), packaged, installed into an empty folder and played,
+# and the package checked by lintian (any error or warning fails).
 package() {
     configure build-package -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF -DLUMA_BENCH=OFF -DLUMA_WINDOW=ON
     build build-package
