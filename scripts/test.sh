@@ -135,9 +135,16 @@ web() {
     emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build build-web -j"$build_jobs"
-    # The release phase leaves one of the two markers however it ends.
+    # The release phase leaves one of the two markers however it ends, unless it is killed
+    # outright (the kernel's out-of-memory killer): then its process is gone.
+    local release_pid
+    release_pid=$(cat "$logs/release.pid")
     until [ -e "$logs/release.built" ]; do
-        [ -e "$logs/release.broken" ] && { echo "the release tree did not build"; return 1; }
+        if [ -e "$logs/release.broken" ] || ! kill -0 "$release_pid" 2>/dev/null; then
+            [ -e "$logs/release.built" ] && break
+            echo "the release tree did not build"
+            return 1
+        fi
         sleep 2
     done
     bash scripts/web/test-web.sh
@@ -149,6 +156,7 @@ declare -A phase_of started
 # start NAME FUNCTION: runs a phase in the background, its output into its log.
 start() {
     ("$2") >"$logs/$1.log" 2>&1 &
+    echo $! >"$logs/$1.pid"
     phase_of[$!]=$1
     started[$1]=$SECONDS
 }
