@@ -79,13 +79,14 @@ sanitizers_and_fuzzers() {
         [ -e "$f" ] || continue
         local name
         name=$(basename "$f" .cpp)
-        # The fuzzer adds to a copy of the seeds in the build folder, removed afterwards.
+        # The fuzzer adds to a copy of the seeds in the build folder, removed afterwards; an
+        # input that crashes it is kept there too.
         local corpus=build-clang/fuzz-corpus/$name
         rm -rf "$corpus"
         mkdir -p "$corpus"
         [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-        ./build-clang/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" \
-            >"build-clang/fuzz-$name.log" 2>&1 &
+        ./build-clang/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+            -artifact_prefix="build-clang/fuzz-$name-" "$corpus" >"build-clang/fuzz-$name.log" 2>&1 &
         fuzzers+=("$!:$name")
     done
     local failed=0
