@@ -16,6 +16,60 @@
   const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: []};
 
   // ---- Saves: /save lives in IndexedDB between visits ----
+  // The game starts only once /save holds what IndexedDB holds: read after the module's
+  // runtime exists (its memory is where the files go), never guessed as empty. A browser
+  // that once held a save keeps a mark in localStorage, so that a storage found empty
+  // there is said to the player instead of starting a new game over it. Nothing is copied
+  // to IndexedDB before it was read.
+  const SAVE_MARK = "lumavila-has-save";
+  const SAVE_FILE = "/save/lumavila.db";
+  let savesRead = false;
+  function hadSave() {
+    try { return localStorage.getItem(SAVE_MARK) === "1"; } catch (e) { return false; }
+  }
+  function markSaved() {
+    try { localStorage.setItem(SAVE_MARK, "1"); } catch (e) {}
+  }
+  function readSaves() {
+    return new Promise((resolve, reject) => {
+      M.FS.mkdir("/save");
+      M.FS.mount(M.IDBFS, {}, "/save");
+      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
+        // The connection index.html opened early, if it is the one IDBFS would open.
+        if (db && db.version === M.IDBFS.DB_VERSION) M.IDBFS.dbs["/save"] = db;
+        else if (db) db.close();
+        M.FS.syncfs(true, (error) => {
+          if (error) { reject(error); return; }
+          if (hadSave() && !M.FS.analyzePath(SAVE_FILE).exists) {
+            reject(Object.assign(new Error("the browser's storage holds no save"), {missing: true}));
+            return;
+          }
+          savesRead = true;
+          resolve();
+        });
+      });
+    });
+  }
+  // The player chose to start again on a storage found empty: the mark goes, the game starts.
+  function startWithoutSave() {
+    try { localStorage.removeItem(SAVE_MARK); } catch (e) {}
+    location.reload();
+  }
+  function showSaveProblem(language, error) {
+    const box = document.getElementById("problem");
+    document.getElementById("problem-text").textContent =
+        pageText(language, error && error.missing ? "SAVE_MISSING_WEB" : "SAVE_NOT_READ_WEB");
+    const again = document.getElementById("problem-again");
+    again.textContent = pageText(language, "TENTAR_DE_NOVO");
+    again.onclick = () => location.reload();
+    const fresh = document.getElementById("problem-new");
+    fresh.hidden = !(error && error.missing);
+    fresh.textContent = pageText(language, "COMECAR_JOGO_NOVO");
+    fresh.onclick = startWithoutSave;
+    box.hidden = false;
+    document.body.classList.add("problem");
+  }
+
   // Each commit of the store asks for a copy; one copy runs at a time and covers every
   // commit made before it began. The game hears that its save is safe only when the
   // IndexedDB transaction of such a copy has completed.
@@ -25,6 +79,7 @@
     if (!copying) copySaves();
   }
   function copySaves() {
+    if (!savesRead) return;  // never over a storage that was not read
     copying = true;
     const covers = committed;
     M.FS.syncfs(false, (error) => {
@@ -38,10 +93,21 @@
         return;
       }
       failing = false;
+      if (M.FS.analyzePath(SAVE_FILE).exists) {
+        markSaved();
+        firstSaveKept();
+      }
       stats.savesSafe = covers;
       M._luma_web_saves_safe(covers);
+      for (const waiter of copyWaiters.splice(0)) waiter();
       if (committed > covers) copySaves();
     });
+  }
+  // Resolves once every commit made so far is in IndexedDB (a restart for a new version).
+  const copyWaiters = [];
+  function savesCopied() {
+    if (!copying && stats.savesSafe >= committed) return Promise.resolve();
+    return new Promise((resolve) => copyWaiters.push(resolve));
   }
   // A completed transaction should also survive a power cut, not only a closed tab.
   const openTransaction = IDBDatabase.prototype.transaction;
@@ -49,6 +115,18 @@
     if (mode === "readwrite") options = Object.assign({durability: "strict"}, options);
     return openTransaction.call(this, stores, mode, options);
   };
+
+  // ---- Keeping the saves: after the first save, ask the browser not to clear them ----
+  // A phone short of space may clear a site's storage unless the site asked to keep it.
+  const storageKept = {asked: false, kept: null};
+  function firstSaveKept() {
+    if (storageKept.asked || !navigator.storage || !navigator.storage.persist) return;
+    storageKept.asked = true;
+    navigator.storage.persisted()
+      .then((kept) => kept || navigator.storage.persist())
+      .then((kept) => { storageKept.kept = !!kept; })
+      .catch(() => { storageKept.kept = false; });
+  }
 
   // ---- Text: the game's own font, measured and laid out here as it is drawn ----
   const lineHeight = (px) => Math.ceil(px * 1.164);
@@ -464,19 +542,36 @@
   });
   window.addEventListener("pagehide", () => paused(true));
 
+  // ---- The page's own texts, from the game's table (English and Portuguese) ----
+  let textRows = null;
+  function pageText(language, key) {
+    try {
+      if (!textRows) textRows = JSON.parse(new TextDecoder().decode(M.FS.readFile("/assets/Texts/Textos.json")));
+      const column = language.toLowerCase().startsWith("pt") ? "_ptBR" : "_eng";
+      return (textRows.find((r) => r._filter === key) || {})[column] || "";
+    } catch (e) {
+      console.warn("lumavila: no texts for the page", e);
+      return "";
+    }
+  }
+
   // ---- Portrait: ask to turn the phone, or play letterboxed ----
   function portraitPrompt(language) {
-    try {
-      const rows = JSON.parse(new TextDecoder().decode(M.FS.readFile("/assets/Texts/Textos.json")));
-      const column = language.toLowerCase().startsWith("pt") ? "_ptBR" : "_eng";
-      const say = (key) => (rows.find((r) => r._filter === key) || {})[column] || "";
-      document.getElementById("turn-text").textContent = say("GIRE_O_TELEFONE");
-      document.getElementById("turn-play").textContent = say("JOGAR_ASSIM");
-    } catch (e) {
-      console.warn("lumavila: no texts for the portrait prompt", e);
-    }
-    document.getElementById("turn-play").addEventListener("click", () => document.body.classList.add("letterboxed"));
+    document.getElementById("turn-text").textContent = pageText(language, "GIRE_O_TELEFONE");
+    document.getElementById("turn-play").textContent = pageText(language, "JOGAR_ASSIM");
+    document.getElementById("turn-play").addEventListener("click", () => {
+      document.body.classList.add("letterboxed");
+      startAudio();  // the tap that chose to play is the first tap: the sound may start
+    });
     document.getElementById("turn").classList.add("ready");
+  }
+
+  // ---- The start's progress, on the page's own title screen until the first frame ----
+  function progress(percent) {
+    const bar = document.getElementById("bar");
+    if (!bar) return;
+    bar.firstElementChild.style.width = percent + "%";
+    bar.setAttribute("aria-valuenow", String(percent));
   }
 
   // ---- Start ----
@@ -505,32 +600,25 @@
       sendFile: sendSaveFile, pickFile: pickSaveFile,
     };
     const settings = {luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)};
-    // The saves are read from IndexedDB into /save while the game downloads and starts
-    // (the file system is there before the wasm is); the game runs once they are in.
-    let savesRead;
-    const saves = new Promise((resolve) => { savesRead = resolve; });
-    settings.preInit = [() => {
-      settings.FS.mkdir("/save");
-      settings.FS.mount(settings.IDBFS, {}, "/save");
-      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
-        // The connection index.html opened early, if it is the one IDBFS would open.
-        if (db && db.version === settings.IDBFS.DB_VERSION) settings.IDBFS.dbs["/save"] = db;
-        else if (db) db.close();
-        settings.FS.syncfs(true, (error) => {
-          if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
-          performance.mark("lumavila-saves");
-          savesRead();
-        });
-      });
-    }];
+    progress(15);
     M = await createLumavila(settings);
     performance.mark("lumavila-module");
-    await saves;
+    progress(70);
+    const language = navigator.language || "en";
+    try {
+      await readSaves();
+    } catch (e) {
+      console.error("lumavila: the saves could not be read from the browser's storage", e);
+      showSaveProblem(language, e);
+      return;
+    }
+    performance.mark("lumavila-saves");
+    progress(85);
     await fonts;
     performance.mark("lumavila-fonts");
-    const language = navigator.language || "en";
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
     performance.mark("lumavila-started");
+    progress(100);
     portraitPrompt(language);
     requestAnimationFrame(frame);
   }
