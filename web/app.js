@@ -13,7 +13,7 @@
   let M = null;
   // recent: the time each of the last frames took here (game and drawing), in ms, and
   // whether it drew.
-  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: []};
+  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: [], tapped: false};
 
   // ---- Saves: /save lives in IndexedDB between visits ----
   // The game starts only once /save holds what IndexedDB holds: read after the module's
@@ -329,6 +329,7 @@
         stats.firstFrameAt = performance.now();
         document.getElementById("loading").remove();
         keepOffline();
+        offerInstall();
       }
     }
     requestAnimationFrame(frame);
@@ -344,6 +345,7 @@
       if (!M) return;
       if (phase === 0) {
         startAudio();
+        firstTap();
         canvas.setPointerCapture(e.pointerId);
       }
       const [x, y] = devicePoint(e);
@@ -574,15 +576,81 @@
     bar.setAttribute("aria-valuenow", String(percent));
   }
 
-  // ---- Start ----
-  // The service worker downloads every file of the game again to keep it: only once the
-  // game is on screen, so that it does not compete with the start for the network and the
-  // browser's storage.
+  // ---- Offline copy and new versions ----
+  // The service worker keeps the game's files only once the game is on screen, so that it
+  // does not compete with the start for the network. A new version is fetched beside the
+  // running game and used only when the player says so: the page saves, the new worker
+  // takes over, the page starts again on it.
+  let language = navigator.language || "en";
   function keepOffline() {
-    if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumavila: no offline copy", e));
+    if (!("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("sw.js").then((registration) => {
+      const offer = () => {
+        if (registration.waiting && navigator.serviceWorker.controller) offerRestart(registration.waiting);
+      };
+      offer();
+      registration.addEventListener("updatefound", () => {
+        const worker = registration.installing;
+        if (worker) worker.addEventListener("statechange", () => { if (worker.state === "installed") offer(); });
+      });
+    }).catch((e) => console.warn("lumavila: no offline copy", e));
+  }
+  let restarting = false;
+  function offerRestart(worker) {
+    installShown = false;
+    const button = notice("NOVA_VERSAO", "REINICIAR");
+    button.onclick = async () => {
+      if (restarting) return;
+      restarting = true;
+      paused(true);  // the game saves as when the page is hidden
+      await Promise.race([savesCopied(), new Promise((resolve) => setTimeout(resolve, 5000))]);
+      navigator.serviceWorker.addEventListener("controllerchange", () => location.reload());
+      worker.postMessage("restart");
+    };
+  }
+  // A line at the bottom of the page with one button (a new version, the install offer).
+  function notice(textKey, buttonKey) {
+    const box = document.getElementById("notice");
+    document.getElementById("notice-text").textContent = pageText(language, textKey);
+    const button = document.getElementById("notice-button");
+    button.textContent = pageText(language, buttonKey);
+    box.hidden = false;
+    document.getElementById("notice-close").onclick = () => { box.hidden = true; };
+    return button;
+  }
+
+  // ---- Install: where the browser offers it, a button says so ----
+  let installOffer = null;
+  window.addEventListener("beforeinstallprompt", (e) => {
+    e.preventDefault();  // the page's own button, shown when the player can act on it
+    installOffer = e;
+    if (stats.firstFrameAt) offerInstall();
+  });
+  // Offered on the title, until the player's first tap on the game: it must not cover the
+  // game's own buttons while playing.
+  let installShown = false;
+  function offerInstall() {
+    if (!installOffer || restarting || stats.tapped) return;
+    installShown = true;
+    const button = notice("INSTALAR_TEXTO", "INSTALAR");
+    button.onclick = () => {
+      const offer = installOffer;
+      installOffer = null;
+      document.getElementById("notice").hidden = true;
+      offer.prompt();
+    };
+  }
+  window.addEventListener("appinstalled", () => { installOffer = null; });
+  function firstTap() {
+    if (stats.tapped) return;
+    stats.tapped = true;
+    if (installShown) {
+      installShown = false;
+      document.getElementById("notice").hidden = true;
     }
   }
+
+  // ---- Start ----
   // The fonts download beside the game (index.html asks for them first of all); the
   // first frame's texts are measured in them, so the game starts once they are loaded.
   function loadFont(file, weight) {
@@ -604,7 +672,6 @@
     M = await createLumavila(settings);
     performance.mark("lumavila-module");
     progress(70);
-    const language = navigator.language || "en";
     try {
       await readSaves();
     } catch (e) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Puts the page's files (web/) into the built site beside the game, and writes the
-service worker's list of every file with a version made from their contents, so that a
-new build is a new version for the browsers that kept the old one.
+service worker's list of every file with the hash of its contents, and a version made
+from them: a new build is a new version for the browsers that kept the old one, and they
+download only the files whose hash changed.
 
 usage: stage.py WEB_FOLDER SITE_FOLDER"""
 import hashlib
@@ -28,14 +29,15 @@ def main():
                 continue
             listed.append(rel)
     listed.sort()
+    hashes = {}
     for rel in listed:
-        digest.update(rel.encode() + b"\0")
         with open(os.path.join(site, rel), "rb") as f:
-            digest.update(hashlib.sha256(f.read()).digest())
+            hashes[rel] = hashlib.sha256(f.read()).hexdigest()[:16]
+        digest.update(rel.encode() + b"\0" + hashes[rel].encode())
     with open(os.path.join(source, "sw.js")) as f:
         worker = f.read()
     worker = worker.replace('"@VERSION@"', json.dumps(digest.hexdigest()[:16]))
-    worker = worker.replace('["@FILES@"]', json.dumps(listed))
+    worker = worker.replace('{"@FILES@": ""}', json.dumps(hashes))
     with open(os.path.join(site, "sw.js"), "w") as f:
         f.write(worker)
 
