@@ -121,7 +121,9 @@ tsan() {
 web() {
     # Through the compiler cache too: without it the web tree was the slowest to build
     # again (about four times as long from a warm cache here).
-    emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release \
+    # No build type, as in the README: what it builds is what is tested. The cache's launcher
+    # changes how the objects are made, not what they are.
+    emcmake cmake -S . -B build-web -DLUMA_WEB=ON \
         -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build build-web -j"$build_jobs"
     until [ -e "$logs/release.built" ]; do

@@ -22,6 +22,7 @@ COMPRESSED = (".wasm", ".data", ".js", ".ttf", ".svg", ".wav", ".json", ".html",
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",

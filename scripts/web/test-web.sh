@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
 
-emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j"$jobs"
+# The README's own command (no build type: the project's default is the build players get).
+emcmake cmake -S . -B build-web -DLUMA_WEB=ON >/dev/null && cmake --build build-web -j"$jobs"
 
 echo "-- the end-to-end suite on the wasm runner"
 LUMA_GAME_JS="$PWD/build-web/lumavila.js" ./build/test_e2e --gtest_brief=1
@@ -56,3 +56,5 @@ echo "native and wasm runners: $(wc -c <"$work/native.out") bytes, the same"
 
 echo "-- browser tests (headless Chromium)"
 python3 tests/web/browser_test.py build-web/site
+python3 tests/web/saves_test.py build-web/site
+python3 tests/web/visit_test.py build-web/site
