@@ -119,6 +119,10 @@
   // ---- Keeping the saves: after the first save, ask the browser not to clear them ----
   // A phone short of space may clear a site's storage unless the site asked to keep it.
   const storageKept = {asked: false, kept: null};
+  if (navigator.storage && navigator.storage.persisted) {
+    // Asked on an earlier visit already (this browser held a save): its answer stands.
+    navigator.storage.persisted().then((kept) => { storageKept.kept = kept ? true : hadSave() ? false : null; }, () => {});
+  }
   function firstSaveKept() {
     if (storageKept.asked || !navigator.storage || !navigator.storage.persist) return;
     storageKept.asked = true;
@@ -126,6 +130,35 @@
       .then((kept) => kept || navigator.storage.persist())
       .then((kept) => { storageKept.kept = !!kept; })
       .catch(() => { storageKept.kept = false; });
+  }
+
+  // ---- Fullscreen in a browser tab, landscape locked where the browser allows ----
+  // An installed app starts full screen already; a tab can fill the screen from a tap (the
+  // game's button is handled in the frame after the tap, still within its activation).
+  let wantFull = null;  // asked for, until the browser says it happened
+  function canFullscreen() {
+    return !!document.fullscreenEnabled && !matchMedia("(display-mode: fullscreen)").matches;
+  }
+  function isFullscreen() {
+    return wantFull !== null ? wantFull : !!document.fullscreenElement;
+  }
+  function setFullscreen(on) {
+    if (on === !!document.fullscreenElement) return;
+    // Without a tap (the choice kept from an earlier visit, at start) the browser refuses.
+    if (navigator.userActivation && !navigator.userActivation.isActive) return;
+    wantFull = on;
+    const done = on ? document.documentElement.requestFullscreen({navigationUI: "hide"})
+                    : document.exitFullscreen();
+    done.then(() => {
+      if (on && screen.orientation && screen.orientation.lock) screen.orientation.lock("landscape").catch(() => {});
+    }, () => { wantFull = null; });
+  }
+  document.addEventListener("fullscreenchange", () => {
+    wantFull = null;
+    if (M) M._luma_web_redraw();
+  });
+  function savesKept() {
+    return storageKept.kept === null ? -1 : storageKept.kept ? 1 : 0;
   }
 
   // ---- Text: the game's own font, measured and laid out here as it is drawn ----
@@ -666,6 +699,7 @@
       openUrl: (url) => window.open(url, "_blank", "noopener"),
       saveCommitted, measure, textInput, audio: playSound,
       sendFile: sendSaveFile, pickFile: pickSaveFile,
+      canFullscreen, isFullscreen, setFullscreen, savesKept,
     };
     const settings = {luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)};
     progress(15);

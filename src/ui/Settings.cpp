@@ -13,6 +13,7 @@ LUMA_REGISTER(Settings) {
     b.data("telaCheiaRow", &Settings::telaCheiaRow);
     b.data("telaCheiaTX", &Settings::telaCheiaTX);
     b.data("versaoTX", &Settings::versaoTX);
+    b.data("guardadoTX", &Settings::guardadoTX);
     b.data("tradutor", &Settings::tradutor);
     b.state("volumeMusica", &Settings::volumeMusica);
     b.state("volumeEfeitos", &Settings::volumeEfeitos);
@@ -67,6 +68,12 @@ void Settings::mostrar() {
     Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
     if (telaCheiaTX && t) telaCheiaTX->setText(t->getText(system.isFullscreen() ? "SIM" : "NAO"));
     if (versaoTX) versaoTX->setText("Lumavila " + std::string(luma::gameVersion()));
+    if (guardadoTX && t) {
+        int kept = system.savesKept();
+        guardadoTX->setText(t->getText(kept > 0    ? "SAVES_KEPT"
+                                       : kept == 0 ? "SAVES_MAY_GO"
+                                                   : "SAVES_ASK_LATER"));
+    }
 }
 
 void Settings::retraduzir() {

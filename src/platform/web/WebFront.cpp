@@ -26,6 +26,10 @@ EM_JS(void, luma_js_text_input, (int on, float x, float y, float w, float h),
 EM_JS(void, luma_js_send_file, (const char* name, const char* bytes, int size),
       { Module.luma.sendFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size)); });
 EM_JS(void, luma_js_pick_file, (double maxBytes), { Module.luma.pickFile(maxBytes); });
+EM_JS(int, luma_js_can_fullscreen, (), { return Module.luma.canFullscreen() ? 1 : 0; });
+EM_JS(int, luma_js_is_fullscreen, (), { return Module.luma.isFullscreen() ? 1 : 0; });
+EM_JS(void, luma_js_set_fullscreen, (int on), { Module.luma.setFullscreen(!!on); });
+EM_JS(int, luma_js_saves_kept, (), { return Module.luma.savesKept(); });
 EM_JS(void, luma_js_audio, (int op, double id, const char* file, int loop, float volume),
       { Module.luma.audio(op, id, UTF8ToString(file), loop, volume); });
 
@@ -54,6 +58,12 @@ public:
     }
     void quit() override {}  // a page is closed by its player, not by the game
     bool canQuit() override { return false; }
+    bool inBrowser() override { return true; }
+    // A tab can fill the screen (an installed app already does), from the player's tap.
+    bool canFullscreen() override { return luma_js_can_fullscreen() != 0; }
+    bool isFullscreen() override { return luma_js_is_fullscreen() != 0; }
+    void setFullscreen(bool on) override { luma_js_set_fullscreen(on ? 1 : 0); }
+    int savesKept() override { return luma_js_saves_kept(); }
     std::string deviceId() override { return base_->deviceId(); }
     std::string language() override { return language_; }
 
