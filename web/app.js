@@ -684,15 +684,25 @@
   }
 
   // ---- Start ----
-  // The fonts download beside the game (index.html asks for them first of all); the
-  // first frame's texts are measured in them, so the game starts once they are loaded.
+  // The fonts download beside the game; the first frame's texts are measured in them, so
+  // the game starts once they are loaded.
   function loadFont(file, weight) {
     const face = new FontFace(FONT, `url(${served(file)})`, {weight});
     return face.load().then((f) => document.fonts.add(f));
   }
-  const fonts = Promise.all([loadFont("assets/Fonts/DejaVuSans.ttf", "normal"),
-                             loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
-  fonts.catch(() => {});  // said when the start waits for them
+  let fonts = null;
+  function loadFonts() {
+    fonts = Promise.all([loadFont("assets/Fonts/DejaVuSans.ttf", "normal"),
+                         loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+    fonts.catch(() => {});  // said when the start waits for them
+  }
+  function nextTask() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    });
+  }
   async function start() {
     const hooks = {
       log: (error, line) => (error ? console.error(line) : console.log(line)),
@@ -702,6 +712,7 @@
       canFullscreen, isFullscreen, setFullscreen, savesKept,
     };
     const settings = {luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)};
+    loadFonts();
     progress(15);
     M = await createLumavila(settings);
     performance.mark("lumavila-module");
@@ -718,6 +729,10 @@
     await fonts;
     performance.mark("lumavila-fonts");
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
+    // The engine, then the scene, each in a task of its own: the page stays responsive
+    // between them (a phone's slower CPU makes each a tenth of a second).
+    await nextTask();
+    if (M._luma_web_load() !== 0) return;
     performance.mark("lumavila-started");
     progress(100);
     portraitPrompt(language);
@@ -732,5 +747,9 @@
     sound: soundState,
     module: () => M,
   };
-  start().catch((e) => console.error("lumavila: the game could not start", e));
+  // Once the page's title screen is painted (the next frame, then its task), the downloads
+  // begin: the wasm, the scene data and the fonts, side by side.
+  requestAnimationFrame(() => setTimeout(() => {
+    start().catch((e) => console.error("lumavila: the game could not start", e));
+  }, 0));
 })();

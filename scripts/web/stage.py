@@ -5,11 +5,25 @@ from them: a new build is a new version for the browsers that kept the old one, 
 download only the files whose hash changed.
 
 usage: stage.py WEB_FOLDER SITE_FOLDER"""
+import base64
 import hashlib
 import json
 import os
 import shutil
 import sys
+
+
+def inline_title(site):
+    """The title art the page paints before anything else arrives, in the page itself: no
+    request stands between the page and its first paint."""
+    page = os.path.join(site, "index.html")
+    with open(page, encoding="utf-8") as f:
+        html = f.read()
+    art = "assets/Texture/UI/title.svg"
+    with open(os.path.join(site, art), "rb") as f:
+        uri = "data:image/svg+xml;base64," + base64.b64encode(f.read()).decode()
+    with open(page, "w", encoding="utf-8") as f:
+        f.write(html.replace(f'src="{art}"', f'src="{uri}"'))
 
 
 def main():
@@ -20,6 +34,7 @@ def main():
             dst = os.path.join(site, os.path.relpath(src, source))
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             shutil.copyfile(src, dst)
+    inline_title(site)
     listed = []
     digest = hashlib.sha256()
     for folder, _, files in os.walk(site):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The web phase of scripts/test.sh: builds the web version, plays the end-to-end suite on
 # its runner under node (and checks that it prints byte for byte what the native runner
-# prints), then runs the browser tests in headless Chromium. Needs the native build in
-# build/ (its test_e2e and lumavila).
+# prints), then runs the browser tests in headless Chromium and Lighthouse on the site.
+# Needs the native build in build/ (its test_e2e and lumavila).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
@@ -58,3 +58,6 @@ echo "-- browser tests (headless Chromium)"
 python3 tests/web/browser_test.py build-web/site
 python3 tests/web/saves_test.py build-web/site
 python3 tests/web/visit_test.py build-web/site
+
+echo "-- Lighthouse (mobile, portrait and landscape)"
+bash scripts/web/lighthouse.sh build-web/site

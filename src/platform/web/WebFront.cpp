@@ -200,8 +200,10 @@ using luma::web::packed;
 
 extern "C" {
 
-// Starts the game: assets under /assets, the saves in /save (the page has filled it from
-// IndexedDB already). Returns 0, or 1 when the game cannot start (the reason is logged).
+// Starts the game's engine: assets under /assets, the saves in /save (the page has filled
+// it from IndexedDB already). The scene follows in luma_web_load, in a task of its own, so
+// that the page answers input in between. Returns 0, or 1 when the game cannot start (the
+// reason is logged).
 EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     using namespace luma;
     auto saves = std::make_shared<CopiedSaves>(
@@ -225,6 +227,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     }
     engine->services().audio = std::make_shared<web::PageAudio>(engine->assets());
     front = std::make_unique<web::Front>(std::move(engine), saves);
+    return 0;
+}
+
+// The game's scene, once the engine is there. Returns 0, or 1 (logged) when it cannot load.
+EMSCRIPTEN_KEEPALIVE int luma_web_load() {
+    if (!front) return 1;
     if (!front->engine().loadScene("Scenes/Main")) {
         luma_js_log(1, "lumavila: cannot load the scene Scenes/Main");
         return 1;
