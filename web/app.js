@@ -137,7 +137,9 @@
   // game's button is handled in the frame after the tap, still within its activation).
   let wantFull = null;  // asked for, until the browser says it happened
   function canFullscreen() {
-    return !!document.fullscreenEnabled && !matchMedia("(display-mode: fullscreen)").matches;
+    // (A page full screen through this API matches the display mode too: it can leave it.)
+    return !!document.fullscreenEnabled &&
+           (!!document.fullscreenElement || !matchMedia("(display-mode: fullscreen)").matches);
   }
   function isFullscreen() {
     return wantFull !== null ? wantFull : !!document.fullscreenElement;
@@ -145,7 +147,7 @@
   function setFullscreen(on) {
     if (on === !!document.fullscreenElement) return;
     // Without a tap (the choice kept from an earlier visit, at start) the browser refuses.
-    if (navigator.userActivation && !navigator.userActivation.isActive) return;
+    if (on && navigator.userActivation && !navigator.userActivation.isActive) return;
     wantFull = on;
     const done = on ? document.documentElement.requestFullscreen({navigationUI: "hide"})
                     : document.exitFullscreen();
@@ -344,6 +346,9 @@
       M._luma_web_redraw();
     }
   }
+  // Work for once the game has run its next frame.
+  let afterFrame = [];
+  function afterNextFrame(f) { afterFrame.push(f); }
   function frame(now) {
     const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25) : 1 / 60;
     lastTime = now;
@@ -365,6 +370,11 @@
         offerInstall();
       }
     }
+    if (afterFrame.length) {
+      const due = afterFrame;
+      afterFrame = [];
+      for (const f of due) f();
+    }
     requestAnimationFrame(frame);
   }
 
@@ -379,6 +389,7 @@
       if (phase === 0) {
         startAudio();
         firstTap();
+        guardBack();
         canvas.setPointerCapture(e.pointerId);
       }
       const [x, y] = devicePoint(e);
@@ -607,6 +618,46 @@
     if (!bar) return;
     bar.firstElementChild.style.width = percent + "%";
     bar.setAttribute("aria-valuenow", String(percent));
+  }
+
+  // ---- Back: the browser's history back closes what is open, then asks before leaving ----
+  // One history entry of the page's own stands in front of the page: Back lands on the
+  // one below it, the game closes its window on top or its menu, and the entry is put
+  // back. With nothing to close, the page asks; "Leave" goes back for real. The entry is
+  // put there from a tap (entries made without one are skipped by the browser's Back).
+  let backGuard = false, backAsked = false;
+  function guardBack() {
+    if (backGuard || backAsked) return;
+    history.pushState({lumavila: true}, "");
+    backGuard = true;
+  }
+  window.addEventListener("popstate", () => {
+    if (!backGuard || !M) return;
+    backGuard = false;
+    M._luma_web_back();
+    afterNextFrame(() => {  // the game handles the Back in its next frame
+      if (M._luma_web_back_left()) askToLeave();
+      else guardBack();
+    });
+  });
+  function askToLeave() {
+    backAsked = true;
+    const box = document.getElementById("leave");
+    document.getElementById("leave-text").textContent = pageText(language, "SAIR_DO_JOGO");
+    const leave = document.getElementById("leave-yes"), stay = document.getElementById("leave-no");
+    leave.textContent = pageText(language, "SAIR");
+    stay.textContent = pageText(language, "FICAR");
+    leave.onclick = () => {
+      box.hidden = true;
+      paused(true);  // saved on the way out, as when the page is hidden
+      history.back();
+    };
+    stay.onclick = () => {
+      box.hidden = true;
+      backAsked = false;
+      guardBack();
+    };
+    box.hidden = false;
   }
 
   // ---- Offline copy and new versions ----

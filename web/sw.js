@@ -7,8 +7,9 @@ const FILES = {"@FILES@": ""};  // path -> hash of its contents
 const CACHE = "lumavila-" + VERSION;
 const LIST = "lumavila-files";  // the kept version's FILES, to know what changed
 // Sounds are kept when first played, not at install: a first visit moves only what the
-// start needs (the music alone weighs as much as the rest of the game).
-const LATER = (path) => path.startsWith("assets/Sounds/");
+// start needs (the music alone weighs as much as the rest of the game). The manifest's
+// screenshots are for the browser's install dialog, fetched by it when it shows one.
+const LATER = (path) => path.startsWith("assets/Sounds/") || path.startsWith("screenshots/");
 
 async function keptVersion() {
   const response = await caches.match(LIST);

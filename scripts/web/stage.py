@@ -35,6 +35,11 @@ def main():
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             shutil.copyfile(src, dst)
     inline_title(site)
+    # The manifest's screenshots are the docs' own (scripts/screenshots/web.py takes them).
+    shots = os.path.join(os.path.dirname(os.path.abspath(source)), "docs", "screenshots")
+    os.makedirs(os.path.join(site, "screenshots"), exist_ok=True)
+    for name in ("web-landscape.png", "web-portrait.png"):
+        shutil.copyfile(os.path.join(shots, name), os.path.join(site, "screenshots", name))
     listed = []
     digest = hashlib.sha256()
     for folder, _, files in os.walk(site):

@@ -58,6 +58,7 @@ echo "-- browser tests (headless Chromium)"
 python3 tests/web/browser_test.py build-web/site
 python3 tests/web/saves_test.py build-web/site
 python3 tests/web/visit_test.py build-web/site
+python3 tests/web/phone_test.py build-web/site
 
 echo "-- Lighthouse (mobile, portrait and landscape)"
 bash scripts/web/lighthouse.sh build-web/site

@@ -64,6 +64,9 @@ public:
     virtual bool canQuit() { return true; }
     // The game runs in a web page (its credits and its storage differ from a desktop's).
     virtual bool inBrowser() { return false; }
+    // Back with nothing open to close leaves the game (a browser's history back), instead
+    // of opening the game's menu as Escape does on a desktop.
+    virtual bool backLeaves() { return false; }
     // Whether the saves' storage is kept by its owner: 1 kept, 0 it may be cleared when
     // the device is short of space (a browser that did not grant keeping it), -1 not
     // known yet. A desktop's files are the player's own.

@@ -59,6 +59,7 @@ public:
     void quit() override {}  // a page is closed by its player, not by the game
     bool canQuit() override { return false; }
     bool inBrowser() override { return true; }
+    bool backLeaves() override { return true; }
     // A tab can fill the screen (an installed app already does), from the player's tap.
     bool canFullscreen() override { return luma_js_can_fullscreen() != 0; }
     bool isFullscreen() override { return luma_js_is_fullscreen() != 0; }
@@ -364,6 +365,19 @@ EMSCRIPTEN_KEEPALIVE int luma_web_call(const char* classDotOperation) {
         }
     }
     return 0;
+}
+
+// The browser's Back: closes the window on top, or the game's menu; read the answer after
+// the next frame with luma_web_back_left.
+EMSCRIPTEN_KEEPALIVE void luma_web_back() {
+    if (!front) return;
+    front->engine().backLeft();  // an Escape typed earlier is not this Back
+    if (!front->engine().clickCancel()) front->engine().pressBack();
+}
+
+// 1 when the last Back found nothing to close: the page asks before leaving.
+EMSCRIPTEN_KEEPALIVE int luma_web_back_left() {
+    return front && front->engine().backLeft() ? 1 : 0;
 }
 
 // The page was hidden (1) or shown again (0): the game saves by itself when hidden, as a
