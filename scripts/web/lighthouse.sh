@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Lighthouse 12 on the built site, as a phone sees it (its simulated slow 4G and 4x slower
 # CPU), in portrait (its own phone, 412 x 823) and in landscape (915 x 412), with the
-# machine's Chromium. Fails when a category scores below its floor. Lighthouse is
+# machine's Chromium. Its performance score moves with how busy the machine is (the
+# simulation scales the page's own long tasks), so each view runs three times and the
+# median run counts, as Lighthouse's own advice on variance has it. Fails when a category
+# scores below its floor. Lighthouse is
 # installed once into the build tree (build-web/lighthouse/, not in git) and kept.
 #
 # usage: lighthouse.sh SITE_FOLDER [REPORT_FOLDER]
@@ -35,17 +38,26 @@ run() {  # run NAME EXTRA-FLAGS...
         --form-factor=mobile --only-categories=performance,accessibility,best-practices,seo \
         --chrome-flags="--headless=new --no-sandbox --disable-gpu" "$@"
 }
-run portrait
-run landscape --screenEmulation.mobile --screenEmulation.width=915 --screenEmulation.height=412 \
-    --screenEmulation.deviceScaleFactor=2.625
+runs=${LUMA_LIGHTHOUSE_RUNS:-3}
+for i in $(seq "$runs"); do
+    run "portrait-$i"
+    run "landscape-$i" --screenEmulation.mobile --screenEmulation.width=915 --screenEmulation.height=412 \
+        --screenEmulation.deviceScaleFactor=2.625
+done
 
-python3 - "$reports" <<'PY'
+python3 - "$reports" "$runs" <<'PY'
 import json, sys
 floors = {"performance": 0.95, "accessibility": 1.0, "best-practices": 1.0, "seo": 1.0}
 failed = False
 for name in ("portrait", "landscape"):
-    with open(f"{sys.argv[1]}/{name}.json") as f:
-        report = json.load(f)
+    reports = []
+    for i in range(1, int(sys.argv[2]) + 1):
+        with open(f"{sys.argv[1]}/{name}-{i}.json") as f:
+            reports.append(json.load(f))
+    perf = lambda r: r["categories"]["performance"]["score"] or 0  # noqa: E731
+    runs = sorted(reports, key=perf)
+    report = runs[len(runs) // 2]  # the median run by performance
+    print(f"lighthouse {name}: performance of the {len(runs)} runs " + ", ".join(f"{perf(r):.2f}" for r in runs))
     scores = {k: report["categories"][k]["score"] for k in floors}
     line = ", ".join(f"{k} {'none' if v is None else f'{v:.2f}'}" for k, v in scores.items())
     audits = report["audits"]
