@@ -95,6 +95,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes away (closed, killed) drops its kept-alive connections.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     folder = sys.argv[1]
     port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
@@ -108,7 +116,7 @@ def main():
             tags[path] = hashlib.sha256(data).hexdigest()[:20]
             if not plain and name.endswith(COMPRESSED):
                 zipped[path] = gzip.compress(data, 6)
-    server = http.server.ThreadingHTTPServer(
+    server = Server(
         ("127.0.0.1", port), functools.partial(Handler, directory=folder, zipped=zipped, tags=tags))
     print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:

@@ -36,7 +36,8 @@ def main():
             shutil.copyfile(src, dst)
     inline_title(site)
     # The manifest's screenshots are the docs' own (scripts/screenshots/web.py takes them).
-    shots = os.path.join(os.path.dirname(os.path.abspath(source)), "docs", "screenshots")
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    shots = os.path.join(root, "docs", "screenshots")
     os.makedirs(os.path.join(site, "screenshots"), exist_ok=True)
     for name in ("web-landscape.png", "web-portrait.png"):
         shutil.copyfile(os.path.join(shots, name), os.path.join(site, "screenshots", name))
