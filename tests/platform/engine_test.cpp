@@ -537,7 +537,9 @@ public:
         if (takes && engine().backPressed()) engine().takeBack();
     }
 };
-LUMA_REGISTER(BackTaker) { b.data("takes", &BackTaker::takes); }
+LUMA_REGISTER(BackTaker) {
+    b.data("takes", &BackTaker::takes);
+}
 
 TEST_F(EngineTest, ABackNothingTookIsLeftToTheFrontEndOnce) {
     w.loadScene(R"({"name": "Root", "components": [{"class": "BackTaker"}]})");
