@@ -13,6 +13,8 @@ packages=(
     librsvg2-bin desktop-file-utils appstream man-db lintian
     # The web build and its tests: the compiler, its JS optimiser's parser, the browser.
     emscripten node-acorn chromium python3
+    # The web build cuts its fonts to the characters the game shows.
+    fonttools
 )
 # Node (with npm, which fetches SQLite's source for the web build): Debian's, unless one
 # is installed already.

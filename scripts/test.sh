@@ -133,7 +133,9 @@ tsan() {
 web() {
     # Through the compiler cache too: without it the web tree was the slowest to build
     # again (about four times as long from a warm cache here).
-    emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release \
+    # No build type, as in the README: what it builds is what is tested. The cache's launcher
+    # changes how the objects are made, not what they are.
+    emcmake cmake -S . -B build-web -DLUMA_WEB=ON \
         -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build build-web -j"$build_jobs"
     # The release phase leaves one of the two markers however it ends, unless it is killed
@@ -187,6 +189,18 @@ while [ ${#phase_of[@]} -gt 0 ]; do
         echo "== end of $name's log"
     fi
 done
+# Lighthouse scores the page as a phone loads it, with the CPU time it measures here: it
+# runs once the other phases are done, so their builds do not count against the page.
+if [[ ! " ${failed[*]} " =~ " web " ]]; then
+    echo "== lighthouse"
+    if timeout 900 bash scripts/web/lighthouse.sh build-web/site >"$logs/lighthouse.log" 2>&1; then
+        echo "== lighthouse: passed"
+    else
+        failed+=(lighthouse)
+        echo "== lighthouse: FAILED; its log:"
+        cat "$logs/lighthouse.log"
+    fi
+fi
 # The suites' closing lines, for whoever reads only the end.
 grep -H "tests passed" "$logs"/*.log | sed "s|^$logs/||; s|\.log:|: |" || true
 if [ ${#failed[@]} -gt 0 ]; then

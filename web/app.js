@@ -13,9 +13,63 @@
   let M = null;
   // recent: the time each of the last frames took here (game and drawing), in ms, and
   // whether it drew.
-  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: []};
+  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: [], tapped: false};
 
   // ---- Saves: /save lives in IndexedDB between visits ----
+  // The game starts only once /save holds what IndexedDB holds: read after the module's
+  // runtime exists (its memory is where the files go), never guessed as empty. A browser
+  // that once held a save keeps a mark in localStorage, so that a storage found empty
+  // there is said to the player instead of starting a new game over it. Nothing is copied
+  // to IndexedDB before it was read.
+  const SAVE_MARK = "lumavila-has-save";
+  const SAVE_FILE = "/save/lumavila.db";
+  let savesRead = false;
+  function hadSave() {
+    try { return localStorage.getItem(SAVE_MARK) === "1"; } catch (e) { return false; }
+  }
+  function markSaved() {
+    try { localStorage.setItem(SAVE_MARK, "1"); } catch (e) {}
+  }
+  function readSaves() {
+    return new Promise((resolve, reject) => {
+      M.FS.mkdir("/save");
+      M.FS.mount(M.IDBFS, {}, "/save");
+      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
+        // The connection index.html opened early, if it is the one IDBFS would open.
+        if (db && db.version === M.IDBFS.DB_VERSION) M.IDBFS.dbs["/save"] = db;
+        else if (db) db.close();
+        M.FS.syncfs(true, (error) => {
+          if (error) { reject(error); return; }
+          if (hadSave() && !M.FS.analyzePath(SAVE_FILE).exists) {
+            reject(Object.assign(new Error("the browser's storage holds no save"), {missing: true}));
+            return;
+          }
+          savesRead = true;
+          resolve();
+        });
+      });
+    });
+  }
+  // The player chose to start again on a storage found empty: the mark goes, the game starts.
+  function startWithoutSave() {
+    try { localStorage.removeItem(SAVE_MARK); } catch (e) {}
+    location.reload();
+  }
+  function showSaveProblem(language, error) {
+    const box = document.getElementById("problem");
+    document.getElementById("problem-text").textContent =
+        pageText(language, error && error.missing ? "SAVE_MISSING_WEB" : "SAVE_NOT_READ_WEB");
+    const again = document.getElementById("problem-again");
+    again.textContent = pageText(language, "TENTAR_DE_NOVO");
+    again.onclick = () => location.reload();
+    const fresh = document.getElementById("problem-new");
+    fresh.hidden = !(error && error.missing);
+    fresh.textContent = pageText(language, "COMECAR_JOGO_NOVO");
+    fresh.onclick = startWithoutSave;
+    box.hidden = false;
+    document.body.classList.add("problem");
+  }
+
   // Each commit of the store asks for a copy; one copy runs at a time and covers every
   // commit made before it began. The game hears that its save is safe only when the
   // IndexedDB transaction of such a copy has completed.
@@ -25,6 +79,7 @@
     if (!copying) copySaves();
   }
   function copySaves() {
+    if (!savesRead) return;  // never over a storage that was not read
     copying = true;
     const covers = committed;
     M.FS.syncfs(false, (error) => {
@@ -38,10 +93,21 @@
         return;
       }
       failing = false;
+      if (M.FS.analyzePath(SAVE_FILE).exists) {
+        markSaved();
+        firstSaveKept();
+      }
       stats.savesSafe = covers;
       M._luma_web_saves_safe(covers);
+      for (const waiter of copyWaiters.splice(0)) waiter();
       if (committed > covers) copySaves();
     });
+  }
+  // Resolves once every commit made so far is in IndexedDB (a restart for a new version).
+  const copyWaiters = [];
+  function savesCopied() {
+    if (!copying && stats.savesSafe >= committed) return Promise.resolve();
+    return new Promise((resolve) => copyWaiters.push(resolve));
   }
   // A completed transaction should also survive a power cut, not only a closed tab.
   const openTransaction = IDBDatabase.prototype.transaction;
@@ -49,6 +115,53 @@
     if (mode === "readwrite") options = Object.assign({durability: "strict"}, options);
     return openTransaction.call(this, stores, mode, options);
   };
+
+  // ---- Keeping the saves: after the first save, ask the browser not to clear them ----
+  // A phone short of space may clear a site's storage unless the site asked to keep it.
+  const storageKept = {asked: false, kept: null};
+  if (navigator.storage && navigator.storage.persisted) {
+    // Asked on an earlier visit already (this browser held a save): its answer stands.
+    navigator.storage.persisted().then((kept) => { storageKept.kept = kept ? true : hadSave() ? false : null; }, () => {});
+  }
+  function firstSaveKept() {
+    if (storageKept.asked || !navigator.storage || !navigator.storage.persist) return;
+    storageKept.asked = true;
+    navigator.storage.persisted()
+      .then((kept) => kept || navigator.storage.persist())
+      .then((kept) => { storageKept.kept = !!kept; })
+      .catch(() => { storageKept.kept = false; });
+  }
+
+  // ---- Fullscreen in a browser tab, landscape locked where the browser allows ----
+  // An installed app starts full screen already; a tab can fill the screen from a tap (the
+  // game's button is handled in the frame after the tap, still within its activation).
+  let wantFull = null;  // asked for, until the browser says it happened
+  function canFullscreen() {
+    // (A page full screen through this API matches the display mode too: it can leave it.)
+    return !!document.fullscreenEnabled &&
+           (!!document.fullscreenElement || !matchMedia("(display-mode: fullscreen)").matches);
+  }
+  function isFullscreen() {
+    return wantFull !== null ? wantFull : !!document.fullscreenElement;
+  }
+  function setFullscreen(on) {
+    if (on === !!document.fullscreenElement) return;
+    // Without a tap (the choice kept from an earlier visit, at start) the browser refuses.
+    if (on && navigator.userActivation && !navigator.userActivation.isActive) return;
+    wantFull = on;
+    const done = on ? document.documentElement.requestFullscreen({navigationUI: "hide"})
+                    : document.exitFullscreen();
+    done.then(() => {
+      if (on && screen.orientation && screen.orientation.lock) screen.orientation.lock("landscape").catch(() => {});
+    }, () => { wantFull = null; });
+  }
+  document.addEventListener("fullscreenchange", () => {
+    wantFull = null;
+    if (M) M._luma_web_redraw();
+  });
+  function savesKept() {
+    return storageKept.kept === null ? -1 : storageKept.kept ? 1 : 0;
+  }
 
   // ---- Text: the game's own font, measured and laid out here as it is drawn ----
   const lineHeight = (px) => Math.ceil(px * 1.164);
@@ -233,6 +346,9 @@
       M._luma_web_redraw();
     }
   }
+  // Work for once the game has run its next frame.
+  let afterFrame = [];
+  function afterNextFrame(f) { afterFrame.push(f); }
   function frame(now) {
     const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25) : 1 / 60;
     lastTime = now;
@@ -251,7 +367,13 @@
         stats.firstFrameAt = performance.now();
         document.getElementById("loading").remove();
         keepOffline();
+        offerInstall();
       }
+    }
+    if (afterFrame.length) {
+      const due = afterFrame;
+      afterFrame = [];
+      for (const f of due) f();
     }
     requestAnimationFrame(frame);
   }
@@ -266,6 +388,8 @@
       if (!M) return;
       if (phase === 0) {
         startAudio();
+        firstTap();
+        guardBack();
         canvas.setPointerCapture(e.pointerId);
       }
       const [x, y] = devicePoint(e);
@@ -464,73 +588,204 @@
   });
   window.addEventListener("pagehide", () => paused(true));
 
+  // ---- The page's own texts, from the game's table (English and Portuguese) ----
+  let textRows = null;
+  function pageText(language, key) {
+    try {
+      if (!textRows) textRows = JSON.parse(new TextDecoder().decode(M.FS.readFile("/assets/Texts/Textos.json")));
+      const column = language.toLowerCase().startsWith("pt") ? "_ptBR" : "_eng";
+      return (textRows.find((r) => r._filter === key) || {})[column] || "";
+    } catch (e) {
+      console.warn("lumavila: no texts for the page", e);
+      return "";
+    }
+  }
+
   // ---- Portrait: ask to turn the phone, or play letterboxed ----
   function portraitPrompt(language) {
-    try {
-      const rows = JSON.parse(new TextDecoder().decode(M.FS.readFile("/assets/Texts/Textos.json")));
-      const column = language.toLowerCase().startsWith("pt") ? "_ptBR" : "_eng";
-      const say = (key) => (rows.find((r) => r._filter === key) || {})[column] || "";
-      document.getElementById("turn-text").textContent = say("GIRE_O_TELEFONE");
-      document.getElementById("turn-play").textContent = say("JOGAR_ASSIM");
-    } catch (e) {
-      console.warn("lumavila: no texts for the portrait prompt", e);
-    }
-    document.getElementById("turn-play").addEventListener("click", () => document.body.classList.add("letterboxed"));
+    document.getElementById("turn-text").textContent = pageText(language, "GIRE_O_TELEFONE");
+    document.getElementById("turn-play").textContent = pageText(language, "JOGAR_ASSIM");
+    document.getElementById("turn-play").addEventListener("click", () => {
+      document.body.classList.add("letterboxed");
+      startAudio();  // the tap that chose to play is the first tap: the sound may start
+    });
     document.getElementById("turn").classList.add("ready");
   }
 
-  // ---- Start ----
-  // The service worker downloads every file of the game again to keep it: only once the
-  // game is on screen, so that it does not compete with the start for the network and the
-  // browser's storage.
+  // ---- The start's progress, on the page's own title screen until the first frame ----
+  function progress(percent) {
+    const bar = document.getElementById("bar");
+    if (!bar) return;
+    bar.firstElementChild.style.width = percent + "%";
+    bar.setAttribute("aria-valuenow", String(percent));
+  }
+
+  // ---- Back: the browser's history back closes what is open, then asks before leaving ----
+  // One history entry of the page's own stands in front of the page: Back lands on the
+  // one below it, the game closes its window on top or its menu, and the entry is put
+  // back. With nothing to close, the page asks; "Leave" goes back for real. The entry is
+  // put there from a tap (entries made without one are skipped by the browser's Back).
+  let backGuard = false, backAsked = false;
+  function guardBack() {
+    if (backGuard || backAsked) return;
+    history.pushState({lumavila: true}, "");
+    backGuard = true;
+  }
+  window.addEventListener("popstate", () => {
+    if (!backGuard || !M) return;
+    backGuard = false;
+    M._luma_web_back();
+    afterNextFrame(() => {  // the game handles the Back in its next frame
+      if (M._luma_web_back_left()) askToLeave();
+      else guardBack();
+    });
+  });
+  function askToLeave() {
+    backAsked = true;
+    const box = document.getElementById("leave");
+    document.getElementById("leave-text").textContent = pageText(language, "SAIR_DO_JOGO");
+    const leave = document.getElementById("leave-yes"), stay = document.getElementById("leave-no");
+    leave.textContent = pageText(language, "SAIR");
+    stay.textContent = pageText(language, "FICAR");
+    leave.onclick = () => {
+      box.hidden = true;
+      paused(true);  // saved on the way out, as when the page is hidden
+      history.back();
+    };
+    stay.onclick = () => {
+      box.hidden = true;
+      backAsked = false;
+      guardBack();
+    };
+    box.hidden = false;
+  }
+
+  // ---- Offline copy and new versions ----
+  // The service worker keeps the game's files only once the game is on screen, so that it
+  // does not compete with the start for the network. A new version is fetched beside the
+  // running game and used only when the player says so: the page saves, the new worker
+  // takes over, the page starts again on it.
+  let language = navigator.language || "en";
   function keepOffline() {
-    if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js").catch((e) => console.warn("lumavila: no offline copy", e));
+    if (!("serviceWorker" in navigator)) return;
+    navigator.serviceWorker.register("sw.js").then((registration) => {
+      const offer = () => {
+        if (registration.waiting && navigator.serviceWorker.controller) offerRestart(registration.waiting);
+      };
+      offer();
+      registration.addEventListener("updatefound", () => {
+        const worker = registration.installing;
+        if (worker) worker.addEventListener("statechange", () => { if (worker.state === "installed") offer(); });
+      });
+    }).catch((e) => console.warn("lumavila: no offline copy", e));
+  }
+  let restarting = false;
+  function offerRestart(worker) {
+    installShown = false;
+    const button = notice("NOVA_VERSAO", "REINICIAR");
+    button.onclick = async () => {
+      if (restarting) return;
+      restarting = true;
+      paused(true);  // the game saves as when the page is hidden
+      await Promise.race([savesCopied(), new Promise((resolve) => setTimeout(resolve, 5000))]);
+      navigator.serviceWorker.addEventListener("controllerchange", () => location.reload());
+      worker.postMessage("restart");
+    };
+  }
+  // A line at the bottom of the page with one button (a new version, the install offer).
+  function notice(textKey, buttonKey) {
+    const box = document.getElementById("notice");
+    document.getElementById("notice-text").textContent = pageText(language, textKey);
+    const button = document.getElementById("notice-button");
+    button.textContent = pageText(language, buttonKey);
+    box.hidden = false;
+    document.getElementById("notice-close").onclick = () => { box.hidden = true; };
+    return button;
+  }
+
+  // ---- Install: where the browser offers it, a button says so ----
+  let installOffer = null;
+  window.addEventListener("beforeinstallprompt", (e) => {
+    e.preventDefault();  // the page's own button, shown when the player can act on it
+    installOffer = e;
+    if (stats.firstFrameAt) offerInstall();
+  });
+  // Offered on the title, until the player's first tap on the game: it must not cover the
+  // game's own buttons while playing.
+  let installShown = false;
+  function offerInstall() {
+    if (!installOffer || restarting || stats.tapped) return;
+    installShown = true;
+    const button = notice("INSTALAR_TEXTO", "INSTALAR");
+    button.onclick = () => {
+      const offer = installOffer;
+      installOffer = null;
+      document.getElementById("notice").hidden = true;
+      offer.prompt();
+    };
+  }
+  window.addEventListener("appinstalled", () => { installOffer = null; });
+  function firstTap() {
+    if (stats.tapped) return;
+    stats.tapped = true;
+    if (installShown) {
+      installShown = false;
+      document.getElementById("notice").hidden = true;
     }
   }
-  // The fonts download beside the game (index.html asks for them first of all); the
-  // first frame's texts are measured in them, so the game starts once they are loaded.
+
+  // ---- Start ----
+  // The fonts download beside the game; the first frame's texts are measured in them, so
+  // the game starts once they are loaded.
   function loadFont(file, weight) {
     const face = new FontFace(FONT, `url(${served(file)})`, {weight});
     return face.load().then((f) => document.fonts.add(f));
   }
-  const fonts = Promise.all([loadFont("assets/Fonts/DejaVuSans.ttf", "normal"),
-                             loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
-  fonts.catch(() => {});  // said when the start waits for them
+  let fonts = null;
+  function loadFonts() {
+    fonts = Promise.all([loadFont("assets/Fonts/DejaVuSans.ttf", "normal"),
+                         loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
+    fonts.catch(() => {});  // said when the start waits for them
+  }
+  function nextTask() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    });
+  }
   async function start() {
     const hooks = {
       log: (error, line) => (error ? console.error(line) : console.log(line)),
       openUrl: (url) => window.open(url, "_blank", "noopener"),
       saveCommitted, measure, textInput, audio: playSound,
       sendFile: sendSaveFile, pickFile: pickSaveFile,
+      canFullscreen, isFullscreen, setFullscreen, savesKept,
     };
     const settings = {luma: hooks, print: (s) => console.log(s), printErr: (s) => console.warn(s)};
-    // The saves are read from IndexedDB into /save while the game downloads and starts
-    // (the file system is there before the wasm is); the game runs once they are in.
-    let savesRead;
-    const saves = new Promise((resolve) => { savesRead = resolve; });
-    settings.preInit = [() => {
-      settings.FS.mkdir("/save");
-      settings.FS.mount(settings.IDBFS, {}, "/save");
-      (window.lumavilaSaves || Promise.resolve(null)).then((db) => {
-        // The connection index.html opened early, if it is the one IDBFS would open.
-        if (db && db.version === settings.IDBFS.DB_VERSION) settings.IDBFS.dbs["/save"] = db;
-        else if (db) db.close();
-        settings.FS.syncfs(true, (error) => {
-          if (error) console.warn("lumavila: no saves in the browser's storage yet", error);
-          performance.mark("lumavila-saves");
-          savesRead();
-        });
-      });
-    }];
+    loadFonts();
+    progress(15);
     M = await createLumavila(settings);
     performance.mark("lumavila-module");
-    await saves;
+    progress(70);
+    try {
+      await readSaves();
+    } catch (e) {
+      console.error("lumavila: the saves could not be read from the browser's storage", e);
+      showSaveProblem(language, e);
+      return;
+    }
+    performance.mark("lumavila-saves");
+    progress(85);
     await fonts;
     performance.mark("lumavila-fonts");
-    const language = navigator.language || "en";
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
+    // The engine, then the scene, each in a task of its own: the page stays responsive
+    // between them (a phone's slower CPU makes each a tenth of a second).
+    await nextTask();
+    if (M._luma_web_load() !== 0) return;
     performance.mark("lumavila-started");
+    progress(100);
     portraitPrompt(language);
     requestAnimationFrame(frame);
   }
@@ -543,5 +798,9 @@
     sound: soundState,
     module: () => M,
   };
-  start().catch((e) => console.error("lumavila: the game could not start", e));
+  // Once the page's title screen is painted (the next frame, then its task), the downloads
+  // begin: the wasm, the scene data and the fonts, side by side.
+  requestAnimationFrame(() => setTimeout(() => {
+    start().catch((e) => console.error("lumavila: the game could not start", e));
+  }, 0));
 })();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web phase of scripts/test.sh, after it has built the web tree: plays the end-to-end
 # suite on the web runner under node (and checks that it prints byte for byte what the
-# native runner prints), then runs the browser tests in headless Chromium. Needs the web
-# build in build-web/ and the native build in build/ (its test_e2e and lumavila).
+# native runner prints), then runs the browser tests in headless Chromium. Lighthouse runs
+# after every phase, from scripts/test.sh. Needs the web build in build-web/ and the native
+# build in build/ (its test_e2e and lumavila).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bound=${suite_bound:-1800}
@@ -56,3 +57,6 @@ echo "native and wasm runners: $(wc -c <"$work/native.out") bytes, the same"
 
 echo "-- browser tests (headless Chromium)"
 timeout "$bound" python3 tests/web/browser_test.py build-web/site
+timeout "$bound" python3 tests/web/saves_test.py build-web/site
+timeout "$bound" python3 tests/web/visit_test.py build-web/site
+timeout "$bound" python3 tests/web/phone_test.py build-web/site

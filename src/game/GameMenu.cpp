@@ -257,8 +257,12 @@ void GameMenu::update() {
         fecharConfiguracoes();
     else if (aberto())
         fechar();
-    else if (!outraJanelaAberta())
+    else if (!outraJanelaAberta()) {
+        // From the house view a page's Back is left to the page, which asks before leaving.
+        if (engine().services().system->backLeaves()) return;
         abrir();
+    }
+    engine().takeBack();  // with another window of the game's own open, nothing happens
 }
 
 void GameMenu::onDisable() {

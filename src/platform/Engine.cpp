@@ -419,7 +419,9 @@ void Engine::endFrame() {
     runRoutines(Routine::Wait::EndOfFrame);
     runDestruction();
     inFrame_ = false;
+    if (back_ && !backTaken_) backLeft_ = true;
     back_ = false;
+    backTaken_ = false;
     if (!pendingScene_.empty()) {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();

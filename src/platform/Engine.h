@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Assets.h"
@@ -156,6 +157,8 @@ public:
     // none is shown.
     bool clickCancel();
     // The Back key (Escape on a desktop): read by the game's update during the next frame.
+    // What acts on it takes it; a Back that nothing took by the end of that frame is
+    // left to the front end (a web page then asks before the browser leaves the game).
     void pressBack() { back_ = true; }
     bool backPressed() const { return back_; }
     // A text field that asks to be typed into as it is shown: the front end gives it the
@@ -166,6 +169,9 @@ public:
         focusRequest_ = nullptr;
         return f;
     }
+    void takeBack() { backTaken_ = true; }
+    // Whether the last frame's Back went untaken; reading it forgets it.
+    bool backLeft() { return std::exchange(backLeft_, false); }
 
     // ---- Errors ----
     // Runs f; an exception is logged at error level with `what` and swallowed.
@@ -291,6 +297,8 @@ private:
     bool quit_ = false;
     bool quitNotified_ = false;
     bool back_ = false;
+    bool backTaken_ = false;
+    bool backLeft_ = false;
     double timeScale_ = 1;
     Vec2 pointer_{};
 };

@@ -56,12 +56,21 @@ public:
     // Whether language() is one the player gave for this run (a command-line option),
     // which wins over a language kept from an earlier run.
     virtual bool languageGiven() { return false; }
-    // A desktop window can fill the screen; a phone or the headless runner cannot.
+    // A desktop window or a browser tab can fill the screen; the headless runner cannot.
     virtual bool canFullscreen() { return false; }
     virtual bool isFullscreen() { return false; }
     virtual void setFullscreen(bool /*on*/) {}
     // Whether quit() can end the game: a web page cannot close itself.
     virtual bool canQuit() { return true; }
+    // The game runs in a web page (its credits and its storage differ from a desktop's).
+    virtual bool inBrowser() { return false; }
+    // Back with nothing open to close leaves the game (a browser's history back), instead
+    // of opening the game's menu as Escape does on a desktop.
+    virtual bool backLeaves() { return false; }
+    // Whether the saves' storage is kept by its owner: 1 kept, 0 it may be cleared when
+    // the device is short of space (a browser that did not grant keeping it), -1 not
+    // known yet. A desktop's files are the player's own.
+    virtual int savesKept() { return 1; }
 };
 
 class SoundSource;

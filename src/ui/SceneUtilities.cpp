@@ -93,6 +93,10 @@ void OnlyWhere::awake() {
         offered = s.system->canQuit();
     else if (can == "pickFile")
         offered = s.exchange->canPick();
+    else if (can == "browser")
+        offered = s.system->inBrowser();
+    else if (can == "desktop")
+        offered = !s.system->inBrowser();
     else
         engine().log().error("OnlyWhere on " + node()->path() + ": no such thing to ask for: " + can);
     if (!offered) node()->setActive(false);

@@ -55,7 +55,8 @@ public:
 };
 
 // Hides its node on a device that cannot do what the node offers: "quit" (a web page
-// cannot close itself), "pickFile" (no file picker in the desktop's window).
+// cannot close itself), "pickFile" (no file picker in the desktop's window), "browser"
+// and "desktop" (what only one of the builds has or uses, such as its credits' libraries).
 class OnlyWhere : public luma::SceneComponent {
     LUMA_COMPONENT(OnlyWhere)
 public:

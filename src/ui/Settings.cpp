@@ -13,6 +13,7 @@ LUMA_REGISTER(Settings) {
     b.data("telaCheiaRow", &Settings::telaCheiaRow);
     b.data("telaCheiaTX", &Settings::telaCheiaTX);
     b.data("versaoTX", &Settings::versaoTX);
+    b.data("guardadoTX", &Settings::guardadoTX);
     b.data("tradutor", &Settings::tradutor);
     b.data("inglesBotao", &Settings::inglesBotao);
     b.data("portuguesBotao", &Settings::portuguesBotao);
@@ -76,6 +77,12 @@ void Settings::mostrar() {
         if (portuguesBotao) portuguesBotao->sprite = portugues ? botaoEscolhido : botaoLivre;
     }
     if (versaoTX) versaoTX->setText("Lumavila " + std::string(luma::gameVersion()));
+    if (guardadoTX && t) {
+        int kept = system.savesKept();
+        guardadoTX->setText(t->getText(kept > 0    ? "SAVES_KEPT"
+                                       : kept == 0 ? "SAVES_MAY_GO"
+                                                   : "SAVES_ASK_LATER"));
+    }
 }
 
 void Settings::retraduzir() {

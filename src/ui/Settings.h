@@ -1,6 +1,7 @@
 #pragma once
 // The settings window, opened from the title and from the house view: music and effects
-// volumes, the language, fullscreen on a desktop, and what the game is made of. Every
+// volumes, the language, fullscreen where the screen can be filled, and what the game is
+// made of (and, in a browser, whether it keeps the saves). Every
 // choice is kept in the store and applied again at the next start.
 
 #include <string>
@@ -24,6 +25,7 @@ public:
     luma::Ref<luma::SceneNode> telaCheiaRow;  // shown only where the window can fill the screen
     luma::Ref<luma::TextLabel> telaCheiaTX;
     luma::Ref<luma::TextLabel> versaoTX;
+    luma::Ref<luma::TextLabel> guardadoTX;  // in a browser: whether it keeps the saves
     luma::Ref<Tradutor> tradutor;
     // The two language buttons; the chosen one wears its own picture.
     luma::Ref<luma::ImageWidget> inglesBotao;

@@ -527,6 +527,37 @@ TEST_F(EngineTest, CancelPressesTheTopmostShownCloseButton) {
     EXPECT_EQ(root->findChild("Off")->localScale().x, 1);
 }
 
+// A Back that nothing takes during its frame is left to the front end, once; one that is
+// taken, or no Back at all, leaves nothing.
+class BackTaker : public SceneComponent {
+    LUMA_COMPONENT(BackTaker)
+public:
+    bool takes = false;
+    void update() override {
+        if (takes && engine().backPressed()) engine().takeBack();
+    }
+};
+LUMA_REGISTER(BackTaker) {
+    b.data("takes", &BackTaker::takes);
+}
+
+TEST_F(EngineTest, ABackNothingTookIsLeftToTheFrontEndOnce) {
+    w.loadScene(R"({"name": "Root", "components": [{"class": "BackTaker"}]})");
+    auto* taker = w.engine->roots()[0]->getComponent<BackTaker>();
+    w.engine->runFrame(0.016);
+    EXPECT_FALSE(w.engine->backLeft()) << "no Back at all";
+    w.engine->pressBack();
+    w.engine->runFrame(0.016);
+    EXPECT_TRUE(w.engine->backLeft());
+    EXPECT_FALSE(w.engine->backLeft()) << "read once";
+    w.engine->runFrame(0.016);
+    EXPECT_FALSE(w.engine->backLeft()) << "the next frame has no Back of its own";
+    taker->takes = true;
+    w.engine->pressBack();
+    w.engine->runFrame(0.016);
+    EXPECT_FALSE(w.engine->backLeft());
+}
+
 TEST_F(EngineTest, AHeldButtonIsTheOneAReleaseWouldClick) {
     w.loadScene(R"({"name": "Root", "children": [
         {"name": "T", "components": [{"class": "Probe", "label": "t"}]},

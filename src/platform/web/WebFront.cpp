@@ -26,6 +26,10 @@ EM_JS(void, luma_js_text_input, (int on, float x, float y, float w, float h),
 EM_JS(void, luma_js_send_file, (const char* name, const char* bytes, int size),
       { Module.luma.sendFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size)); });
 EM_JS(void, luma_js_pick_file, (double maxBytes), { Module.luma.pickFile(maxBytes); });
+EM_JS(int, luma_js_can_fullscreen, (), { return Module.luma.canFullscreen() ? 1 : 0; });
+EM_JS(int, luma_js_is_fullscreen, (), { return Module.luma.isFullscreen() ? 1 : 0; });
+EM_JS(void, luma_js_set_fullscreen, (int on), { Module.luma.setFullscreen(!!on); });
+EM_JS(int, luma_js_saves_kept, (), { return Module.luma.savesKept(); });
 EM_JS(void, luma_js_audio, (int op, double id, const char* file, int loop, float volume),
       { Module.luma.audio(op, id, UTF8ToString(file), loop, volume); });
 
@@ -54,6 +58,13 @@ public:
     }
     void quit() override {}  // a page is closed by its player, not by the game
     bool canQuit() override { return false; }
+    bool inBrowser() override { return true; }
+    bool backLeaves() override { return true; }
+    // A tab can fill the screen (an installed app already does), from the player's tap.
+    bool canFullscreen() override { return luma_js_can_fullscreen() != 0; }
+    bool isFullscreen() override { return luma_js_is_fullscreen() != 0; }
+    void setFullscreen(bool on) override { luma_js_set_fullscreen(on ? 1 : 0); }
+    int savesKept() override { return luma_js_saves_kept(); }
     std::string deviceId() override { return base_->deviceId(); }
     std::string language() override { return language_; }
 
@@ -190,8 +201,10 @@ using luma::web::packed;
 
 extern "C" {
 
-// Starts the game: assets under /assets, the saves in /save (the page has filled it from
-// IndexedDB already). Returns 0, or 1 when the game cannot start (the reason is logged).
+// Starts the game's engine: assets under /assets, the saves in /save (the page has filled
+// it from IndexedDB already). The scene follows in luma_web_load, in a task of its own, so
+// that the page answers input in between. Returns 0, or 1 when the game cannot start (the
+// reason is logged).
 EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     using namespace luma;
     auto saves = std::make_shared<CopiedSaves>(
@@ -215,6 +228,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     }
     engine->services().audio = std::make_shared<web::PageAudio>(engine->assets());
     front = std::make_unique<web::Front>(std::move(engine), saves);
+    return 0;
+}
+
+// The game's scene, once the engine is there. Returns 0, or 1 (logged) when it cannot load.
+EMSCRIPTEN_KEEPALIVE int luma_web_load() {
+    if (!front) return 1;
     if (!front->engine().loadScene("Scenes/Main")) {
         luma_js_log(1, "lumavila: cannot load the scene Scenes/Main");
         return 1;
@@ -346,6 +365,19 @@ EMSCRIPTEN_KEEPALIVE int luma_web_call(const char* classDotOperation) {
         }
     }
     return 0;
+}
+
+// The browser's Back: closes the window on top, or the game's menu; read the answer after
+// the next frame with luma_web_back_left.
+EMSCRIPTEN_KEEPALIVE void luma_web_back() {
+    if (!front) return;
+    front->engine().backLeft();  // an Escape typed earlier is not this Back
+    if (!front->engine().clickCancel()) front->engine().pressBack();
+}
+
+// 1 when the last Back found nothing to close: the page asks before leaving.
+EMSCRIPTEN_KEEPALIVE int luma_web_back_left() {
+    return front && front->engine().backLeft() ? 1 : 0;
 }
 
 // The page was hidden (1) or shown again (0): the game saves by itself when hidden, as a
