@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ads/RatingController.h"
+#include "game/Guia.h"
+#include "game/Settings.h"
 #include "game/UserVO.h"
 #include "house/House.h"
 #include "jobs/JobVO.h"
@@ -11,8 +13,6 @@
 #include "platform/RecordJson.h"
 #include "platform/SaveFile.h"
 #include "platform/TemplateStore.h"
-#include "ui/Guia.h"
-#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 namespace SaveRecords {

@@ -79,6 +79,10 @@ public:
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
     std::optional<std::string> getText(const std::string& filter);
+    // The table a component reads: its own when its scene data names one, else the scene's.
+    static Tradutor* de(const luma::Ref<Tradutor>& own = {});
+    // The wording of key in that table; none when there is no table or no row.
+    static std::optional<std::string> texto(const std::string& key, const luma::Ref<Tradutor>& own = {});
     // The wording of key in the scene's table, or fixed when there is no table or no row.
     static std::string textoOu(const std::string& key, const std::string& fixed);
 

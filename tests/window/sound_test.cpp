@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Settings.h"
 #include "game/User.h"
 #include "platform/Engine.h"
 #include "platform/sdl/Mixer.h"
@@ -28,7 +29,6 @@
 #include "support/SceneLookup.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
-#include "ui/Settings.h"
 #include "ui/SoundEffects.h"
 
 namespace fs = std::filesystem;
