@@ -26,6 +26,7 @@
 #include "platform/sdl/Mixer.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
+#include "support/Doubles.h"
 #include "support/SceneLookup.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
