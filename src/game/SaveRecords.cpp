@@ -160,13 +160,9 @@ luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std:
     return about;
 }
 
-namespace {
-// The engine reads save files with the game's own readers.
-const bool registered = [] {
+void install() {
     luma::setRecordCheck(check);
     luma::setSaveDescriber(describe);
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace SaveRecords
