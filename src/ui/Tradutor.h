@@ -66,7 +66,7 @@ public:
     static inline const std::string _FELICIDADE_BAIXA = "FELICIDADE_BAIXA";
     static inline const std::string _FOME_ALTA = "FOME_ALTA";
     static inline const std::string _PRECISA_CASA_LVL_3 = "PRECISA_CASA_LVL_3";
-    // The words of the ad stand-in's overlay (the keys it asks for, luma::AdServiceHost).
+    // The words of the ad stand-in's overlay (its template's keys, assets/Prefabs/UI/AdOverlay).
     static inline const std::string _ANUNCIO = "ANUNCIO";
     static inline const std::string _VIDEO_RECOMPENSADO = "VIDEO_RECOMPENSADO";
     static inline const std::string _PULAR = "PULAR";
