@@ -61,6 +61,17 @@ void BM_HouseholdFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HouseholdFrame)->Apply(sizes);
 
+// The same frame with the household goals standing still: what watching the household for
+// them costs is the difference (nothing of theirs is met, so every one is watched).
+void BM_HouseholdFrameWithoutGoals(benchmark::State& state) {
+    int characters = static_cast<int>(state.range(0)), items = static_cast<int>(state.range(1));
+    auto g = restored(characters, items);
+    if (SceneNode* goals = g->engine->find("Game/Objetivos")) goals->setActive(false);
+    for (auto _ : state) g->engine->runFrame(1.0 / 60);
+    countNodes(state, *g, characters, items);
+}
+BENCHMARK(BM_HouseholdFrameWithoutGoals)->Apply(sizes);
+
 // The floor under any frame: visiting every node of the same scene once, reading what a
 // frame reads of each (its activity and position) and nothing more.
 void visit(const SceneNode& n, float& sum) {

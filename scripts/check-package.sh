@@ -3,7 +3,8 @@
 # folder and checks it as a player's machine would see it: the files are there, the
 # binary holds no path of this machine, the package depends on every library the binary
 # links or opens, the installed game plays a new game headless, and the desktop entry, the
-# metadata and the man page pass their validators.
+# metadata and the man page pass their validators, and lintian (Debian's own checker of
+# packages) finds no error and no warning.
 #   scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,11 +21,12 @@ trap 'rm -rf "$root" "$home"' EXIT
 dpkg -x "$deb" "$root"
 echo "built $(basename "$deb"), unpacked into an empty folder"
 
-bin=$root/usr/bin/lumavila
+bin=$root/usr/games/lumavila
 app=org.lumavila.Lumavila
 share=$root/usr/share
 for f in "$bin" "$share/lumavila/assets/Scenes/Main.json" "$share/applications/$app.desktop" \
-    "$share/metainfo/$app.metainfo.xml" "$share/man/man6/lumavila.6" "$share/icons/hicolor/scalable/apps/$app.svg"; do
+    "$share/metainfo/$app.metainfo.xml" "$share/man/man6/lumavila.6.gz" "$share/icons/hicolor/scalable/apps/$app.svg" \
+    "$share/doc/lumavila/copyright" "$share/doc/lumavila/changelog.gz"; do
     [ -e "$f" ] || fail "missing ${f#"$root"}"
 done
 # Each PNG icon is as large as the folder it is in says (the width and height in its header).
@@ -69,6 +71,9 @@ SCRIPT
 [ -s "$home/opened/screenshots/opened.png" ] || { cat "$home/err.txt" >&2; fail "the window's screenshot was not written"; }
 # Its sound opened (on the dummy device) and found the installed sounds.
 if grep -E "no sound|sound not found|sound could not" "$home/err.txt" >&2; then fail "the installed game's sound did not play"; fi
+# The package holds no fonts: its texts are drawn in the system's (fonts-dejavu-core).
+if find "$root" -name '*.ttf' | grep .; then fail "the package holds fonts of its own"; fi
+if grep "no texts" "$home/err.txt" >&2; then fail "the installed game found no fonts"; fi
 opened=$(cat "$home"/loaded.* | awk -v b="$bin" '/dynamically loaded by/ && $0 ~ "loaded by " b " " {sub(/^file=/, "", $2); print $2}' | sort -u)
 for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libfreetype.so.6; do
     grep -qx "$want" <<<"$opened" || fail "the window did not open $want (it opened: $(echo $opened))"
@@ -113,6 +118,15 @@ echo "a new game with the installed binary: saved"
 
 desktop-file-validate "$share/applications/$app.desktop"
 appstreamcli validate --no-net "$share/metainfo/$app.metainfo.xml"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man6/lumavila.6" 2>&1 >/dev/null)
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$share/man/man6/lumavila.6.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the man page: $warnings"
 echo "desktop entry, metadata and man page valid"
+
+
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh installs it)"
+# Every error and warning fails; the informational tags and the complaint about running as
+# root do not.
+report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" || true)
+[ -z "$report" ] || echo "$report"
+if grep -q '^[EW]: ' <<<"$report"; then fail "lintian: errors or warnings above"; fi
+echo "lintian: no error, no warning"

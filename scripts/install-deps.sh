@@ -10,7 +10,7 @@ packages=(
     libsdl2-dev libsdl2-image-dev libfreetype-dev librsvg2-dev
     libx11-dev fonts-dejavu-core xvfb xauth
     clang libclang-rt-14-dev clang-format clang-format-14 ccache
-    librsvg2-bin desktop-file-utils appstream man-db
+    librsvg2-bin desktop-file-utils appstream man-db lintian
     # The web build and its tests: the compiler, its JS optimiser's parser, the browser.
     emscripten node-acorn chromium python3
 )

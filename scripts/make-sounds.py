@@ -142,6 +142,9 @@ def main():
     # a refused action: a low, soft falling "bonk"
     write("refuse", effect(0.45, [(0.00, 0.18, "E3", 0.9), (0.16, 0.28, "C3", 1.0)], soft_square, 0.6,
                            decay=6.0, attack=0.01))
+    # a household goal met: two soft bells a fifth apart, then the octave
+    write("goal", effect(0.8, [(0.00, 0.25, "G5", 0.7), (0.12, 0.25, "D6", 0.7), (0.24, 0.55, "G6", 0.9),
+                               (0.24, 0.55, "B5", 0.4)], bell, 0.75, decay=4.5))
 
 
 if __name__ == "__main__":

@@ -41,6 +41,8 @@ configure() {
     cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" "$@"
 }
 build() { cmake --build "$1" -j"$build_jobs" "${@:2}"; }
+# A suite run outside ctest ends within this many seconds, or fails.
+export suite_bound=${LUMA_SUITE_BOUND:-1800}
 
 # ---- the phases ----
 
@@ -54,8 +56,11 @@ formatting() {
 
 # The game as shipped, with the window, the benchmarks and the whole suite.
 release() {
+    # The web phase waits for one of two markers: however this phase ends before its tree
+    # is built (a failed configure too), it leaves the broken one.
+    trap '[ -e "$logs/release.built" ] || touch "$logs/release.broken"' EXIT
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_WINDOW=ON -DLUMA_BENCH=ON
-    build build || { touch "$logs/release.broken"; return 1; }
+    build build
     touch "$logs/release.built"  # the web phase compares its runner with this one
     # Window tests need a display; a virtual one serves on a machine without a screen.
     xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build -j"$jobs" --output-on-failure
@@ -74,11 +79,14 @@ sanitizers_and_fuzzers() {
         [ -e "$f" ] || continue
         local name
         name=$(basename "$f" .cpp)
-        local corpus
-        corpus=$(mktemp -d)
+        # The fuzzer adds to a copy of the seeds in the build folder, removed afterwards; an
+        # input that crashes it is kept there too.
+        local corpus=build-clang/fuzz-corpus/$name
+        rm -rf "$corpus"
+        mkdir -p "$corpus"
         [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-        ./build-clang/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 "$corpus" \
-            >"build-clang/fuzz-$name.log" 2>&1 &
+        ./build-clang/fuzz_"$name" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+            -artifact_prefix="build-clang/fuzz-$name-" "$corpus" >"build-clang/fuzz-$name.log" 2>&1 &
         fuzzers+=("$!:$name")
     done
     local failed=0
@@ -94,10 +102,12 @@ sanitizers_and_fuzzers() {
             failed=1
         fi
     done
+    rm -rf build-clang/fuzz-corpus
     [ "$failed" -eq 0 ] && echo "fuzzers (${fuzz_seconds}s each): no crash"
 }
 
-# The game alone (no tests, so no GTest), packaged, installed into an empty folder and played.
+# The game alone (no tests, so no GTest), packaged, installed into an empty folder and played,
+# and the package checked by lintian (any error or warning fails).
 package() {
     configure build-package -DCMAKE_BUILD_TYPE=Release -DLUMA_TESTS=OFF -DLUMA_BENCH=OFF -DLUMA_WINDOW=ON
     build build-package
@@ -110,10 +120,12 @@ tsan() {
     configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_TSAN=ON -DLUMA_WINDOW=ON -DLUMA_BENCH=OFF
     build build-tsan --target test_platform test_window test_proof
     export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp"
-    ./build-tsan/test_platform --gtest_brief=1
+    # Run outside ctest, each suite is bounded here instead (as ctest bounds each test), so
+    # that a test that hangs fails the phase rather than holding it open.
+    timeout "$suite_bound" ./build-tsan/test_platform --gtest_brief=1
     # The sound test measures the mix against real time, which this build slows tenfold.
-    env -u DISPLAY ./build-tsan/test_window --gtest_brief=1 --gtest_filter='-SoundHeard.*'
-    ./build-tsan/test_proof --gtest_brief=1 --gtest_filter='LargeRestore.*'
+    env -u DISPLAY timeout "$suite_bound" ./build-tsan/test_window --gtest_brief=1 --gtest_filter='-SoundHeard.*'
+    timeout "$suite_bound" ./build-tsan/test_proof --gtest_brief=1 --gtest_filter='LargeRestore.*'
 }
 
 # The web version: built beside the rest; its end-to-end suite and the byte-for-byte check
@@ -124,8 +136,16 @@ web() {
     emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher" >/dev/null
     cmake --build build-web -j"$build_jobs"
+    # The release phase leaves one of the two markers however it ends, unless it is killed
+    # outright (the kernel's out-of-memory killer): then its process is gone.
+    local release_pid
+    release_pid=$(cat "$logs/release.pid")
     until [ -e "$logs/release.built" ]; do
-        [ -e "$logs/release.broken" ] && { echo "the release tree did not build"; return 1; }
+        if [ -e "$logs/release.broken" ] || ! kill -0 "$release_pid" 2>/dev/null; then
+            [ -e "$logs/release.built" ] && break
+            echo "the release tree did not build"
+            return 1
+        fi
         sleep 2
     done
     bash scripts/web/test-web.sh
@@ -137,6 +157,7 @@ declare -A phase_of started
 # start NAME FUNCTION: runs a phase in the background, its output into its log.
 start() {
     ("$2") >"$logs/$1.log" 2>&1 &
+    echo $! >"$logs/$1.pid"
     phase_of[$!]=$1
     started[$1]=$SECONDS
 }

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The web phase of scripts/test.sh: builds the web version, plays the end-to-end suite on
-# its runner under node (and checks that it prints byte for byte what the native runner
-# prints), then runs the browser tests in headless Chromium. Needs the native build in
-# build/ (its test_e2e and lumavila).
+# The web phase of scripts/test.sh, after it has built the web tree: plays the end-to-end
+# suite on the web runner under node (and checks that it prints byte for byte what the
+# native runner prints), then runs the browser tests in headless Chromium. Needs the web
+# build in build-web/ and the native build in build/ (its test_e2e and lumavila).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-jobs=$(nproc)
-
-emcmake cmake -S . -B build-web -DLUMA_WEB=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j"$jobs"
+bound=${suite_bound:-1800}
+for f in build-web/lumavila.js build-web/site/game.js build/test_e2e build/lumavila; do
+    [ -e "$f" ] || { echo "$f is missing: build the web tree (build-web/) and the native one (build/) first"; exit 1; }
+done
 
 echo "-- the end-to-end suite on the wasm runner"
-LUMA_GAME_JS="$PWD/build-web/lumavila.js" ./build/test_e2e --gtest_brief=1
+LUMA_GAME_JS="$PWD/build-web/lumavila.js" timeout "$bound" ./build/test_e2e --gtest_brief=1
 
 echo "-- the same script, native and wasm: the same bytes"
 work=$(mktemp -d)
@@ -45,7 +45,7 @@ run() {  # run NAME COMMAND...
     local name=$1
     shift
     mkdir -p "$work/$name"
-    "$@" --headless --data-dir "$work/$name" --lang en --assets assets --script "$work/script.txt" \
+    timeout "$bound" "$@" --headless --data-dir "$work/$name" --lang en --assets assets --script "$work/script.txt" \
         >"$work/$name.out" 2>"$work/$name.err"
 }
 run native ./build/lumavila
@@ -55,4 +55,4 @@ cmp "$work/native.err" "$work/wasm.err"
 echo "native and wasm runners: $(wc -c <"$work/native.out") bytes, the same"
 
 echo "-- browser tests (headless Chromium)"
-python3 tests/web/browser_test.py build-web/site
+timeout "$bound" python3 tests/web/browser_test.py build-web/site

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "game/Objetivos.h"
 #include "game/SaveRecords.h"
 #include "game/User.h"
 #include "jobs/JobsMenu.h"
@@ -94,6 +95,7 @@ bool DataManager::save(const std::string& kind) {
         e.prefs().transaction([&] {
             if (u) u->saveUser();
             if (jobs) jobs->saveJob();
+            if (Objetivos* goals = Objetivos::INSTANCE.get()) goals->salvar();
         });
     } catch (const std::exception& error) {
         // A full disk fails every minute the same way: one line is enough.

@@ -13,7 +13,7 @@ public:
     luma::Ref<User> user;
 
     void loadGame();
-    // Writes the player record and the job records in one transaction and says whether
+    // Writes the player record, the job records and the goals in one transaction and says whether
     // it was kept. On a failure nothing of this save is written, the previous save
     // stands, the reason is logged (once while it stays the same) and lastSaveError()
     // holds it; the next save tries again. Shows nothing: the caller tells the player.

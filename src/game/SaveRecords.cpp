@@ -4,6 +4,7 @@
 
 #include "ads/RatingController.h"
 #include "game/Guia.h"
+#include "game/Objetivos.h"
 #include "game/Settings.h"
 #include "game/UserVO.h"
 #include "house/House.h"
@@ -91,6 +92,9 @@ std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
         return std::nullopt;
     }
     if (key == UserVO::KEY) return checkUser(r.text);
+    // Damaged goals are refused by the goals alone when the game reads them: the rest of
+    // the save is still the household.
+    if (key == Objetivos::KEY) return std::nullopt;
     if (key == "initialDate") {
         if (!luma::RecordJson::read<RatingController::JsonDateTime>(r.text))
             return std::string("not a date record");

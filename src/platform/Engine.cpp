@@ -362,10 +362,6 @@ void Engine::adoptRoot(std::unique_ptr<SceneNode> node) {
     roots_.push_back(std::move(node));
 }
 
-void Engine::adoptDetached(std::unique_ptr<SceneNode> node) {
-    detached_.push_back(std::move(node));
-}
-
 std::unique_ptr<SceneNode> Engine::takeDetached(SceneNode* node) {
     treeWillChange();
     auto it = std::find_if(detached_.begin(), detached_.end(), [&](auto& p) { return p.get() == node; });

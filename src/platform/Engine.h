@@ -48,7 +48,9 @@ public:
 
     // ---- Scene ----
     // Replaces the scene by the scene file "Scenes/NAME" (nodes kept across loads stay).
-    // False (and logged) when the file is missing or invalid.
+    // False (and logged) when the file is missing or invalid. Asked for during a frame
+    // (between tick and endFrame), the load waits for the frame's end and this returns
+    // true at once: a missing or invalid file is then only logged, and the old scene stays.
     bool loadScene(std::string_view resource);
     const std::string& sceneName() const { return sceneName_; }
     // Puts a built tree into the scene as a root, waking it up.
@@ -202,7 +204,6 @@ private:
     void componentDisabled(SceneComponent& c);
     std::unique_ptr<SceneNode> takeRoot(SceneNode* node);
     void adoptRoot(std::unique_ptr<SceneNode> node);
-    void adoptDetached(std::unique_ptr<SceneNode> node);
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
     void treeWillChange() {

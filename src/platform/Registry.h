@@ -195,16 +195,6 @@ struct FieldTraits<std::optional<std::string>> {
     }
 };
 
-template <class T, size_t N, class Get>
-bool loadFloats(const Json& j, Get&& set) {
-    if (!j.is_array() || j.size() < N - (N == 4 ? 1 : 0) || j.size() > N) return false;
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
-        set(i, j[i].get<float>());
-    }
-    return true;
-}
-
 template <>
 struct FieldTraits<Vec2> {
     static Json save(const Vec2& v, const RefContext&) {

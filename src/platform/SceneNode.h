@@ -22,7 +22,8 @@
 //
 // Frame order: [pointer input], then Engine::tick: starts, fixed steps (+ contacts),
 // starts, update, due delayed calls, routines waiting a frame or seconds; [the front end
-// draws]; then Engine::endFrame: routines waiting for the end of the frame; destruction.
+// draws]; then Engine::endFrame: routines waiting for the end of the frame; destruction;
+// the scene load asked for during the frame, if any.
 // Each phase walks a snapshot, so callbacks may add, move or destroy nodes freely.
 //
 // Destroying is always deferred: a destroyed node stays readable until the end of the
@@ -170,8 +171,6 @@ private:
     friend class Engine;
     friend class SceneComponent;
     void onHierarchyActivityChanged(bool wasActive);
-    void indexRemove();
-    void indexAdd();
 
     std::string name_;
     std::string tag_;

@@ -7,6 +7,17 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/no-pkgconfig-files)
 # pkg-config finds no module at all: the SDL libraries look absent.
 set(no_sdl "PKG_CONFIG_LIBDIR=${WORK}/no-pkgconfig-files PKG_CONFIG_PATH=")
+# No program is found but those named here (rsvg-convert among the missing ones).
+file(MAKE_DIRECTORY ${WORK}/no-programs)
+set(no_programs -DCMAKE_FIND_ROOT_PATH=${WORK}/no-programs -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=ONLY)
+foreach(tool CMAKE_CXX_COMPILER:c++ CMAKE_MAKE_PROGRAM:make GZIP:gzip PKG_CONFIG_EXECUTABLE:pkg-config)
+  string(REPLACE ":" ";" tool ${tool})
+  list(GET tool 0 var)
+  list(GET tool 1 name)
+  find_program(found_${var} ${name} REQUIRED)
+  list(APPEND no_programs -D${var}=${found_${var}})
+endforeach()
+list(JOIN no_programs "," no_programs)
 
 # name | environment | cache settings | should succeed | texts the output must hold
 # (fields split by bars, the items of a field by commas)
@@ -14,7 +25,9 @@ set(cases
   "window-without-sdl|${no_sdl}|-DLUMA_WINDOW=ON|NO|libsdl2-dev,libsdl2-image-dev,libfreetype-dev,librsvg2-dev,-DLUMA_WINDOW=OFF"
   "tests-without-gtest||-DLUMA_WINDOW=OFF,-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|NO|libgtest-dev,libgmock-dev,-DLUMA_TESTS=OFF"
   "game-alone-without-gtest||-DLUMA_WINDOW=OFF,-DLUMA_TESTS=OFF,-DLUMA_BENCH=OFF,-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|YES|"
-  "headless-without-sdl|${no_sdl}|-DLUMA_WINDOW=OFF|YES|")
+  "headless-without-sdl|${no_sdl}|-DLUMA_WINDOW=OFF|YES|"
+  "window-without-rsvg-convert||-DLUMA_WINDOW=ON,-DLUMA_TESTS=OFF,-DLUMA_BENCH=OFF,${no_programs}|NO|librsvg2-bin,-DLUMA_WINDOW=OFF"
+  "headless-without-rsvg-convert||-DLUMA_WINDOW=OFF,-DLUMA_TESTS=OFF,-DLUMA_BENCH=OFF,${no_programs}|YES|")
 
 set(failures 0)
 foreach(row IN LISTS cases)

@@ -1,9 +1,10 @@
 // The prices against the clock (docs/economy.md): a new player who looks after one
 // character, without videos or jobs, buys a bed within the first minutes and the first
-// house upgrade within the hour.
+// house upgrade within the hour; the household goals' rewards help without outpaying play.
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 
 using e2e::component;
 using e2e::Json;
+using e2e::nodeAt;
 
 std::string tap(const std::string& item) {
     return "press \"" + item + "\"\nframes 1\nrelease \"" + item + "\"\nframes 1\n";
@@ -227,6 +229,58 @@ TEST(Economy, ANewMemberIsNotGivenAwayWithoutTheMoney) {
     // The window stays open with the choice made, so the player may go back.
     const Json window = run.at("window");
     EXPECT_TRUE((*e2e::nodeAt(window, "CharacterWindow"))["active"].get<bool>());
+}
+
+TEST(Economy, GoalsHelpTheEarlyGameAndNeverPayMoreThanPlaying) {
+    // The reasoning of docs/economy.md, on the game's own data: the goals, the bed, the
+    // video, the next members' price and the upgrade, as the scene holds them.
+    auto run = e2e::runGame(e2e::freshDir("goals-economy"),
+                            std::string(e2e::kNewGame) +
+                                "echo =goals\ndump Game/Objetivos\necho =bed\ndump UserInterface\n"
+                                "echo =creation\ndump Characters\necho =upgrade\n"
+                                "dump \"HouseMenu(Clone)/HouseUpgrade\"\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const Json goalsDump = run.at("goals"), bedDump = run.at("bed"), creationDump = run.at("creation"),
+               upgradeDump = run.at("upgrade");
+    const Json& goals = (*component(&goalsDump, "Objetivos"))["metas"];
+    const double bed =
+        (*component(nodeAt(bedDump, "HouseSHOP/Paginas/Quarto/Cama"), "Item"))["buyPrice"].get<double>();
+    const int ticksPerMember =
+        (*component(nodeAt(creationDump, "CharacterWindow"), "CharacterSelectController"))["ticksPorMembro"]
+            .get<int>();
+    const int most =
+        (*component(nodeAt(creationDump, "CharacterWindow"), "CharacterSelectController"))["membrosMax"]
+            .get<int>();
+    const double upgrade = (*component(&upgradeDump, "HouseUpgradeController"))["upgradePrice"].get<double>();
+    const double salaryPerMinute = 20 * 1000.0;  // one contented member at level 1, a tick every 3 s
+
+    ASSERT_GE(goals.size(), 12u);
+    double money = 0, firstSteps = 0;
+    int exp = 0;
+    const std::set<std::string> early = {"comprar",   "dormir", "comer",  "banho",
+                                         "trabalhar", "video",  "pintar", "mover"};
+    for (const Json& g : goals) {
+        const double m = g.value("dinheiro", 0.0);
+        // Never more than the first bed, a minute and a half of the first salary.
+        EXPECT_LE(m, bed) << g["id"];
+        EXPECT_GT(m + g.value("exp", 0), 0) << g["id"] << " rewards nothing";
+        money += m;
+        exp += g.value("exp", 0);
+        if (early.count(g["id"])) firstSteps += m;
+    }
+    // The first steps all fit in the three minutes the first job takes to come ready: their
+    // rewards together are at most those three minutes of salary, so the early game goes
+    // faster without being paid for twice over.
+    EXPECT_LE(firstSteps, 3 * salaryPerMinute);
+    // Meeting every goal takes the household to six members and a bigger house: at level
+    // 1 the members alone cost 400 ticks of salary for each member there already is. All
+    // the goals' money together is less than a twentieth of what that play earns and spends.
+    double played = upgrade;
+    for (int n = 1; n < most; ++n) played += ticksPerMember * n * 1000.0;
+    EXPECT_LT(money * 20, played);
+    // And all their experience together is less than one level: no level goal is met by
+    // the goals' own rewards.
+    EXPECT_LT(exp, 100);
 }
 
 }  // namespace

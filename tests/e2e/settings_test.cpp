@@ -166,9 +166,10 @@ TEST(Settings, VolumesScaleTheMusicAndEffectsStayInRangeAndComeBackAtTheNextStar
     auto run = e2e::runGame(dir, script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     auto now = gains(run.at("sound"));
-    ASSERT_EQ(now.size(), 5u);  // the music and four effects
+    ASSERT_EQ(now.size(), 6u);  // the music and five effects
     EXPECT_FLOAT_EQ(now["music"], 0.7f);
-    for (const char* effect : {"buy", "sell", "levelup", "refuse"}) EXPECT_EQ(now[effect], 0.0) << effect;
+    for (const char* effect : {"buy", "sell", "levelup", "goal", "refuse"})
+        EXPECT_EQ(now[effect], 0.0) << effect;
     Json shown = run.at("shown");
     EXPECT_EQ(e2e::textOf(e2e::nodeAt(shown, "Musica/Valor")), "70 %");
     EXPECT_EQ(e2e::textOf(e2e::nodeAt(shown, "Efeitos/Valor")), "0 %");

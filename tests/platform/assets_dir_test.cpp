@@ -50,6 +50,10 @@ TEST_F(AssetsDir, FoundFromTheBinary) {
     for (const Case& c : {
              Case{
                  "installed", {"usr/share/lumavila/assets"}, "usr/bin/lumavila", "usr/share/lumavila/assets"},
+             Case{"the package, in games",
+                  {"usr/share/lumavila/assets"},
+                  "usr/games/lumavila",
+                  "usr/share/lumavila/assets"},
              Case{"installed elsewhere",
                   {"opt/x/share/lumavila/assets"},
                   "opt/x/bin/lumavila",

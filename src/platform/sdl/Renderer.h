@@ -1,5 +1,5 @@
 #pragma once
-// Draws one frame of the engine's scene into an SDL_Renderer, from the shared draw list.
+// Draws one frame of the engine's scene into the window, from the shared draw list.
 //
 // Without a GPU renderer the frame is composed on the CPU straight into the window's own
 // surface (no SDL_Renderer, no GL), and only the parts that changed are composed and shown
