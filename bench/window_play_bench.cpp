@@ -29,6 +29,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/Household.h"
+#include "support/Doubles.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

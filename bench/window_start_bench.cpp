@@ -16,6 +16,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/sdl/Window.h"
 #include "proof/Household.h"
+#include "support/Doubles.h"
 
 namespace fs = std::filesystem;
 

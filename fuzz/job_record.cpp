@@ -7,6 +7,7 @@
 #include "jobs/JobVO.h"
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
+#include "support/Doubles.h"
 
 using namespace luma;
 

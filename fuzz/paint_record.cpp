@@ -8,6 +8,7 @@
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 #include "platform/Widgets.h"
+#include "support/Doubles.h"
 
 using namespace luma;
 

@@ -6,6 +6,11 @@
 #include "game/SaveRecords.h"
 #include "platform/SaveFile.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SaveRecords::install();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     luma::SaveFile save;

@@ -10,6 +10,7 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/TemplateStore.h"
+#include "support/Doubles.h"
 
 namespace fs = std::filesystem;
 using namespace luma;

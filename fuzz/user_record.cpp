@@ -13,6 +13,7 @@
 #include "platform/HeadlessRunner.h"
 #include "platform/RecordJson.h"
 #include "platform/TemplateStore.h"
+#include "support/Doubles.h"
 
 using namespace luma;
 

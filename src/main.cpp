@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game/SaveRecords.h"
 #include "platform/Engine.h"
 #include "platform/FolderLock.h"
 #include "platform/HeadlessRunner.h"
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
         if (headless || !exportFile.empty() || !importFile.empty()) return 1;
     }
 
+    // A save file is read with the game's own readers, by the commands below as by the game.
+    SaveRecords::install();
     const std::string storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
     const std::string historyFile = (std::filesystem::path(dataDir) / "lumavila-history.db").string();
     if (!exportFile.empty() || !importFile.empty()) {

@@ -50,8 +50,7 @@ void AdManager::awake() {
     engine().keepAcrossLoads(node());
     // The stand-in's overlay speaks the player's language, from the game's table.
     services().caption = [](const std::string& key) {
-        Tradutor* t = Tradutor::INSTANCE.get();
-        std::optional<std::string> text = t ? t->getText(key) : std::nullopt;
+        std::optional<std::string> text = Tradutor::texto(key);
         return text && !text->empty() ? *text : key;
     };
     services().network().initialize(appID);

@@ -90,12 +90,6 @@ const luma::Color kYellow{1, 235.0f / 255.0f, 4.0f / 255.0f, 1};
 const luma::Color kBlue{0, 0, 1, 1};
 const luma::Color kRed{1, 0, 0, 1};
 
-std::optional<std::string> texto(const std::string& key) {
-    Tradutor* t = Tradutor::INSTANCE.get();
-    if (!t) return std::nullopt;
-    return t->getText(key);
-}
-
 void mostrarNecessidade(int valor, const luma::Color& cheio, luma::ImageWidget* image,
                         luma::TextLabel* label) {
     // Red from 40 down: the same line the warnings and the salary draw.
@@ -215,27 +209,28 @@ void Character::atualizarDados() {
         if (energiaAtual <= 99) {
             energiaAtual += 2;
         } else {
-            MessagePop::showEmptyText(texto(Tradutor::_ENERGIA_CARREGADA), 0, 0);
+            MessagePop::showEmptyText(Tradutor::texto(Tradutor::_ENERGIA_CARREGADA), 0, 0);
             acordar();
         }
     } else if (energiaAtual >= 1) {
         energiaAtual -= 1;
-        if (energiaAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_ENERGIA_BAIXA), 0, 0);
+        if (energiaAtual == 40) MessagePop::showEmptyText(Tradutor::texto(Tradutor::_ENERGIA_BAIXA), 0, 0);
     }
 
     if (brincando || tomandoBanho || assistindo) {
         if (felicidadeAtual <= 99)
             felicidadeAtual += 2;
         else
-            MessagePop::showEmptyText(texto(Tradutor::_FELICIDADE_CARREGADA), 0, 0);
+            MessagePop::showEmptyText(Tradutor::texto(Tradutor::_FELICIDADE_CARREGADA), 0, 0);
     } else if (felicidadeAtual >= 1 && contador % 5 == 0) {
         felicidadeAtual -= 1;
-        if (felicidadeAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_FELICIDADE_BAIXA), 0, 0);
+        if (felicidadeAtual == 40)
+            MessagePop::showEmptyText(Tradutor::texto(Tradutor::_FELICIDADE_BAIXA), 0, 0);
     }
 
     if (contador % 2 == 0 && fomeAtual >= 1) {
         fomeAtual -= 1;
-        if (fomeAtual == 40) MessagePop::showEmptyText(texto(Tradutor::_FOME_ALTA), 0, 0);
+        if (fomeAtual == 40) MessagePop::showEmptyText(Tradutor::texto(Tradutor::_FOME_ALTA), 0, 0);
     }
 
     if (energiaAtual >= 40 && fomeAtual >= 40 && felicidadeAtual >= 40)
@@ -282,7 +277,7 @@ void Character::mostrarStatus(HouseController& house) {
     }
     if (!status->activeSelf()) status->setActive(true);
     house.statusTX->setText(luma::cutText(neediest->nome, User::MAX_SHOWN_NAME) + " " +
-                            texto(*key).value_or(std::string()));
+                            Tradutor::texto(*key).value_or(std::string()));
 }
 
 void Character::retraduzir() {

@@ -34,13 +34,6 @@ LUMA_REGISTER(CharacterSelectController) {
     b.op("callError", &CharacterSelectController::callError);
 }
 
-namespace {
-std::optional<std::string> texto(const luma::Ref<Tradutor>& own, const std::string& key) {
-    Tradutor* tr = own ? own.get() : Tradutor::INSTANCE.get();
-    return tr ? tr->getText(key) : std::nullopt;
-}
-}  // namespace
-
 double CharacterSelectController::precoNovoMembro() const {
     if (!user) return 0;
     const double membros = static_cast<double>(user->getCharacters().size());
@@ -50,7 +43,7 @@ double CharacterSelectController::precoNovoMembro() const {
 void CharacterSelectController::abrirNovoMembro() {
     if (!user) return;
     if (static_cast<int>(user->getCharacters().size()) >= membrosMax) {
-        MessagePop::showFail(texto(tradutor, Tradutor::_FAMILIA_CHEIA));
+        MessagePop::showFail(Tradutor::texto(Tradutor::_FAMILIA_CHEIA, tradutor));
         return;
     }
     novoMembro = true;
@@ -64,8 +57,8 @@ void CharacterSelectController::abrirNovoMembro() {
 
 void CharacterSelectController::retraduzir() {
     if (novoMembro && precoTX)
-        precoTX->setText(texto(tradutor, Tradutor::_PRECO_NOVO_MEMBRO).value_or(std::string()) + " " +
-                         MaskUtil::getRealMask(precoNovoMembro()));
+        precoTX->setText(Tradutor::texto(Tradutor::_PRECO_NOVO_MEMBRO, tradutor).value_or(std::string()) +
+                         " " + MaskUtil::getRealMask(precoNovoMembro()));
 }
 
 void CharacterSelectController::fechar() {
@@ -111,8 +104,7 @@ void CharacterSelectController::setNewCharacter() {
         return;
     }
     if (utf16Length(t) > MAX_NAME_UNITS) {
-        Tradutor* tr = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
-        MessagePop::showFail(tr ? tr->getText(Tradutor::_ERRO_NOME_GRANDE) : std::nullopt);
+        MessagePop::showFail(Tradutor::texto(Tradutor::_ERRO_NOME_GRANDE, tradutor));
         return;
     }
 
@@ -121,12 +113,12 @@ void CharacterSelectController::setNewCharacter() {
     double preco = 0;
     if (novoMembro) {
         if (static_cast<int>(user->getCharacters().size()) >= membrosMax) {
-            MessagePop::showFail(texto(tradutor, Tradutor::_FAMILIA_CHEIA));
+            MessagePop::showFail(Tradutor::texto(Tradutor::_FAMILIA_CHEIA, tradutor));
             return;
         }
         preco = precoNovoMembro();
         if (user->money < preco || !user->removeMoney(preco)) {
-            MessagePop::showFail(texto(tradutor, Tradutor::_SALDO_INSUFICIENTE));
+            MessagePop::showFail(Tradutor::texto(Tradutor::_SALDO_INSUFICIENTE, tradutor));
             return;
         }
     }
@@ -166,6 +158,5 @@ void CharacterSelectController::instantiateCharacter(Character* character) {
 }
 
 void CharacterSelectController::callError(const std::string& message) {
-    Tradutor* tr = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
-    MessagePop::showFail(tr ? tr->getText(message) : std::nullopt);
+    MessagePop::showFail(Tradutor::texto(message, tradutor));
 }

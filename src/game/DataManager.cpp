@@ -11,15 +11,6 @@
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
 
-namespace {
-
-std::optional<std::string> texto(const char* key) {
-    Tradutor* t = Tradutor::INSTANCE.get();
-    return t ? t->getText(key) : std::nullopt;
-}
-
-}  // namespace
-
 bool DataManager::titleFirst = false;
 bool DataManager::historyFailing = false;
 
@@ -34,6 +25,11 @@ LUMA_REGISTER(DataManager) {
         DataManager::titleFirst = false;
         DataManager::historyFailing = false;
     });
+}
+
+void DataManager::awake() {
+    // The saves this run reads are checked by the game's own readers.
+    SaveRecords::install();
 }
 
 void DataManager::start() {
@@ -52,17 +48,17 @@ void DataManager::start() {
     }
     if (!e.storeError().empty()) {
         std::string folder = std::filesystem::path(e.storeFile()).parent_path().string();
-        MessagePop::showFail(texto("SEM_GRAVACAO").value_or("") + ": " + folder);
+        MessagePop::showFail(Tradutor::texto("SEM_GRAVACAO").value_or("") + ": " + folder);
     } else if (const auto& r = e.prefs().recovered()) {
         e.log().error("the save file was damaged (" + r->why + "); it was moved to " + r->damaged +
                       " and the " + std::to_string(r->salvaged) + " records still readable were kept");
-        MessagePop::showFail(texto("ARQUIVO_DANIFICADO"));
+        MessagePop::showFail(Tradutor::texto("ARQUIVO_DANIFICADO"));
     }
     loadGame();
 }
 
 void DataManager::tellInUse() {
-    MessagePop::showFail(texto("OUTRA_COPIA"));
+    MessagePop::showFail(Tradutor::texto("OUTRA_COPIA"));
 }
 
 void DataManager::quit() {
@@ -93,7 +89,7 @@ bool DataManager::save(const std::string& kind) {
         if (e.prefs().reopenIfReplaced()) {
             e.log().error("the save file " + e.storeFile() +
                           " was deleted while the game ran; it was made again");
-            MessagePop::showFail(texto("ARQUIVO_RECRIADO"));
+            MessagePop::showFail(Tradutor::texto("ARQUIVO_RECRIADO"));
         }
         // Every record of one save commits together: a crash leaves all old or all new.
         e.prefs().transaction([&] {

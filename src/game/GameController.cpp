@@ -21,14 +21,12 @@ void GameController::saveGame() {
 }
 
 void GameController::showSaveResult(luma::Engine& engine, bool saved) {
-    std::optional<std::string> text;
-    if (Tradutor* t = Tradutor::INSTANCE.get())
-        text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
+    std::optional<std::string> text =
+        saved ? Tradutor::texto("JOGO_GRAVADO") : Tradutor::texto("JOGO_NAO_GRAVADO");
     // A failed save is never told as a saved one; a good one only once it is safe (in the
     // browser, when its storage confirms the copy).
     if (saved) {
-        std::optional<std::string> failed;
-        if (Tradutor* t = Tradutor::INSTANCE.get()) failed = t->getText("JOGO_NAO_GRAVADO");
+        std::optional<std::string> failed = Tradutor::texto("JOGO_NAO_GRAVADO");
         engine.whenSaved([text, failed] {
             // "Could not save" still shown from the save before is no longer true.
             MessagePop::hideFail(failed);

@@ -6,11 +6,11 @@
 #include "game/AutoSave.h"
 #include "game/DataManager.h"
 #include "game/GameController.h"
+#include "game/Settings.h"
 #include "platform/Engine.h"
 #include "platform/SaveFile.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
-#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 luma::Ref<GameMenu> GameMenu::INSTANCE;
@@ -58,11 +58,6 @@ void GameMenu::awake() {
     INSTANCE = this;
 }
 
-std::optional<std::string> GameMenu::texto(const std::string& key) {
-    if (Tradutor* t = Tradutor::INSTANCE.get()) return t->getText(key);
-    return std::nullopt;
-}
-
 void GameMenu::abrirSaves() {
     if (!saves || !lista) return;
     saves->setActive(true);
@@ -76,7 +71,7 @@ void GameMenu::abrirSaves() {
     }
     if (vazio) vazio->setActive(entries.empty());
     if (!linha) return;
-    const std::string level = texto("NIVEL").value_or("Level");
+    const std::string level = Tradutor::texto("NIVEL").value_or("Level");
     for (size_t i = 0; i < entries.size(); ++i) {
         const luma::SaveHistory::Entry& e = entries[i];
         luma::SceneNode* row = engine().instantiate(*linha, lista.get());
@@ -128,7 +123,7 @@ void GameMenu::restaurar() {
         chosen = luma::readSaveFile(*text);
     } catch (const std::exception& ex) {
         e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());
-        MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
+        MessagePop::showEmptyText(Tradutor::texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
         return;
     }
     carregar(chosen, "before restore");
@@ -145,7 +140,7 @@ void GameMenu::carregar(const luma::SaveFile& save, const std::string& kind) {
         luma::replaceRecords(e.prefs(), save.records);
     } catch (const std::exception& ex) {
         e.log().error(std::string("the saved game cannot be loaded: ") + ex.what());
-        MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
+        MessagePop::showEmptyText(Tradutor::texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
         return;
     }
     // From here the store holds the chosen save: nothing of the game on screen may be
@@ -163,11 +158,12 @@ void GameMenu::exportar() {
         const luma::DateTime now = e.services().clock->nowLocal();
         luma::SaveExchange::Sent sent =
             e.services().exchange->send(luma::saveFileName(now), luma::saveFileText(e.prefs(), now));
-        exportado->setText(texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
-                           sent.where);
+        exportado->setText(
+            Tradutor::texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
+            sent.where);
     } catch (const std::exception& ex) {
         e.log().error(std::string("the save cannot be exported: ") + ex.what());
-        exportado->setText(texto("EXPORTACAO_FALHOU").value_or(""));
+        exportado->setText(Tradutor::texto("EXPORTACAO_FALHOU").value_or(""));
     }
 }
 
@@ -191,7 +187,7 @@ void GameMenu::importarArquivo(const std::string& bytes) {
         // The player's file, not a fault of the game: said, not reported as an error.
         engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +
                             "; the current save is unchanged");
-        if (exportado) exportado->setText(texto("IMPORTACAO_RECUSADA"));
+        if (exportado) exportado->setText(Tradutor::texto("IMPORTACAO_RECUSADA"));
         return;
     }
     carregar(save, "before import");

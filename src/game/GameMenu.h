@@ -51,7 +51,6 @@ public:
 
 private:
     bool outraJanelaAberta();
-    std::optional<std::string> texto(const std::string& key);
     // Keeps the game on screen in the history (as `kind`), puts the save's records in the
     // store and starts the scene again from them.
     void carregar(const luma::SaveFile& save, const std::string& kind);

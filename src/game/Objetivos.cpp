@@ -6,6 +6,7 @@
 
 #include "characters/Character.h"
 #include "game/AutoSave.h"
+#include "game/Guia.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "house/HouseController.h"
@@ -18,7 +19,6 @@
 #include "platform/Engine.h"
 #include "platform/RecordJson.h"
 #include "platform/UnreadableRecord.h"
-#include "ui/Guia.h"
 #include "ui/MaskUtil.h"
 #include "ui/MessagePop.h"
 #include "ui/Pop.h"
@@ -70,11 +70,6 @@ void Objetivos::awake() {
     if (janela) janela->setActive(false);
 }
 
-std::optional<std::string> Objetivos::texto(const std::string& key) const {
-    if (Tradutor* t = Tradutor::INSTANCE.get()) return t->getText(key);
-    return std::nullopt;
-}
-
 // ---- The record ----
 
 void Objetivos::carregar(User& user) {
@@ -92,7 +87,7 @@ void Objetivos::carregar(User& user) {
         // household shows, and the player is told that nothing else is.
         luma::keepUnreadableRecord(e, KEY, *text, "it is not a readable goals record");
         marcarDoJogo(user);
-        MessagePop::showFail(texto("METAS_PERDIDAS"));
+        MessagePop::showFail(Tradutor::texto("METAS_PERDIDAS"));
         return;
     }
     // A goal added since the save starts as not met.
@@ -309,7 +304,8 @@ void Objetivos::avisar() {
     if (auto* guia = e.findComponent<Guia>("Guia"); guia && !guia->terminado && !guia->passos.empty()) return;
     std::string chave = avisos_.front();
     avisos_.pop_front();
-    MessagePop::showSuccess(texto("META_CUMPRIDA").value_or("") + ": " + texto(chave).value_or(chave));
+    MessagePop::showSuccess(Tradutor::texto("META_CUMPRIDA").value_or("") + ": " +
+                            Tradutor::texto(chave).value_or(chave));
     SoundEffects::play(e, SOM);
     avisoAte_ = e.time() + MessagePop::HIDE_AFTER;
 }
@@ -383,9 +379,9 @@ void Objetivos::mostrarPagina() {
         if (at >= lista.size()) continue;
         const size_t i = lista[at];
         const MetaVO& s = estado_[i];
-        set(row, "Texto", texto(metas[i].texto).value_or(metas[i].texto));
+        set(row, "Texto", Tradutor::texto(metas[i].texto).value_or(metas[i].texto));
         set(row, "Recompensa", recompensa(metas[i]));
-        set(row, "Estado", s.recebida ? "\u2713 " + texto("META_FEITA").value_or("") : "");
+        set(row, "Estado", s.recebida ? "\u2713 " + Tradutor::texto("META_FEITA").value_or("") : "");
         if (luma::SceneNode* c = row->findChild("Coletar")) c->setActive(s.feita && !s.recebida);
         if (luma::SceneNode* fundo = row->findChild("Fundo"))
             if (auto* img = fundo->getComponent<luma::ImageWidget>())

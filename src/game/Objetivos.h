@@ -146,5 +146,4 @@ private:
     std::vector<size_t> ordem() const;  // waiting rewards, then goals to do, then the rest
     int paginas() const;
     std::string recompensa(const Meta& m) const;
-    std::optional<std::string> texto(const std::string& key) const;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "ads/RatingController.h"
+#include "game/Guia.h"
 #include "game/Objetivos.h"
+#include "game/Settings.h"
 #include "game/UserVO.h"
 #include "house/House.h"
 #include "jobs/JobVO.h"
@@ -12,8 +14,6 @@
 #include "platform/RecordJson.h"
 #include "platform/SaveFile.h"
 #include "platform/TemplateStore.h"
-#include "ui/Guia.h"
-#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 namespace SaveRecords {
@@ -164,13 +164,9 @@ luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std:
     return about;
 }
 
-namespace {
-// The engine reads save files with the game's own readers.
-const bool registered = [] {
+void install() {
     luma::setRecordCheck(check);
     luma::setSaveDescriber(describe);
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace SaveRecords

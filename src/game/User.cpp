@@ -73,9 +73,7 @@ bool User::fallBackToHistory() {
     if (!when) return false;
     e.log().info("the save could not be read; the saved game of " + when->format("yyyy-MM-dd HH:mm:ss") +
                  " is loaded instead");
-    std::optional<std::string> said;
-    if (Tradutor* t = Tradutor::INSTANCE.get()) said = t->getText("JOGO_RECUPERADO");
-    MessagePop::showFail(said);
+    MessagePop::showFail(Tradutor::texto("JOGO_RECUPERADO"));
     return loadRecord(false);
 }
 

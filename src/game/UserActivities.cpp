@@ -13,14 +13,8 @@
 
 namespace {
 
-std::optional<std::string> texto(const std::string& key) {
-    Tradutor* t = Tradutor::INSTANCE.get();
-    if (!t) return std::nullopt;
-    return t->getText(key);
-}
-
 void falha(const std::string& key) {
-    MessagePop::showFail(texto(key));
+    MessagePop::showFail(Tradutor::texto(key));
 }
 
 }  // namespace
@@ -132,7 +126,7 @@ void User::comer(int stIncrement, double price) {
         MessagePop::showEmptyText("+ " + std::to_string(stIncrement), 0, 0);
         SoundEffects::play(engine(), SoundEffects::BUY);
     } else {
-        MessagePop::showEmptyText(texto(Tradutor::_SALDO_INSUFICIENTE), 0, 0);
+        MessagePop::showEmptyText(Tradutor::texto(Tradutor::_SALDO_INSUFICIENTE), 0, 0);
         SoundEffects::play(engine(), SoundEffects::REFUSE);
     }
 }

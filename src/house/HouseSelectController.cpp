@@ -24,17 +24,9 @@ LUMA_REGISTER(HouseSelectController) {
     b.op("setNewHouse", &HouseSelectController::setNewHouse);
 }
 
-namespace {
-std::optional<std::string> textOf(const luma::Ref<Tradutor>& tradutor, const std::string& key) {
-    Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
-    return t ? t->getText(key) : std::nullopt;
-}
-
-}  // namespace
-
 void HouseSelectController::awake() {
     if (userMoneyTMP && user)
-        userMoneyTMP->setText(textOf(tradutor, Tradutor::_SEU_SALDO).value_or("") + ": " +
+        userMoneyTMP->setText(Tradutor::texto(Tradutor::_SEU_SALDO, tradutor).value_or("") + ": " +
                               MaskUtil::getRealMask(user->money));
 }
 
@@ -60,12 +52,12 @@ void HouseSelectController::setNewHouse() {
     if (!house || !user) return;
     // The balance is checked first: an unaffordable house is refused whatever the name.
     if (house->buyValue > user->money) {
-        MessagePop::showFail(textOf(tradutor, Tradutor::_SALDO_INSUFICIENTE));
+        MessagePop::showFail(Tradutor::texto(Tradutor::_SALDO_INSUFICIENTE, tradutor));
         return;
     }
     const std::string typed = selectedHouseNameInput ? selectedHouseNameInput->getText() : std::string();
     if (isBlank(typed)) {
-        MessagePop::showFail(textOf(tradutor, Tradutor::_NOME_INVALIDO));
+        MessagePop::showFail(Tradutor::texto(Tradutor::_NOME_INVALIDO, tradutor));
         return;
     }
     user->money -= house->buyValue;

@@ -66,8 +66,7 @@ House* HouseUpgradeController::proximaCasa() const {
 
 void HouseUpgradeController::retraduzir() {
     House* next = proximaCasa();
-    Tradutor* t = Tradutor::INSTANCE.get();
-    auto texto = [&](const std::string& key) { return t ? t->getText(key).value_or(key) : key; };
+    auto texto = [](const std::string& key) { return Tradutor::textoOu(key, key); };
     if (proximaTX) proximaTX->setText(next ? texto("PROXIMA_CASA") + ": " + upgradePriceText : std::string());
     // At the top house there is no next one: no empty box either.
     if (proximaFundo) proximaFundo->setActive(next != nullptr);
@@ -127,9 +126,7 @@ void HouseUpgradeController::abrirMenu() {
     // The level of the house now, upgrades in this run included: at the top there is
     // nothing left to afford.
     if (user && upgradeable()) {
-        Tradutor* t = Tradutor::INSTANCE.get();
-        MessagePop::showEmptyText(t ? t->getText(Tradutor::_SALDO_INSUFICIENTE) : std::nullopt, MESSAGE_X,
-                                  MESSAGE_Y);
+        MessagePop::showEmptyText(Tradutor::texto(Tradutor::_SALDO_INSUFICIENTE), MESSAGE_X, MESSAGE_Y);
     }
 }
 

@@ -508,9 +508,8 @@ void Item::enviarParaComodo(bool proximo) {
     // Nobody stays asleep or bathing in mid-air where the item was.
     liberarUsuarios();
     setComodoName(comodo->node()->name());
-    std::string destino = comodo->node()->name();
-    if (Tradutor* t = Tradutor::INSTANCE.get())
-        destino = t->getText(HouseController::roomTextKey(destino)).value_or(destino);
+    const std::string destino =
+        Tradutor::textoOu(HouseController::roomTextKey(comodo->node()->name()), comodo->node()->name());
     Pop::mostrar(engine(), node()->position(), (proximo ? ">> " : "<< ") + destino, Pop::AVISO, false);
     node()->setParent(comodo->node(), true);
     AutoSave::afterChange();

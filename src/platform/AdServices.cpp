@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/TemplateStore.h"
 
 namespace luma {
 
@@ -262,9 +263,14 @@ void AdServiceHost::skip() {
 
 void AdServiceHost::showOverlay(const std::string& titleKey, float seconds, std::function<void(bool)> onEnd) {
     if (overlayEnd_) endOverlay(false);
+    if (!buildOverlay(titleKey)) {
+        post([end = std::move(onEnd)] {
+            if (end) end(false);
+        });
+        return;
+    }
     left_ = seconds;
     overlayEnd_ = std::move(onEnd);
-    buildOverlay(titleKey);
     if (TextLabel* c = countdown_.get()) c->setText(std::to_string(static_cast<int>(std::ceil(left_))));
 }
 
@@ -277,45 +283,42 @@ void AdServiceHost::endOverlay(bool finished) {
     if (end) post([end, finished] { end(finished); });
 }
 
-// A new root each time, so it is drawn above whatever the scene holds now; it blocks
-// input to the game underneath while it shows.
-void AdServiceHost::buildOverlay(const std::string& titleKey) {
+namespace {
+void translateLabels(SceneNode& n, const AdServiceHost& host) {
+    if (TextLabel* l = n.getComponent<TextLabel>(); l && !l->text.empty())
+        l->setText(host.captionOf(l->text));
+    for (size_t i = 0; i < n.childCount(); ++i) translateLabels(*n.child(i), host);
+}
+}  // namespace
+
+// A new root each time, so it is drawn above whatever the scene holds now; kept across
+// scene loads like the host.
+SceneNode* AdServiceHost::place(const char* resource) {
     Engine& e = engine();
-    SceneNode* o = e.createNode("AdOverlay");
-    e.keepAcrossLoads(o);
-    auto* dim = o->addComponent<ImageWidget>();
-    dim->color = {0.05f, 0.05f, 0.08f, 0.92f};
-    dim->size = {1280, 720};
-    dim->raycast = true;
+    SceneNode* tpl = e.templates().load(resource);
+    if (!tpl) {
+        e.log().error(std::string("the ad stand-in has no template ") + resource);
+        return nullptr;
+    }
+    SceneNode* n = e.instantiate(*tpl);
+    n->setName(tpl->name());
+    e.keepAcrossLoads(n);
+    translateLabels(*n, *this);
+    return n;
+}
 
-    SceneNode* t = e.createNode("Title", o);
-    t->setLocalPosition({0, 80, 0});
-    auto* tl = t->addComponent<TextLabel>();
-    tl->text = captionOf(titleKey);
-    tl->fontSize = 48;
-    tl->bold = true;
-    tl->color = {1, 1, 1, 1};
-
-    SceneNode* c = e.createNode("Countdown", o);
-    c->setLocalPosition({0, -10, 0});
-    auto* cl = c->addComponent<TextLabel>();
-    cl->fontSize = 40;
-    cl->color = {1, 1, 1, 1};
-
-    SceneNode* s = e.createNode("Skip", o);
-    s->setLocalPosition({520, 300, 0});
-    auto* si = s->addComponent<ImageWidget>();
-    si->color = {1, 1, 1, 0.9f};
-    si->size = {180, 60};
-    si->corner = 12;
-    auto* sl = s->addComponent<TextLabel>();
-    sl->text = captionOf(SKIP_KEY);
-    sl->fontSize = 28;
-    auto* sb = s->addComponent<Button>();
-    sb->onClick.add(node(), "AdServiceHost.skip");
-
+// The overlay blocks input to the game underneath while it shows.
+bool AdServiceHost::buildOverlay(const std::string& titleKey) {
+    SceneNode* o = place(OVERLAY_TEMPLATE);
+    if (!o) return false;
+    if (SceneNode* t = o->findChild("Title"))
+        if (auto* tl = t->getComponent<TextLabel>()) tl->setText(captionOf(titleKey));
+    if (SceneNode* s = o->findChild("Skip"))
+        if (auto* sb = s->getComponent<Button>()) sb->onClick.add(node(), "AdServiceHost.skip");
+    SceneNode* c = o->findChild("Countdown");
     overlay_ = o;
-    countdown_ = cl;
+    countdown_ = c ? c->getComponent<TextLabel>() : nullptr;
+    return true;
 }
 
 void AdServiceHost::setBannerVisible(bool visible) {
@@ -323,18 +326,7 @@ void AdServiceHost::setBannerVisible(bool visible) {
         b->destroy();
         banner_ = nullptr;
     }
-    if (!visible) return;
-    Engine& e = engine();
-    SceneNode* b = e.createNode("AdBanner");
-    e.keepAcrossLoads(b);
-    b->setLocalPosition({0, -310, 0});
-    auto* img = b->addComponent<ImageWidget>();
-    img->color = {0.2f, 0.2f, 0.25f, 0.95f};
-    img->size = {640, 100};
-    auto* label = b->addComponent<TextLabel>();
-    label->text = captionOf(AD_KEY);
-    label->color = {1, 1, 1, 1};
-    banner_ = b;
+    if (visible) banner_ = place(BANNER_TEMPLATE);
 }
 
 }  // namespace luma

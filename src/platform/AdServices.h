@@ -2,7 +2,8 @@
 // The two advertising services the game talks to, behind small interfaces, and the
 // local stand-ins that answer them when no real service can be reached (desktop builds,
 // tests). The stand-ins "load" ads after a frame and "show" them as an overlay in the
-// scene: a dimmed panel with a title, a short countdown and a skip control.
+// scene: a dimmed panel with a title, a short countdown and a skip control, laid out by
+// the template AdServiceHost::OVERLAY_TEMPLATE (the banner by BANNER_TEMPLATE).
 //
 // Every report (loaded, failed, opened, closed, rewarded, a show result) is delivered
 // from the host component's update, so game code always hears from the services on the
@@ -226,28 +227,32 @@ public:
     // Queues a report for the next update.
     void post(std::function<void()> report);
     // Shows the full-screen overlay for `seconds`, titled by the caption of titleKey;
-    // finished (true) when the countdown
-    // ran out, false when skipped. Replaces an overlay that is showing (as skipped).
+    // finished (true) when the countdown ran out, false when skipped (or when there is no
+    // overlay to show). Replaces an overlay that is showing (as skipped).
     void showOverlay(const std::string& titleKey, float seconds, std::function<void(bool finished)> onEnd);
     bool overlayShowing() const { return overlayEnd_ != nullptr; }
     void setBannerVisible(bool visible);
 
     float overlaySeconds = 5;  // the countdown of a shown ad
 
-    // The overlay's and the banner's words are keys of the game's translation table
-    // (AD_KEY, REWARDED_VIDEO_KEY, SKIP_KEY); the game hands its lookup here. Without
-    // one the keys themselves show.
+    // The templates' texts are keys of the game's translation table, and so is the title
+    // (AD_KEY, REWARDED_VIDEO_KEY); the game hands its lookup here. Without one the keys
+    // themselves show.
     std::function<std::string(const std::string& key)> caption;
     static inline const std::string AD_KEY = "ANUNCIO";
     static inline const std::string REWARDED_VIDEO_KEY = "VIDEO_RECOMPENSADO";
-    static inline const std::string SKIP_KEY = "PULAR";
+    static constexpr const char* OVERLAY_TEMPLATE = "Prefabs/UI/AdOverlay";
+    static constexpr const char* BANNER_TEMPLATE = "Prefabs/UI/AdBanner";
     std::string captionOf(const std::string& key) const { return caption ? caption(key) : key; }
 
     void update() override;
     void skip();  // the overlay's skip control
 
 private:
-    void buildOverlay(const std::string& titleKey);
+    // A root copy of the template, named as the template, its texts in the player's words;
+    // none (logged) when the template cannot be loaded.
+    SceneNode* place(const char* resource);
+    bool buildOverlay(const std::string& titleKey);
     void endOverlay(bool finished);
     static Ref<AdServiceHost> current_;
 

@@ -410,32 +410,4 @@ std::string defaultDataDir() {
     return (base / ".local" / "share" / "lumavila").string();
 }
 
-// ---- Test doubles ----
-
-bool MemoryLog::contains(const std::string& text) const {
-    for (const Line& l : lines)
-        if (l.text.find(text) != std::string::npos) return true;
-    return false;
-}
-
-int MemoryLog::errorCount() const {
-    int n = 0;
-    for (const Line& l : lines) n += l.error ? 1 : 0;
-    return n;
-}
-
-DateTime FixedClock::localToUtc(const DateTime& local) {
-    return fromEpochMillis(saturate(wideMillis(local) - Wide(utcOffsetMinutes) * 60'000, kMaxMillis));
-}
-
-Services makeTestServices() {
-    Services s;
-    s.clock = std::make_shared<FixedClock>();
-    s.log = std::make_shared<MemoryLog>();
-    s.screen = std::make_shared<RecordingCapture>();
-    s.system = std::make_shared<FakeSystem>();
-    s.audio = std::make_shared<SilentAudio>();
-    return s;
-}
-
 }  // namespace luma

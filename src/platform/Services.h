@@ -1,6 +1,7 @@
 #pragma once
 // The platform services the game uses, each behind a small interface so tests can swap
-// in a double. Real implementations live in Platform.cpp (and the window front end).
+// in a double (tests/support/Doubles.h). Real implementations live in Platform.cpp (and
+// the window front end).
 
 #include <cstdint>
 #include <functional>
@@ -138,50 +139,7 @@ std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder);
 std::string desktopLanguage();  // LC_ALL / LC_MESSAGES / LANG, as "pt-BR" or "en"
 std::string defaultDataDir();   // $XDG_DATA_HOME/lumavila or ~/.local/share/lumavila
 
-// ---- Test doubles and headless stand-ins ----
-class MemoryLog : public Log {
-public:
-    struct Line {
-        bool error;
-        std::string text;
-    };
-    void info(const std::string& line) override { lines.push_back({false, line}); }
-    void error(const std::string& line) override { lines.push_back({true, line}); }
-    bool contains(const std::string& text) const;
-    int errorCount() const;
-    std::vector<Line> lines;
-    bool echo = false;
-};
-
-class FixedClock : public Clock {
-public:
-    DateTime now{2026, 1, 9, 7, 5, 3, 0};
-    int utcOffsetMinutes = 0;  // local = UTC + offset
-    DateTime nowLocal() override { return now; }
-    DateTime localToUtc(const DateTime& local) override;
-};
-
-class FakeSystem : public System {
-public:
-    std::vector<std::string> opened;
-    int quits = 0;
-    std::string id = "TEST-DEVICE";
-    std::string lang = "en";
-    void openUrl(const std::string& url) override { opened.push_back(url); }
-    void quit() override { ++quits; }
-    std::string deviceId() override { return id; }
-    std::string language() override { return lang; }
-};
-
-class RecordingCapture : public ScreenCapture {
-public:
-    std::vector<std::string> files;
-    bool capture(const std::string& fileName) override {
-        files.push_back(fileName);
-        return true;
-    }
-};
-
+// ---- Headless stand-ins ----
 // No screen to capture: every screenshot is refused.
 class NoScreen : public ScreenCapture {
 public:
@@ -194,8 +152,5 @@ public:
     void pause(SoundSource&) override {}
     void stop(SoundSource&) override {}
 };
-
-// Doubles for everything: a fixed clock, memory log, fake system, recording capture.
-Services makeTestServices();
 
 }  // namespace luma

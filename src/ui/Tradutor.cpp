@@ -67,10 +67,17 @@ std::optional<std::string> Tradutor::getText(const std::string& filter) {
     return isPortuguese(idiomaAtual()) ? row._ptBR : row._eng;
 }
 
+Tradutor* Tradutor::de(const luma::Ref<Tradutor>& own) {
+    return own ? own.get() : INSTANCE.get();
+}
+
+std::optional<std::string> Tradutor::texto(const std::string& key, const luma::Ref<Tradutor>& own) {
+    Tradutor* t = de(own);
+    return t ? t->getText(key) : std::nullopt;
+}
+
 std::string Tradutor::textoOu(const std::string& key, const std::string& fixed) {
-    Tradutor* t = INSTANCE.get();
-    std::optional<std::string> shown = t ? t->getText(key) : std::nullopt;
-    return shown ? *shown : fixed;
+    return texto(key).value_or(fixed);
 }
 
 bool Tradutor::isPortuguese(const std::string& languageTag) {

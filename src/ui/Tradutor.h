@@ -66,7 +66,7 @@ public:
     static inline const std::string _FELICIDADE_BAIXA = "FELICIDADE_BAIXA";
     static inline const std::string _FOME_ALTA = "FOME_ALTA";
     static inline const std::string _PRECISA_CASA_LVL_3 = "PRECISA_CASA_LVL_3";
-    // The words of the ad stand-in's overlay (the keys it asks for, luma::AdServiceHost).
+    // The words of the ad stand-in's overlay (its template's keys, assets/Prefabs/UI/AdOverlay).
     static inline const std::string _ANUNCIO = "ANUNCIO";
     static inline const std::string _VIDEO_RECOMPENSADO = "VIDEO_RECOMPENSADO";
     static inline const std::string _PULAR = "PULAR";
@@ -79,6 +79,10 @@ public:
     // The wording of the first row whose key equals filter, ignoring letter case; none
     // when no row has it. An empty wording stays empty: there is no fallback.
     std::optional<std::string> getText(const std::string& filter);
+    // The table a component reads: its own when its scene data names one, else the scene's.
+    static Tradutor* de(const luma::Ref<Tradutor>& own = {});
+    // The wording of key in that table; none when there is no table or no row.
+    static std::optional<std::string> texto(const std::string& key, const luma::Ref<Tradutor>& own = {});
     // The wording of key in the scene's table, or fixed when there is no table or no row.
     static std::string textoOu(const std::string& key, const std::string& fixed);
 

@@ -2,6 +2,9 @@
 // services, the every-second-call rule, rewarded videos and the log lines.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "ads/AdManager.h"
 #include "game/User.h"
 #include "jobs/RewardVideoController.h"
@@ -24,7 +27,16 @@ std::string scene(bool testAds = false) {
 
 struct Ads : ::testing::Test {
     TestWorld w;
-    void load(bool testAds = false) {
+    void load(bool testAds = false, bool templates = true) {
+        // The stand-in's overlay and banner, as the game lays them out.
+        if (templates)
+            for (const char* resource :
+                 {luma::AdServiceHost::OVERLAY_TEMPLATE, luma::AdServiceHost::BANNER_TEMPLATE}) {
+                std::ifstream in(std::string(LUMA_SOURCE_ASSETS) + "/" + resource + ".json");
+                std::stringstream text;
+                text << in.rdbuf();
+                w.writeAsset(resource, text.str());
+            }
         ASSERT_NE(w.loadScene(scene(testAds)), nullptr);
         w.frames(2);  // starts, then the first reports
     }
@@ -210,6 +222,19 @@ TEST_F(Ads, OverlayCountsDownOrIsSkipped) {
     w.seconds(1.2);
     EXPECT_EQ(w.find("AdOverlay"), nullptr);
     EXPECT_DOUBLE_EQ(balance() - before, 50000);
+}
+
+TEST_F(Ads, WithoutItsTemplateAShownAdEndsSkippedAndSaysWhy) {
+    load(false, /*templates=*/false);
+    double before = balance();
+    ads().ShowServiceRewardVideoAd();
+    EXPECT_EQ(w.find("AdOverlay"), nullptr);
+    w.frames(2);
+    EXPECT_TRUE(w.log->contains("Ad was skipped"));
+    EXPECT_TRUE(w.log->contains("the ad stand-in has no template Prefabs/UI/AdOverlay"));
+    EXPECT_DOUBLE_EQ(balance(), before);
+    ads().ShowNetworkBanner();
+    EXPECT_EQ(w.find("AdBanner"), nullptr);
 }
 
 TEST_F(Ads, NetworkRewardedVideoLogsButPaysNothingAndLoadsTheNext) {

@@ -2,11 +2,11 @@
 // character in the house view, and the character coming back after a save.
 #include "characters/CharacterSelectController.h"
 #include "fixture.h"
+#include "game/Guia.h"
 #include "game/UserVO.h"
 #include "house/House.h"
 #include "house/HouseSelectController.h"
 #include "platform/RecordJson.h"
-#include "ui/Guia.h"
 
 using namespace chartest;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "characters/Character.h"
+#include "game/Settings.h"
 #include "game/User.h"
 #include "items/Item.h"
 #include "platform/Engine.h"
 #include "support/TestWorld.h"
 #include "ui/MessagePop.h"
-#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 using luma::test::TestWorld;

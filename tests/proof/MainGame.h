@@ -18,6 +18,7 @@
 #include "platform/Engine.h"
 #include "platform/PreferenceStore.h"
 #include "platform/TemplateStore.h"
+#include "support/Doubles.h"
 #include "support/SceneLookup.h"
 
 namespace proof {

@@ -9,6 +9,7 @@
 
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
+#include "support/Doubles.h"
 
 namespace luma::test {
 

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
+#include "game/Settings.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Window.h"
 #include "support/TestWorld.h"
 #include "ui/SceneUtilities.h"
-#include "ui/Settings.h"
 
 using namespace luma;
 namespace fs = std::filesystem;

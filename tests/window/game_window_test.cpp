@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "characters/Character.h"
+#include "game/Guia.h"
+#include "game/Settings.h"
 #include "game/User.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/MainGame.h"
-#include "ui/Guia.h"
-#include "ui/Settings.h"
 #include "ui/Tradutor.h"
 
 namespace {

@@ -20,15 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "game/Settings.h"
 #include "game/User.h"
 #include "platform/Engine.h"
 #include "platform/sdl/Mixer.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
+#include "support/Doubles.h"
 #include "support/SceneLookup.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
-#include "ui/Settings.h"
 #include "ui/SoundEffects.h"
 
 namespace fs = std::filesystem;

@@ -27,6 +27,18 @@ bool isSet(const char* var) {
     return v && *v;
 }
 
+// What the game logs before the display is there, passed on once it is.
+class HeldLog : public Log {
+public:
+    struct Line {
+        bool error;
+        std::string text;
+    };
+    void info(const std::string& line) override { lines.push_back({false, line}); }
+    void error(const std::string& line) override { lines.push_back({true, line}); }
+    std::vector<Line> lines;
+};
+
 }  // namespace
 
 Window::Window(Engine& engine) : engine_(engine) {}
@@ -112,7 +124,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
         options.textureDrawing || (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer);
     bool started = false;
     std::string why;
-    std::vector<MemoryLog::Line> held;  // what the tick made ahead logged
+    std::vector<HeldLog::Line> held;  // what the tick made ahead logged
     if (ahead.running()) {
         // The display takes about 17 ms to start, most of it waiting on the X server: the
         // game's first frame is ticked, laid out and its texts and pictures made meanwhile.
@@ -121,7 +133,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
             installServices(options);
             // What the game logs meanwhile waits for the display: with none the player is
             // told so in one line, and nothing else.
-            auto kept = std::make_shared<MemoryLog>();
+            auto kept = std::make_shared<HeldLog>();
             std::shared_ptr<Log> log = std::exchange(engine_.services().log, kept);
             engine_.tick(kFrameSeconds);
             engine_.services().log = log;
@@ -194,7 +206,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
     installServices(options);
-    for (const MemoryLog::Line& line : held)
+    for (const HeldLog::Line& line : held)
         line.error ? engine_.log().error(line.text) : engine_.log().info(line.text);
     lastCounter_ = 0;
     firstShown_ = false;

@@ -1,4 +1,4 @@
-#include "ui/Settings.h"
+#include "game/Settings.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ void Settings::mostrar() {
     if (efeitosTX) efeitosTX->setText(tenths(volumeEfeitos));
     luma::System& system = *engine().services().system;
     if (telaCheiaRow) telaCheiaRow->setActive(system.canFullscreen());
-    Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
+    Tradutor* t = Tradutor::de(tradutor);
     if (telaCheiaTX && t) telaCheiaTX->setText(t->getText(system.isFullscreen() ? "SIM" : "NAO"));
     if (t) {
         const bool portugues = t->portugues();
@@ -114,7 +114,7 @@ void Settings::setEfeitos(int steps) {
 }
 
 void Settings::idioma(const std::string& languageTag) {
-    if (Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get()) t->escolherIdioma(languageTag);
+    if (Tradutor* t = Tradutor::de(tradutor)) t->escolherIdioma(languageTag);
 }
 
 void Settings::alternarTelaCheia() {

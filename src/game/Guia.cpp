@@ -1,4 +1,4 @@
-#include "ui/Guia.h"
+#include "game/Guia.h"
 
 #include <algorithm>
 
@@ -104,7 +104,7 @@ void Guia::mostrarPasso(int i) {
 
 void Guia::retraduzir() {
     if (passo < 0 || static_cast<size_t>(passo) >= passos.size()) return;
-    Tradutor* t = tradutor ? tradutor.get() : Tradutor::INSTANCE.get();
+    Tradutor* t = Tradutor::de(tradutor);
     if (dicaTX && t) {
         // A hint that speaks of the character has a wording for a girl and one for a boy.
         const std::string& key = passos[static_cast<size_t>(passo)].dica;
