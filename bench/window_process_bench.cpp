@@ -146,19 +146,19 @@ double picturesMb(const Child& c) {
 }
 
 // User and system time of every thread of the process, in seconds.
+// The time its threads have run, from the scheduler's own count in nanoseconds
+// (/proc/PID/task/*/schedstat): the clock ticks of /proc/PID/stat count 10 ms at a time,
+// a tenth of an idle window's use over the 10 seconds measured. A thread that ends
+// between two readings takes its time with it; the idle programs start and end none.
 double cpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), {});
-    size_t close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    // After the name: state is field 3, utime 14 and stime 15 (1-based, counting pid).
-    if (fields.size() < 13) return 0;
-    double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream f(task.path() / "schedstat");
+        double onCpu = 0;
+        if (f >> onCpu) ns += onCpu;
+    }
+    return ns / 1e9;
 }
 
 // Resident memory, in MB: all of it, and its parts: anonymous (the heaps, the stacks and

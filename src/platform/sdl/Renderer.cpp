@@ -112,8 +112,9 @@ bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, i
 }
 
 void warmUpRasterising() {
-    // librsvg and cairo start up with a tiny drawing, here on the rasteriser's thread rather than inside the
-    // first frame. (No text: the game's drawings have none, and the font setup behind it alone took 10 ms.)
+    // librsvg and cairo start up with a tiny drawing, here on the rasteriser's thread
+    // rather than inside the first frame. (No text: the game's drawings have none, and the
+    // font setup behind it alone took 10 ms.)
     static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
                                R"(<rect width="4" height="4" fill="#fff"/></svg>)";
     GError* err = nullptr;
