@@ -13,8 +13,6 @@
 #include "platform/SaveFile.h"
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
-#include "platform/sdl/Libraries.h"
-#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
 #endif
@@ -154,18 +152,11 @@ int main(int argc, char** argv) {
     }
 
 #ifdef LUMA_HAVE_WINDOW
-    // The window's text library opens while the save is read (and its picture library
-    // on a first start, when no picture was kept yet).
-    std::optional<luma::LibraryOpener> libraries;
-    if (!headless) libraries.emplace(luma::PictureCache::folderIn(dataDir));
     luma::WindowOptions options;
     options.fullscreen = fullscreen;
     options.dataDir = dataDir;
     options.language = lang;
     options.reportFirstFrame = reportFirstFrame;
-    // And SDL starts meanwhile too, before the window is opened on it; not beside the
-    // picture library's opening, which made both slower than one after the other.
-    if (!headless && !libraries->opensPictures()) luma::startDisplayAhead(options);
 #endif
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;

@@ -128,20 +128,10 @@ std::vector<Item*> ItemVO::getItems(luma::Engine& engine, const std::vector<Item
     for (const ItemVO& r : records) names.push_back(itemResource(r.prefabName));
     engine.templates().preload(names);
     // A record whose template is missing keeps its place in the list, as nullptr.
-    std::vector<const luma::SceneNode*> found;
-    std::vector<size_t> recordOf;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (const luma::SceneNode* t = itemTemplate(engine, records[i].prefabName)) {
-            found.push_back(t);
-            recordOf.push_back(i);
-        }
-    }
     std::vector<Item*> items(records.size(), nullptr);
-    // Each item is restored as soon as its copy is made, in the record's order.
-    engine.copyEach(found, [&](size_t k, luma::Engine::PreparedCopy&& copy) {
-        luma::SceneNode* n = engine.instantiateDetached(std::move(copy));
-        items[recordOf[k]] = records[recordOf[k]].restore(n->getComponent<Item>());
-    });
+    for (size_t i = 0; i < records.size(); ++i)
+        if (const luma::SceneNode* t = itemTemplate(engine, records[i].prefabName))
+            items[i] = records[i].restore(engine.instantiateDetached(*t)->getComponent<Item>());
     return items;
 }
 

@@ -69,7 +69,7 @@ struct ItemVO {
     // A detached item of the named template with this record's values; none when the
     // template does not exist.
     Item* getItem(luma::Engine& engine) const;
-    // getItem for every record, in order; the copies are made side by side.
+    // getItem for every record, in order.
     static std::vector<Item*> getItems(luma::Engine& engine, const std::vector<ItemVO>& records);
 
 private:

@@ -159,45 +159,16 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
 }
 
 SceneNode* Engine::instantiate(const SceneNode& original, SceneNode* parent) {
-    return instantiate(PreparedCopy{copyTree(original, this), nullptr}, parent);
-}
-
-SceneNode* Engine::instantiateDetached(const SceneNode& original) {
-    return instantiateDetached(PreparedCopy{copyTree(original, this), nullptr});
-}
-
-void Engine::copyEach(const std::vector<const SceneNode*>& originals,
-                      const std::function<void(size_t, PreparedCopy&&)>& use) {
-    std::vector<PreparedCopy> made(originals.size());
-    auto make = [&](size_t i) {
-        try {
-            if (!originals[i]) throw NullReference("nothing to copy");
-            // Bound here (the pointer is only stored): the main thread then has one walk
-            // fewer over thousands of nodes it has not touched yet.
-            made[i].node = copyTree(*originals[i], this);
-        } catch (...) {
-            made[i].error = std::current_exception();
-        }
-    };
-    // Below this many copies a thread costs more than it saves.
-    parallelInOrder(originals.size(), 64, make, [&](size_t i) { use(i, std::move(made[i])); });
-}
-
-SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {
-    if (prepared.error) std::rethrow_exception(prepared.error);
-    auto copy = std::move(prepared.node);
+    auto copy = copyTree(original, this);
     copy->name_ += "(Clone)";
-    if (copy->engine_ != this) copy->setEngineRecursive(this);
     if (parent) return parent->addChild(std::move(copy));
     return addRoot(std::move(copy));  // binds the copy itself
 }
 
-SceneNode* Engine::instantiateDetached(PreparedCopy prepared) {
-    if (prepared.error) std::rethrow_exception(prepared.error);
-    auto copy = std::move(prepared.node);
+SceneNode* Engine::instantiateDetached(const SceneNode& original) {
+    auto copy = copyTree(original, this);
     copy->name_ += "(Clone)";
     SceneNode* n = copy.get();
-    if (copy->engine_ != this) copy->setEngineRecursive(this);
     detached_.push_back(std::move(copy));
     return n;
 }

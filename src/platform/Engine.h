@@ -73,22 +73,6 @@ public:
     SceneNode* instantiate(const SceneNode& original, SceneNode* parent = nullptr);
     // A copy that is not in the scene: never updated, never found, never woken.
     SceneNode* instantiateDetached(const SceneNode& original);
-    // A copy made ahead of time by copyEach, not yet in the scene.
-    struct PreparedCopy {
-        std::unique_ptr<SceneNode> node;
-        std::exception_ptr error;  // why the copy could not be made
-    };
-    // Copies of many originals, each exactly what instantiate would copy, made side by
-    // side on helper threads when there are many: a restored household copies thousands
-    // of items. use(i, copy) runs on this thread for each in order, as soon as that copy
-    // is made, while later ones are still being made: it may change anything except the
-    // originals and what they reference. The copies come bound to this engine. An
-    // exception from use stops the rest and is thrown from here.
-    void copyEach(const std::vector<const SceneNode*>& originals,
-                  const std::function<void(size_t, PreparedCopy&&)>& use);
-    // instantiate and instantiateDetached for a prepared copy; its error is thrown here.
-    SceneNode* instantiate(PreparedCopy copy, SceneNode* parent = nullptr);
-    SceneNode* instantiateDetached(PreparedCopy copy);
     void keepAcrossLoads(SceneNode* node);
     size_t nodeCount() const;  // nodes in the scene
 

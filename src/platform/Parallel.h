@@ -2,7 +2,7 @@
 // Runs work(from, to) over slices of [0, count) on up to one thread per core (the calling
 // one included) and returns when all are done. Each slice runs once, on one thread. Only
 // for work that touches nothing shared but what it only reads, and does not throw: the
-// copies and file parses of a large restore.
+// template parses of a restore, the compositor's bands, the strips of pictures.
 //
 // The helper threads are started once, the first time they are wanted, and then wait for
 // the next call. Starting threads at every call cost more than some whole calls, and
@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <exception>
-#include <memory>
-#include <thread>
 
 namespace luma {
 
@@ -63,66 +60,6 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
         }
     } job{work, count, detail::sliceFor(count, threads)};
     detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
-}
-
-// make(i) for every i in [0, count), on the helper threads and the calling thread, and
-// use(i) on the calling thread alone, in order of i, each as soon as its make(i) has
-// returned: the caller works through the first results while later ones are still being
-// made, and makes some itself whenever the next one is not ready. The rules of
-// parallelSlices hold for make, which must not throw; use(i) may touch anything except
-// what the makes read. An exception from use(i) stops the rest (makes already begun
-// finish first) and is thrown from here.
-template <class Make, class Use>
-void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) {
-    const size_t threads = detail::threadsFor(count, minPerThread);
-    if (threads < 2 || inParallelSlice) {
-        for (size_t i = 0; i < count; ++i) {
-            make(i);
-            use(i);
-        }
-        return;
-    }
-    struct Job {
-        Make& make;
-        Use& use;
-        size_t count;
-        size_t slice;
-        std::unique_ptr<std::atomic<bool>[]> ready;
-        std::atomic<size_t> next{0};
-        std::atomic<bool> stop{false};
-        std::exception_ptr error;
-        // Claims the next slice and makes it; false when none is left.
-        bool makeSlice() {
-            if (stop.load(std::memory_order_relaxed)) return false;
-            size_t from = next.fetch_add(slice, std::memory_order_relaxed);
-            if (from >= count) return false;
-            for (size_t i = from, to = std::min(from + slice, count); i < to; ++i) {
-                make(i);
-                ready[i].store(true, std::memory_order_release);
-            }
-            return true;
-        }
-        static void helper(void* p) {
-            while (static_cast<Job*>(p)->makeSlice()) {
-            }
-        }
-        static void caller(void* p) {
-            Job& j = *static_cast<Job*>(p);
-            try {
-                for (size_t i = 0; i < j.count; ++i) {
-                    // Not ready: a helper is on it, or nobody is yet and this thread helps.
-                    while (!j.ready[i].load(std::memory_order_acquire))
-                        if (!j.makeSlice()) std::this_thread::yield();
-                    j.use(i);
-                }
-            } catch (...) {
-                j.error = std::current_exception();
-                j.stop.store(true, std::memory_order_relaxed);
-            }
-        }
-    } job{make, use, count, detail::sliceFor(count, threads), std::make_unique<std::atomic<bool>[]>(count)};
-    detail::runWithHelpers(threads - 1, &Job::caller, &Job::helper, &job);
-    if (job.error) std::rethrow_exception(job.error);
 }
 
 }  // namespace luma
