@@ -145,9 +145,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         auto clock = luma::makeSystemClock();
+        // A save names its house's template: the checks look for it among the game's assets.
+        const luma::Assets gameAssets(assets.empty() ? luma::findAssetsDir(argv[0])
+                                                     : std::filesystem::path(assets));
         if (!exportFile.empty())
-            return luma::exportSaveCommand(storeFile, exportFile, *clock, std::cout, std::cerr);
-        return luma::importSaveCommand(storeFile, historyFile, importFile, *clock, std::cout, std::cerr);
+            return luma::exportSaveCommand(storeFile, exportFile, gameAssets, *clock, std::cout, std::cerr);
+        return luma::importSaveCommand(storeFile, historyFile, importFile, gameAssets, *clock, std::cout,
+                                       std::cerr);
     }
 
 #ifdef LUMA_HAVE_WINDOW

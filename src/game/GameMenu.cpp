@@ -125,7 +125,7 @@ void GameMenu::restaurar() {
     try {
         auto text = e.history().saveText(id);
         if (!text) throw std::runtime_error("it is no longer in the list");
-        chosen = luma::readSaveFile(*text);
+        chosen = luma::readSaveFile(*text, &e.assets());
     } catch (const std::exception& ex) {
         e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());
         MessagePop::showEmptyText(texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
@@ -161,8 +161,8 @@ void GameMenu::exportar() {
     try {
         if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
         const luma::DateTime now = e.services().clock->nowLocal();
-        luma::SaveExchange::Sent sent =
-            e.services().exchange->send(luma::saveFileName(now), luma::saveFileText(e.prefs(), now));
+        luma::SaveExchange::Sent sent = e.services().exchange->send(
+            luma::saveFileName(now), luma::saveFileText(e.prefs(), now, &e.assets()));
         exportado->setText(texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
                            sent.where);
     } catch (const std::exception& ex) {
@@ -186,7 +186,7 @@ void GameMenu::importarArquivo(const std::string& bytes) {
     luma::SaveFile save;
     try {
         // All of the file is checked before anything is written.
-        save = luma::readSaveFile(bytes);
+        save = luma::readSaveFile(bytes, &engine().assets());
     } catch (const std::exception& ex) {
         // The player's file, not a fault of the game: said, not reported as an error.
         engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +

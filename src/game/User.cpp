@@ -230,15 +230,14 @@ float barFill(int exp) {
 
 void User::addExp(int exp) {
     // Widened and held in range: a hand-edited record must not overflow the counters.
-    expAtual = static_cast<int>(std::clamp<long long>(static_cast<long long>(expAtual) + exp,
-                                                      std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    expAtual = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(expAtual) + exp, -UserVO::MAX_COUNT, UserVO::MAX_COUNT));
     if (expAtual < expMaximo) {
         showExp(expAtual);
     } else {
         showExp(expAtual - expMaximo);
         expAtual -= expMaximo;
-        if (level < std::numeric_limits<int>::max()) level += 1;
+        if (level < UserVO::MAX_COUNT) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(std::string("Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);
