@@ -102,11 +102,16 @@ TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
     std::string other;
     {
         SavesWindow from(proof::household(2, 9, false, 777));
+        from.g.engine->prefs().setInt("volumeMusica", 3);
+        from.g.engine->prefs().setInt("rate", 0);
         from.open();
         from.click("Game/GameMenu/Janela/Saves/Painel/Exportar");
         other = from.exchange->sent.at(0).second;
     }
     SavesWindow w(small(1234));
+    // The player's settings and a rated game are this device's: the file does not bring its own.
+    w.g.engine->prefs().setInt("volumeMusica", 8);
+    w.g.engine->prefs().setInt("rate", 1);
     w.open();
     const size_t entries = w.g.engine->history().list().size();
     w.click("Game/GameMenu/Janela/Saves/Painel/Importar");
@@ -115,9 +120,13 @@ TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
     w.g.frames(3);
     EXPECT_FALSE(w.g.loggedErrors());
 
-    // Every record of the file, and the scene started again from them.
+    // Every game record of the file, and the scene started again from them.
     for (const auto& r : luma::readSaveFile(other).records)
-        EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+        if (!r.isInt) {
+            EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+        }
+    EXPECT_EQ(w.g.engine->prefs().getInt("volumeMusica"), 8);
+    EXPECT_EQ(w.g.engine->prefs().getInt("rate"), 1);
     EXPECT_NE(w.money(), 1234);
     EXPECT_EQ(w.g.component<User>("Game/User")->getSceneCharacters().size(), 2u);
     EXPECT_EQ(w.g.component<User>("Game/User")->getHouseItens().size(), 9u);
