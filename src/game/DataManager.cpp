@@ -1,6 +1,7 @@
 #include "game/DataManager.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "game/SaveRecords.h"
@@ -19,6 +20,21 @@ std::optional<std::string> texto(const char* key) {
 
 }  // namespace
 
+namespace {
+
+// Where the damaged history last told of went: the player hears of each one once.
+std::string toldSetAside;
+
+void tellHistorySetAside(luma::Engine& e) {
+    const std::string& aside = e.history().setAside();
+    if (aside.empty() || aside == toldSetAside) return;
+    toldSetAside = aside;
+    e.log().error("the list of saved games was damaged; it was moved to " + aside + " and starts again");
+    MessagePop::showFail(texto("HISTORICO_REINICIADO"));
+}
+
+}  // namespace
+
 bool DataManager::titleFirst = false;
 bool DataManager::historyFailing = false;
 
@@ -32,6 +48,7 @@ LUMA_REGISTER(DataManager) {
         DataManager::lastError.clear();
         DataManager::titleFirst = false;
         DataManager::historyFailing = false;
+        toldSetAside.clear();
     });
 }
 
@@ -57,6 +74,7 @@ void DataManager::start() {
                       " and the " + std::to_string(r->salvaged) + " records still readable were kept");
         MessagePop::showFail(texto("ARQUIVO_DANIFICADO"));
     }
+    tellHistorySetAside(e);
     loadGame();
 }
 
@@ -98,6 +116,9 @@ bool DataManager::save(const std::string& kind) {
         e.prefs().transaction([&] {
             if (u) u->saveUser();
             if (jobs) jobs->saveJob();
+            const int count = e.prefs().getInt(SaveRecords::SAVE_COUNT_KEY);
+            if (count < std::numeric_limits<int>::max())
+                e.prefs().setInt(SaveRecords::SAVE_COUNT_KEY, count + 1);
         });
     } catch (const std::exception& error) {
         // A full disk fails every minute the same way: one line is enough.
@@ -117,5 +138,6 @@ bool DataManager::save(const std::string& kind) {
             e.log().error(std::string("the save is not in the list of saved games: ") + ex.what());
         historyFailing = true;
     }
+    tellHistorySetAside(e);
     return true;
 }

@@ -86,6 +86,7 @@ Kind kindOf(const std::string& key) {
         key == Settings::FULLSCREEN_KEY || key == Guia::DONE_KEY)
         return Kind::Setting;
     if (key == "rate" || key == "initialDate") return Kind::Rating;
+    if (key == SAVE_COUNT_KEY) return Kind::SaveCount;
     return Kind::Wall;  // every other key is a painted wall's id
 }
 
@@ -117,6 +118,10 @@ std::optional<std::string> check(const luma::PreferenceStore::Entry& r) {
     if (isKeptCopy(key)) return needText(r);  // kept as it was, never read again
     if (key == "rate") {
         if (!r.isInt) return std::string("a text where the game keeps a number");
+        return std::nullopt;
+    }
+    if (key == SAVE_COUNT_KEY) {
+        if (!r.isInt || r.intValue < 0) return std::string("not a count of saves");
         return std::nullopt;
     }
     // The player's settings and the guide's mark are kept with the game and come back with it.
@@ -187,6 +192,39 @@ std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
         return entry.when;
     }
     return std::nullopt;
+}
+
+std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine) {
+    if (!engine.storeError().empty()) return std::nullopt;
+    int newest = 0;
+    try {
+        std::vector<luma::SaveHistory::Entry> entries = engine.history().list();
+        if (entries.empty()) return std::nullopt;
+        auto text = engine.history().saveText(entries.front().id);
+        if (!text) return std::nullopt;
+        for (const luma::PreferenceStore::Entry& r : luma::readSaveFile(*text, &engine.assets()).records)
+            if (r.key == SAVE_COUNT_KEY) newest = static_cast<int>(r.intValue);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;  // an unreadable newest entry tells nothing of the store
+    } catch (const std::exception& e) {
+        engine.log().error(std::string("the list of saved games cannot be read: ") + e.what());
+        return std::nullopt;
+    }
+    const int stored = engine.prefs().getInt(SAVE_COUNT_KEY);
+    if (newest <= stored) return std::nullopt;
+    std::optional<luma::DateTime> when = restoreNewestReadable(engine);
+    if (!when) return std::nullopt;
+    try {
+        // Counted from the list's, so that the next save does not look older again.
+        engine.prefs().setInt(SAVE_COUNT_KEY, newest);
+    } catch (const std::exception& e) {
+        engine.log().error(std::string("the count of saves cannot be written: ") + e.what());
+    }
+    engine.log().error("the save file held save " + std::to_string(stored) +
+                       " but the saved games hold save " + std::to_string(newest) +
+                       " (its log was lost); the saved game of " + when->format("yyyy-MM-dd HH:mm:ss") +
+                       " is loaded");
+    return when;
 }
 
 luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std::string& kind) {

@@ -23,9 +23,16 @@ namespace SaveRecords {
 // prompt's keys stay with the device (a rated game is never asked again), and copies kept
 // aside stay where they are. A new kind of record of the game is added here and in
 // isGameRecord.
-enum class Kind { Player, Job, Wall, Setting, Rating, KeptCopy };
+enum class Kind { Player, Job, Wall, Setting, Rating, KeptCopy, SaveCount };
 Kind kindOf(const std::string& key);
 bool isGameRecord(const std::string& key);
+// How many saves this device's store has committed, raised by every save in the same
+// transaction. It stays with the device: a saved game in the list that counts higher than
+// the store is a save the store lost (its log rolled back).
+constexpr const char* SAVE_COUNT_KEY = "saveCount";
+// When the newest saved game of the list counts higher than the store, puts the newest
+// readable one in place (as restoreNewestReadable) and gives its time; none otherwise.
+std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine);
 // At most this many painted walls in a save: far more than every house has walls.
 constexpr size_t MAX_WALLS = 1000;
 

@@ -85,6 +85,13 @@ bool User::loadUser() {
 
 bool User::loadRecord(bool mayFallBack) {
     luma::Engine& e = engine();
+    // Saves the store lost (its log rolled back) are still in the list: the newest is played.
+    // A store found damaged is told and handled as damage below.
+    if (mayFallBack && !e.prefs().recovered() && SaveRecords::restoreIfHistoryNewer(e)) {
+        std::optional<std::string> said;
+        if (Tradutor* t = Tradutor::INSTANCE.get()) said = t->getText("JOGO_MAIS_NOVO");
+        MessagePop::showFail(said);
+    }
     std::optional<std::string> text = e.prefs().getString(UserVO::KEY);
     // A store found damaged that lost the player's record on the way: the newest good
     // save of the list is the household, not a new game.

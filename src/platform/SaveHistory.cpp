@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -28,6 +29,11 @@ DateTime parseTime(const std::string& s) {
 long long dayNumber(const DateTime& t) {
     DateTime d{t.year, t.month, t.day, 0, 0, 0, 0};
     return fileTimeFromUtc(d) / (864'000'000'000LL);
+}
+
+bool isDamage(sqlite3* db) {
+    const int code = db ? (sqlite3_extended_errcode(db) & 0xff) : 0;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
 class Stmt {
@@ -72,19 +78,31 @@ private:
 }  // namespace
 
 SaveHistory::SaveHistory(const std::string& file) : file_(file) {
+    try {
+        open();
+    } catch (const std::runtime_error& e) {
+        // A damaged history is set aside and starts again: later saves are kept again.
+        if (!damaged_) throw;
+        setAside(e.what());
+    }
+}
+
+void SaveHistory::open() {
+    damaged_ = false;
     std::string path = ":memory:";
-    if (!file.empty()) {
-        path = std::filesystem::absolute(file).string();
+    if (!file_.empty()) {
+        path = std::filesystem::absolute(file_).string();
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     }
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     try {
         if (rc != SQLITE_OK)
-            throw std::runtime_error("the save history " + file +
+            throw std::runtime_error("the save history " + file_ +
                                      ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+        sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
-        if (!file.empty()) {
+        if (!file_.empty()) {
             exec("PRAGMA journal_mode = WAL");
             // A copy of saves the store already holds: a power cut may cost its newest
             // entry, never the store's save, so one sync per save is enough.
@@ -96,11 +114,47 @@ SaveHistory::SaveHistory(const std::string& file) : file_(file) {
             "save TEXT NOT NULL)");
         Stmt check(db_, file_, "SELECT id, at, kind, house, money, level, save FROM history LIMIT 0");
         check.step();
+        if (!file_.empty()) {
+            // A bad page would otherwise fail every later save's entry, one by one.
+            Stmt quick(db_, file_, "PRAGMA quick_check(1)");
+            if (quick.step() && quick.text(0) != "ok") {
+                damaged_ = true;
+                throw std::runtime_error("the save history " + file_ + " is damaged: " + quick.text(0));
+            }
+        }
     } catch (...) {
+        damaged_ = damaged_ || isDamage(db_);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw;
     }
+}
+
+void SaveHistory::setAside(const std::string& why) {
+    if (db_) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    namespace fs = std::filesystem;
+    const std::string path = fs::absolute(file_).string();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = path + ".damaged-" + stamp;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    fs::rename(path, aside, ec);
+    if (ec)
+        throw std::runtime_error("the save history " + file_ + " is damaged (" + why +
+                                 ") and cannot be set aside: " + ec.message());
+    fs::rename(path + "-wal", aside + "-wal", ec);
+    fs::remove(path + "-shm", ec);
+    open();
+    setAside_ = aside;
 }
 
 SaveHistory::~SaveHistory() {
@@ -140,6 +194,19 @@ std::vector<int64_t> SaveHistory::kept(const std::vector<std::pair<int64_t, Date
 }
 
 int64_t SaveHistory::keep(const PreferenceStore& store, const DateTime& when, const About& about) {
+    try {
+        return keepOnce(store, when, about);
+    } catch (const std::runtime_error& e) {
+        // A page found bad while writing: the history starts again rather than failing
+        // every save from now on.
+        if (file_.empty() || !damaged_) throw;
+        setAside(e.what());
+    }
+    return keepOnce(store, when, about);
+}
+
+int64_t SaveHistory::keepOnce(const PreferenceStore& store, const DateTime& when, const About& about) {
+    damaged_ = false;
     std::string save = writeSaveFile(store.all(), when);
     // Two saves of the same game differ in their header's time only.
     auto body = [](const std::string& s) {
@@ -182,6 +249,7 @@ int64_t SaveHistory::keep(const PreferenceStore& store, const DateTime& when, co
         exec("COMMIT");
         return id;
     } catch (...) {
+        damaged_ = isDamage(db_);  // before the rollback sets another result
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }

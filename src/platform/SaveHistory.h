@@ -34,8 +34,9 @@ public:
         About about;
     };
 
-    // Opens (creating it if needed) the history file; an empty name keeps it in memory.
-    // Throws std::runtime_error when the file cannot be opened or is not a history.
+    // Opens (creating it if needed) the history file; an empty name keeps it in memory. A
+    // damaged file is set aside (setAside()) and the history starts again. Throws
+    // std::runtime_error when the file cannot be opened or is not a history.
     explicit SaveHistory(const std::string& file);
     ~SaveHistory();
     SaveHistory(const SaveHistory&) = delete;
@@ -50,6 +51,9 @@ public:
     // The whole save of an entry, as a save file text (SaveFile.h); none when it is gone.
     std::optional<std::string> saveText(int64_t id) const;
     const std::string& file() const { return file_; }
+    // Where a damaged history file was set aside (at opening, or when a write found a bad
+    // page) before the history started again; empty while that never happened.
+    const std::string& setAside() const { return setAside_; }
 
     // The ids the rules keep out of these (id, local time) pairs: the kRecent highest ids,
     // and the highest id of each of the kDays days up to the newest entry's day.
@@ -57,8 +61,13 @@ public:
 
 private:
     void exec(const char* sql);
+    void open();
+    void setAside(const std::string& why);
+    int64_t keepOnce(const PreferenceStore& store, const DateTime& when, const About& about);
     sqlite3* db_ = nullptr;
     std::string file_;
+    std::string setAside_;
+    bool damaged_ = false;  // the last open failed on damage
 };
 
 }  // namespace luma

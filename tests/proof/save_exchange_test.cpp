@@ -94,7 +94,12 @@ TEST(SaveExchange, ExportHandsOverASaveFileOfEveryRecord) {
     EXPECT_EQ(w.line(), "Sent to your downloads: " + name);
     luma::SaveFile file = luma::readSaveFile(bytes);
     EXPECT_EQ(file.records.size(), w.g.engine->prefs().all().size());
-    for (const auto& r : file.records) EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+    for (const auto& r : file.records) {
+        if (r.isInt)
+            EXPECT_EQ(w.g.engine->prefs().getInt(r.key), r.intValue) << r.key;
+        else
+            EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+    }
 }
 
 TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
