@@ -63,6 +63,29 @@ std::optional<std::string> GameMenu::texto(const std::string& key) {
     return std::nullopt;
 }
 
+std::string GameMenu::comNumero(const std::string& key, long long n) {
+    std::string text = texto(key).value_or("{n}");
+    size_t at = text.find("{n}");
+    if (at != std::string::npos) text.replace(at, 3, std::to_string(n));
+    return text;
+}
+
+std::string GameMenu::quando(const luma::DateTime& when, const luma::DateTime& now) {
+    // Local times on one count of seconds (only differences and days are wanted).
+    auto seconds = [](luma::DateTime t) {
+        t.millisecond = 0;
+        return luma::fileTimeFromUtc(t) / 10'000'000LL;
+    };
+    const long long age = seconds(now) - seconds(when);
+    const long long dayNow = seconds(now) / 86400, dayThen = seconds(when) / 86400;
+    if (age >= 0 && age < 60) return texto("AGORA_MESMO").value_or("");
+    if (age >= 0 && age < 3600) return comNumero("MINUTOS_ATRAS", age / 60);
+    if (age >= 0 && dayThen == dayNow) return texto("HOJE").value_or("") + " " + when.format("HH:mm");
+    if (age >= 0 && dayThen == dayNow - 1) return texto("ONTEM").value_or("") + " " + when.format("HH:mm");
+    // Older, or dated ahead of the clock: the date itself.
+    return when.format(when.year == now.year ? "dd/MM HH:mm" : "dd/MM/yyyy HH:mm");
+}
+
 void GameMenu::abrirSaves() {
     if (!saves || !lista) return;
     saves->setActive(true);
@@ -77,6 +100,7 @@ void GameMenu::abrirSaves() {
     if (vazio) vazio->setActive(entries.empty());
     if (!linha) return;
     const std::string level = texto("NIVEL").value_or("Level");
+    const luma::DateTime now = engine().services().clock->nowLocal();
     for (size_t i = 0; i < entries.size(); ++i) {
         const luma::SaveHistory::Entry& e = entries[i];
         luma::SceneNode* row = engine().instantiate(*linha, lista.get());
@@ -92,8 +116,13 @@ void GameMenu::abrirSaves() {
             if (luma::SceneNode* n = row->findChild(child))
                 if (auto* label = n->getComponent<luma::TextLabel>()) label->setText(text);
         };
-        set("Quando", e.when.format("dd/MM/yyyy HH:mm"));
+        set("Quando", quando(e.when, now));
+        set("Quem", texto(e.about.kind == luma::SaveHistory::kManual ? "SALVO_POR_VOCE" : "SALVO_SOZINHO")
+                        .value_or(""));
         set("Casa", e.about.houseName);
+        set("Membros", e.about.members <= 0   ? std::string()
+                       : e.about.members == 1 ? texto("UM_MORADOR").value_or("")
+                                              : comNumero("MORADORES", e.about.members));
         set("Dinheiro", MaskUtil::getRealMask(e.about.money));
         set("Nivel", level + " " + std::to_string(e.about.level));
     }

@@ -49,8 +49,14 @@ public:
     void update() override;
     void onDisable() override;
 
+    // When a save was made, in the player's words: "just now", "5 min ago", "today 09:10",
+    // "yesterday 18:30", else its date.
+    std::string quando(const luma::DateTime& when, const luma::DateTime& now);
+
 private:
     bool outraJanelaAberta();
+    // The text of `key` with its "{n}" made this number.
+    std::string comNumero(const std::string& key, long long n);
     std::optional<std::string> texto(const std::string& key);
     // Keeps the game on screen in the history (as `kind`), puts the save's records in the
     // store and starts the scene again from them.

@@ -235,6 +235,7 @@ luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std:
             about.houseName = vo->houseName;
             about.money = vo->money;
             about.level = vo->level;
+            about.members = static_cast<int>(vo->characters.size());
         }
     return about;
 }

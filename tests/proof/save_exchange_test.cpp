@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/DataManager.h"
+#include "game/GameMenu.h"
 #include "game/User.h"
 #include "game/UserVO.h"
 #include "platform/RecordJson.h"
@@ -233,6 +235,56 @@ TEST(SaveExchange, ButtonsADeviceCannotOfferAreNotShown) {
         w.g.frames(2);
         ASSERT_TRUE(w.shown("UserInterface/Title/Jogar"));
         EXPECT_EQ(w.shown("UserInterface/Title/Sair"), d.canQuit);
+    }
+}
+
+// Each row of the saved games says when in plain words, the house, its members and who made
+// the save, in the player's language.
+TEST(SavedGamesList, RowsSayWhenInPlainWordsWhoMadeThemAndTheMembers) {
+    struct Language {
+        const char* lang;
+        const char *ago, *byYou, *byItself, *members;
+    };
+    for (const Language l :
+         {Language{"en", "3 min ago", "saved by you", "saved by itself", "2 members"},
+          Language{"pt-BR", "há 3 min", "salvo por você", "salvo sozinho", "2 moradores"}}) {
+        SCOPED_TRACE(l.lang);
+        SavesWindow w(proof::household(2, 4, false, 1234), l.lang);
+        ASSERT_TRUE(DataManager::saveUser());  // the Save button's save
+        w.g.clock->now.minute += 5;
+        w.g.component<User>("Game/User")->removeMoney(100);
+        ASSERT_TRUE(DataManager::save("auto"));
+        w.g.clock->now.minute += 3;
+        w.open();
+        auto label = [&](size_t row, const char* child) {
+            luma::SceneNode* lista = w.g.at("Game/GameMenu/Janela/Saves/Painel/Lista");
+            if (!lista || row >= lista->childCount()) return std::string("<no row>");
+            luma::SceneNode* n = lista->child(row)->findChild(child);
+            auto* t = n ? n->getComponent<luma::TextLabel>() : nullptr;
+            return t ? t->text : std::string("<no label>");
+        };
+        EXPECT_EQ(label(0, "Quando"), l.ago);
+        EXPECT_EQ(label(0, "Quem"), l.byItself);
+        EXPECT_EQ(label(1, "Quem"), l.byYou);
+        EXPECT_EQ(label(0, "Membros"), l.members);
+    }
+
+    // When, in words, against the clock of 2026-01-09 07:05:03.
+    SavesWindow w(small(10));
+    GameMenu* menu = w.g.component<GameMenu>("Game/GameMenu");
+    ASSERT_TRUE(menu);
+    const luma::DateTime now = w.g.clock->now;
+    struct When {
+        luma::DateTime at;
+        const char* says;
+    };
+    for (const When& c :
+         {When{{2026, 1, 9, 7, 4, 40, 0}, "just now"}, When{{2026, 1, 9, 6, 10, 3, 0}, "55 min ago"},
+          When{{2026, 1, 9, 0, 30, 0, 0}, "today 00:30"}, When{{2026, 1, 8, 18, 30, 0, 0}, "yesterday 18:30"},
+          When{{2026, 1, 2, 9, 0, 0, 0}, "02/01 09:00"},
+          When{{2025, 12, 31, 23, 0, 0, 0}, "31/12/2025 23:00"},
+          When{{2099, 1, 1, 12, 0, 0, 0}, "01/01/2099 12:00"}}) {
+        EXPECT_EQ(menu->quando(c.at, now), c.says);
     }
 }
 
