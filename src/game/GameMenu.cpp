@@ -24,16 +24,21 @@ LUMA_REGISTER(GameMenu) {
     b.data("vazio", &GameMenu::vazio);
     b.data("confirmar", &GameMenu::confirmar);
     b.data("exportado", &GameMenu::exportado);
+    b.data("anterior", &GameMenu::anterior);
+    b.data("seguinte", &GameMenu::seguinte);
     b.data("linhasPorColuna", &GameMenu::linhasPorColuna);
     b.data("alturaLinha", &GameMenu::alturaLinha);
     b.data("outrasJanelas", &GameMenu::outrasJanelas);
     b.staticState("INSTANCE", &GameMenu::INSTANCE);
     b.state("escolhido", &GameMenu::escolhido);
+    b.state("pagina", &GameMenu::pagina);
     b.op("abrir", &GameMenu::abrir);
     b.op("fechar", &GameMenu::fechar);
     b.op("abrirConfiguracoes", &GameMenu::abrirConfiguracoes);
     b.op("fecharConfiguracoes", &GameMenu::fecharConfiguracoes);
     b.op("abrirSaves", &GameMenu::abrirSaves);
+    b.op("paginaAnterior", &GameMenu::paginaAnterior);
+    b.op("paginaSeguinte", &GameMenu::paginaSeguinte);
     b.op("fecharSaves", &GameMenu::fecharSaves);
     b.op("escolher", &GameMenu::escolher);
     b.op("restaurar", &GameMenu::restaurar);
@@ -90,6 +95,22 @@ void GameMenu::abrirSaves() {
     if (!saves || !lista) return;
     saves->setActive(true);
     if (exportado) exportado->setText("");
+    pagina = 0;
+    mostrarPagina();
+}
+
+void GameMenu::paginaAnterior() {
+    if (pagina > 0) --pagina;
+    mostrarPagina();
+}
+
+void GameMenu::paginaSeguinte() {
+    ++pagina;
+    mostrarPagina();
+}
+
+void GameMenu::mostrarPagina() {
+    if (!lista) return;
     for (size_t i = lista->childCount(); i-- > 0;) lista->child(i)->destroy();
     std::vector<luma::SaveHistory::Entry> entries;
     try {
@@ -98,6 +119,17 @@ void GameMenu::abrirSaves() {
         engine().log().error(std::string("the list of saved games cannot be read: ") + e.what());
     }
     if (vazio) vazio->setActive(entries.empty());
+    // Two columns a page; the list keeps more than one page holds.
+    const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
+    const size_t perPage = 2 * perColumn;
+    const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
+    pagina = std::clamp(pagina, 0, static_cast<int>(pages) - 1);
+    if (anterior) anterior->setActive(pagina > 0);
+    if (seguinte) seguinte->setActive(static_cast<size_t>(pagina) + 1 < pages);
+    const size_t first = static_cast<size_t>(pagina) * perPage;
+    entries.erase(entries.begin(),
+                  entries.begin() + static_cast<std::ptrdiff_t>(std::min(first, entries.size())));
+    if (entries.size() > perPage) entries.resize(perPage);
     if (!linha) return;
     const std::string level = texto("NIVEL").value_or("Level");
     const luma::DateTime now = engine().services().clock->nowLocal();
@@ -106,7 +138,6 @@ void GameMenu::abrirSaves() {
         luma::SceneNode* row = engine().instantiate(*linha, lista.get());
         row->setActive(true);
         // Newest first, down the left column, then down the right one.
-        const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
         luma::Vec3 at = linha->localPosition();
         at.x += static_cast<float>(i / perColumn) * 2 * std::abs(at.x);
         at.y -= static_cast<float>(i % perColumn) * alturaLinha;

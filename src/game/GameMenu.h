@@ -24,6 +24,9 @@ public:
     luma::Ref<luma::SceneNode> vazio;
     luma::Ref<luma::SceneNode> confirmar;
     luma::Ref<luma::TextLabel> exportado;
+    // The buttons to the newer and the older page of saved games, shown where there is one.
+    luma::Ref<luma::SceneNode> anterior;
+    luma::Ref<luma::SceneNode> seguinte;
     int linhasPorColuna = 9;
     float alturaLinha = 48;
     static luma::Ref<GameMenu> INSTANCE;
@@ -34,7 +37,9 @@ public:
     void fechar();  // Resume
     void abrirConfiguracoes();
     void fecharConfiguracoes();
-    void abrirSaves();
+    void abrirSaves();  // on its first page, the newest saves
+    void paginaAnterior();
+    void paginaSeguinte();
     void fecharSaves();
     void escolher(int entry);  // asks before the save `entry` of the history is loaded
     void restaurar();          // Yes: keeps the game on screen in the history, loads the chosen one
@@ -62,7 +67,9 @@ private:
     // store and starts the scene again from them.
     void carregar(const luma::SaveFile& save, const std::string& kind);
     void importarArquivo(const std::string& bytes);
+    void mostrarPagina();
     int escolhido = 0;  // the history entry waiting for Yes
+    int pagina = 0;     // of the saved games, 0 the newest
 };
 
 // One row of the saved games: choosing it asks GameMenu to load that save.

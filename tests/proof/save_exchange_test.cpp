@@ -269,6 +269,30 @@ TEST(SavedGamesList, RowsSayWhenInPlainWordsWhoMadeThemAndTheMembers) {
         EXPECT_EQ(label(0, "Membros"), l.members);
     }
 
+    // A list longer than a page: the newest page first, the older ones a button away.
+    {
+        SavesWindow w(small(10));
+        const luma::DateTime start = w.g.clock->now;
+        for (int day = 0; day < 25; ++day) {
+            w.g.clock->now = start.addDays(day);
+            w.g.component<User>("Game/User")->removeMoney(1);
+            ASSERT_TRUE(DataManager::save("auto"));
+        }
+        w.open();
+        luma::SceneNode* lista = w.g.at("Game/GameMenu/Janela/Saves/Painel/Lista");
+        auto rows = [&] { return lista->childCount(); };
+        w.g.frames(1);
+        EXPECT_EQ(rows(), 18u);
+        EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
+        ASSERT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
+        w.click("Game/GameMenu/Janela/Saves/Painel/Seguinte");
+        EXPECT_EQ(rows(), w.g.engine->history().list().size() - 18);
+        EXPECT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
+        EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
+        w.click("Game/GameMenu/Janela/Saves/Painel/Anterior");
+        EXPECT_EQ(rows(), 18u);
+    }
+
     // When, in words, against the clock of 2026-01-09 07:05:03.
     SavesWindow w(small(10));
     GameMenu* menu = w.g.component<GameMenu>("Game/GameMenu");
