@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         config.storeInUse = lock.error();
     else
         config.historyFile = historyFile;
+    if (lock.held()) config.folderLock = &lock;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {

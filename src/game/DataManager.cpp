@@ -36,6 +36,7 @@ void tellHistorySetAside(luma::Engine& e) {
 }  // namespace
 
 bool DataManager::titleFirst = false;
+bool DataManager::folderLost = false;
 bool DataManager::historyFailing = false;
 
 LUMA_REGISTER(DataManager) {
@@ -49,6 +50,7 @@ LUMA_REGISTER(DataManager) {
         DataManager::titleFirst = false;
         DataManager::historyFailing = false;
         toldSetAside.clear();
+        DataManager::folderLost = false;
     });
 }
 
@@ -105,6 +107,25 @@ bool DataManager::save(const std::string& kind) {
     if (!e.storeError().empty()) {
         lastError = e.storeError();
         return false;
+    }
+    // The folder must still be this game's: a copy started on a folder deleted under this
+    // one has its own store there, which nothing of this game may write into.
+    switch (e.checkFolder()) {
+        case luma::FolderLock::State::Lost:
+            lastError = "another copy of the game has the save folder now";
+            if (!folderLost) {
+                e.log().error(
+                    "the save folder " + std::filesystem::path(e.storeFile()).parent_path().string() +
+                    " was replaced while the game ran and another copy has it now; this game saves no more");
+                MessagePop::showFail(texto("PASTA_TOMADA"));
+            }
+            folderLost = true;
+            return false;
+        case luma::FolderLock::State::Retaken:
+            e.log().info("the save folder was replaced while the game ran; it is locked again");
+            break;
+        case luma::FolderLock::State::Held:
+            break;
     }
     try {
         if (e.prefs().reopenIfReplaced()) {

@@ -23,7 +23,9 @@ void GameController::saveGame() {
 void GameController::showSaveResult(luma::Engine& engine, bool saved) {
     std::optional<std::string> text;
     if (Tradutor* t = Tradutor::INSTANCE.get())
-        text = saved ? t->getText("JOGO_GRAVADO") : t->getText("JOGO_NAO_GRAVADO");
+        text = saved                        ? t->getText("JOGO_GRAVADO")
+               : DataManager::folderTaken() ? t->getText("PASTA_TOMADA")
+                                            : t->getText("JOGO_NAO_GRAVADO");
     // A failed save is never told as a saved one; a good one only once it is safe (in the
     // browser, when its storage confirms the copy).
     if (saved) {
