@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
 #include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
@@ -110,6 +111,8 @@ bool Engine::loadScene(std::string_view resource) {
         Json data = parseSceneData(*this, *text, std::string(resource));
         templates_->preloadReferencedBy(data);
         tree = buildTree(*this, data, std::string(resource));
+    } catch (const std::bad_alloc&) {
+        throw;  // short of memory, not a broken scene: the caller says so
     } catch (const std::exception& e) {
         log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
         return false;

@@ -25,7 +25,8 @@ namespace detail {
 // Runs callerJob once on the calling thread and helperJob once on each of up to
 // `helpers` helper threads that come free while the caller's own run lasts; returns when
 // every run that began has returned. A helperJob must not throw; what callerJob throws is
-// thrown from here once the helpers are done. A second caller, while the helpers are busy
+// thrown from here once the helpers are done (the jobs below catch their helpers' own
+// errors and throw them from the caller). A second caller, while the helpers are busy
 // with another job, runs its callerJob alone.
 void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context);
 // The cores this process may run on (its affinity, which a container or taskset may
@@ -53,6 +54,9 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
         size_t count;
         size_t slice;
         std::atomic<size_t> next{0};
+        // What a helper threw (short of memory, most likely), thrown again by the caller.
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
         static void run(void* p) {
             Job& j = *static_cast<Job*>(p);
             for (;;) {
@@ -61,8 +65,19 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
                 j.work(from, std::min(from + j.slice, j.count));
             }
         }
+        static void helper(void* p) {
+            Job& j = *static_cast<Job*>(p);
+            try {
+                run(p);
+            } catch (...) {
+                j.next.store(j.count, std::memory_order_relaxed);
+                if (!j.failed.exchange(true)) j.error = std::current_exception();
+            }
+        }
     } job{work, count, detail::sliceFor(count, threads)};
-    detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
+    detail::runWithHelpers(threads - 1, &Job::run, &Job::helper, &job);
+    // Every helper has returned: its error, if any, is written.
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 // make(i) for every i in [0, count), on the helper threads and the calling thread, and
@@ -91,6 +106,8 @@ void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) 
         std::atomic<size_t> next{0};
         std::atomic<bool> stop{false};
         std::exception_ptr error;
+        std::atomic<bool> failed{false};  // a helper threw: its error waits in helperError
+        std::exception_ptr helperError;
         // Claims the next slice and makes it; false when none is left.
         bool makeSlice() {
             if (stop.load(std::memory_order_relaxed)) return false;
@@ -103,7 +120,14 @@ void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) 
             return true;
         }
         static void helper(void* p) {
-            while (static_cast<Job*>(p)->makeSlice()) {
+            Job& j = *static_cast<Job*>(p);
+            try {
+                while (j.makeSlice()) {
+                }
+            } catch (...) {
+                // Its slice is never ready: the caller stops waiting for it.
+                if (!j.failed.exchange(true)) j.helperError = std::current_exception();
+                j.stop.store(true, std::memory_order_relaxed);
             }
         }
         static void caller(void* p) {
@@ -111,8 +135,10 @@ void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) 
             try {
                 for (size_t i = 0; i < j.count; ++i) {
                     // Not ready: a helper is on it, or nobody is yet and this thread helps.
-                    while (!j.ready[i].load(std::memory_order_acquire))
+                    while (!j.ready[i].load(std::memory_order_acquire)) {
+                        if (j.failed.load(std::memory_order_acquire)) return;
                         if (!j.makeSlice()) std::this_thread::yield();
+                    }
                     j.use(i);
                 }
             } catch (...) {
@@ -123,6 +149,7 @@ void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) 
     } job{make, use, count, detail::sliceFor(count, threads), std::make_unique<std::atomic<bool>[]>(count)};
     detail::runWithHelpers(threads - 1, &Job::caller, &Job::helper, &job);
     if (job.error) std::rethrow_exception(job.error);
+    if (job.helperError) std::rethrow_exception(job.helperError);
 }
 
 }  // namespace luma
