@@ -369,8 +369,11 @@ int importSaveCommand(const std::string& storeFile, const std::string& historyFi
             history.keep(store, clock.nowLocal(), describeSave(store, "before import"));
         }
         replaceRecords(store, save.records);
-        out << "lumavila: the save from " << file << " (" << save.records.size()
-            << " records) is now the current one; the earlier one is in the saved games\n";
+        const auto game = std::count_if(save.records.begin(), save.records.end(),
+                                        [](const PreferenceStore::Entry& e) { return isGameRecord(e.key); });
+        out << "lumavila: the game from " << file << " (" << game
+            << " records) is now the current one, with this device's settings; the earlier one is in the "
+               "saved games\n";
         return 0;
     } catch (const std::exception& e) {
         err << "lumavila: " << file << " cannot be imported: " << e.what()

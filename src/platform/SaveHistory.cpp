@@ -85,7 +85,7 @@ SaveHistory::SaveHistory(const std::string& file) : file_(file) {
     } catch (const std::runtime_error& e) {
         // A damaged history is set aside and starts again: later saves are kept again.
         if (!damaged_) throw;
-        setAside(e.what());
+        startAgain(e.what());
     }
 }
 
@@ -142,7 +142,7 @@ void SaveHistory::open() {
     }
 }
 
-void SaveHistory::setAside(const std::string& why) {
+void SaveHistory::startAgain(const std::string& why) {
     if (db_) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close_v2(db_);
@@ -226,7 +226,7 @@ int64_t SaveHistory::keep(const PreferenceStore& store, const DateTime& when, co
         // A page found bad while writing: the history starts again rather than failing
         // every save from now on.
         if (file_.empty() || !damaged_) throw;
-        setAside(e.what());
+        startAgain(e.what());
     }
     return keepOnce(store, when, about);
 }

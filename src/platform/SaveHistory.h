@@ -82,7 +82,7 @@ public:
 private:
     void exec(const char* sql);
     void open();
-    void setAside(const std::string& why);
+    void startAgain(const std::string& why);
     int64_t keepOnce(const PreferenceStore& store, const DateTime& when, const About& about);
     sqlite3* db_ = nullptr;
     std::string file_;
