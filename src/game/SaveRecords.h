@@ -21,8 +21,9 @@ namespace SaveRecords {
 // What a key of the store holds. The game itself is the player, job and wall records: a
 // load or an import replaces those and nothing else. The settings and the rating
 // prompt's keys stay with the device (a rated game is never asked again), and copies kept
-// aside stay where they are. A new kind of record of the game is added here and in
-// isGameRecord.
+// aside stay where they are. A new record of the game (its own key) gets a kind here, a
+// case in kindOf and isGameRecord, and its reader in check(); until then its key reads as
+// a painted wall's.
 enum class Kind { Player, Job, Wall, Setting, Rating, KeptCopy, SaveCount };
 Kind kindOf(const std::string& key);
 bool isGameRecord(const std::string& key);
