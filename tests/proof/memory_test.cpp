@@ -25,6 +25,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef LUMA_UNDER_ASAN
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+
 struct Started {
     int status = 0;
     std::string err;
@@ -62,9 +68,7 @@ Started startWithin(const fs::path& data, long megabytes) {
 }  // namespace
 
 TEST(ShortOfMemory, TheGamePlaysOrSaysNotEnoughMemoryInOneLine) {
-#ifdef LUMA_UNDER_ASAN
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
-#else
+    if (kUnderAsan) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
     const fs::path base = proof::freshDir("memory");
     int refused = 0;
     for (long mb : {45L, 50L, 60L, 70L, 80L, 100L, 120L, 150L, 200L, 300L}) {
@@ -83,5 +87,4 @@ TEST(ShortOfMemory, TheGamePlaysOrSaysNotEnoughMemoryInOneLine) {
         ++refused;
     }
     if (refused == 0) GTEST_SKIP() << "the game started within every limit tried on this machine";
-#endif
 }
