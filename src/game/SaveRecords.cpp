@@ -195,7 +195,8 @@ std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
 }
 
 std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine) {
-    if (!engine.storeError().empty()) return std::nullopt;
+    // A store made new at this start was deleted by the player (or never was): a new game.
+    if (!engine.storeError().empty() || engine.prefs().madeNew()) return std::nullopt;
     int newest = 0;
     try {
         std::vector<luma::SaveHistory::Entry> entries = engine.history().list();

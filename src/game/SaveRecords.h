@@ -32,7 +32,8 @@ bool isGameRecord(const std::string& key);
 // the store is a save the store lost (its log rolled back).
 constexpr const char* SAVE_COUNT_KEY = "saveCount";
 // When the newest saved game of the list counts higher than the store, puts the newest
-// readable one in place (as restoreNewestReadable) and gives its time; none otherwise.
+// readable one in place (as restoreNewestReadable) and gives its time; none otherwise, and
+// none for a store file made new at this start (the player deleted the save).
 std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine);
 // At most this many painted walls in a save: far more than every house has walls.
 constexpr size_t MAX_WALLS = 1000;

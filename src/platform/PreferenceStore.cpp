@@ -231,6 +231,10 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         path_ = fs::absolute(file, ec).lexically_normal().string();
         if (ec) throw std::runtime_error("the preference store " + file + ": " + ec.message());
     }
+    if (!path_.empty()) {
+        std::error_code ec;
+        madeNew_ = !fs::exists(path_, ec);
+    }
     try {
         // An empty file with nothing in its log was a store that lost everything (a
         // database is never empty once made): damage, not a new game.

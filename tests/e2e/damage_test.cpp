@@ -120,6 +120,12 @@ TEST(Damage, SavedGamesNewerThanTheSaveFileAreLoadedAndSaid) {
     auto fourth = e2e::runGame(dir, kShowStore);
     EXPECT_EQ(household(fourth.at("store").value("user", std::string())), household(newer));
     EXPECT_EQ(fourth.errors.find("its log was lost"), std::string::npos) << fourth.errors;
+
+    // A player who deleted the save meant it: a new game, whatever the list holds.
+    for (const char* f : {"lumavila.db", "lumavila.db-wal", "lumavila.db-shm"}) fs::remove(dir / f);
+    auto fresh = e2e::runGame(dir, kShowStore);
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.errors;
+    EXPECT_FALSE(fresh.at("store").contains("user")) << "a deleted save came back";
 }
 
 TEST(Damage, ABrokenListOfSavedGamesIsSetAsideAndKeepsSavesAgain) {
