@@ -85,7 +85,24 @@ void UserVO::saveUser(luma::Engine& engine) const {
 std::optional<UserVO> UserVO::loadUser(luma::Engine& engine) const {
     std::optional<std::string> text = engine.prefs().getString(KEY);
     if (!text || text->empty()) return std::nullopt;
-    return luma::RecordJson::read<UserVO>(*text);
+    std::optional<UserVO> vo = luma::RecordJson::read<UserVO>(*text);
+    if (vo && vo->outOfRange()) return std::nullopt;
+    return vo;
+}
+
+std::optional<std::string> UserVO::outOfRange() const {
+    auto out = [](int v) { return v > MAX_COUNT || v < -MAX_COUNT; };
+    if (out(expAtual)) return std::string("expAtual");
+    if (out(level)) return std::string("level");
+    if (out(houseLvl)) return std::string("houseLvl");
+    // The next purchase takes itemControlId + 1.
+    if (itemControlId < 0 || out(itemControlId)) return std::string("itemControlId");
+    for (const ItemVO& i : houseItems)
+        if (out(i.id) || out(i.siblingIndex)) return "the item " + std::to_string(i.id);
+    for (const CharacterVO& c : characters)
+        if (out(c.energiaAtual) || out(c.fomeAtual) || out(c.felicidadeAtual) || out(c.comodoAtual))
+            return "the character " + c.nome;
+    return std::nullopt;
 }
 
 Character* CharacterVO::getCharacter(luma::Engine& engine) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
 #include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
@@ -41,6 +42,8 @@ Engine::Engine(EngineConfig config)
         prefs_ = std::make_unique<PreferenceStore>("");
     }
     storeFile_ = config.storeFile;
+    folderLock_ = config.folderLock;
+    historyFile_ = config.historyFile;
     // Exports go beside the store file; a store in memory has nowhere to put them.
     if (!services_.exchange)
         services_.exchange = makeFolderExchange(
@@ -58,6 +61,20 @@ Engine::Engine(EngineConfig config)
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();
+}
+
+FolderLock::State Engine::checkFolder() {
+    if (!folderLock_ || !folderLock_->held()) return FolderLock::State::Held;
+    FolderLock::State state = folderLock_->check();
+    if (state == FolderLock::State::Retaken) {
+        try {
+            history_ = std::make_unique<SaveHistory>(historyFile_);
+        } catch (const std::exception& e) {
+            services_.log->error(std::string(e.what()) + "; earlier saves are kept in memory only");
+            history_ = std::make_unique<SaveHistory>("");
+        }
+    }
+    return state;
 }
 
 void Engine::whenSaved(std::function<void()> done) {
@@ -94,6 +111,8 @@ bool Engine::loadScene(std::string_view resource) {
         Json data = parseSceneData(*this, *text, std::string(resource));
         templates_->preloadReferencedBy(data);
         tree = buildTree(*this, data, std::string(resource));
+    } catch (const std::bad_alloc&) {
+        throw;  // short of memory, not a broken scene: the caller says so
     } catch (const std::exception& e) {
         log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
         return false;

@@ -22,7 +22,8 @@ namespace detail {
 // Runs callerJob once on the calling thread and helperJob once on each of up to
 // `helpers` helper threads that come free while the caller's own run lasts; returns when
 // every run that began has returned. A helperJob must not throw; what callerJob throws is
-// thrown from here once the helpers are done. A second caller, while the helpers are busy
+// thrown from here once the helpers are done (the jobs below catch their helpers' own
+// errors and throw them from the caller). A second caller, while the helpers are busy
 // with another job, runs its callerJob alone.
 void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context);
 // The cores this process may run on (its affinity, which a container or taskset may
@@ -50,6 +51,9 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
         size_t count;
         size_t slice;
         std::atomic<size_t> next{0};
+        // What a helper threw (short of memory, most likely), thrown again by the caller.
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
         static void run(void* p) {
             Job& j = *static_cast<Job*>(p);
             for (;;) {
@@ -58,8 +62,19 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
                 j.work(from, std::min(from + j.slice, j.count));
             }
         }
+        static void helper(void* p) {
+            Job& j = *static_cast<Job*>(p);
+            try {
+                run(p);
+            } catch (...) {
+                j.next.store(j.count, std::memory_order_relaxed);
+                if (!j.failed.exchange(true)) j.error = std::current_exception();
+            }
+        }
     } job{work, count, detail::sliceFor(count, threads)};
-    detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
+    detail::runWithHelpers(threads - 1, &Job::run, &Job::helper, &job);
+    // Every helper has returned: its error, if any, is written.
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 }  // namespace luma

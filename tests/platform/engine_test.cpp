@@ -669,9 +669,9 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
     EXPECT_EQ(marker, "saved 3");
     EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
 
-    for (const char* bad :
-         {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10", "frames 1e3", "frames -1",
-          "frames 99999999999", "wait -5", "wait 3e5", "wait nan"}) {
+    for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10",
+                            "frames 1e3", "frames -1", "frames 99999999999", "wait -5", "wait 3e5",
+                            "wait nan", "wait 1e300", "pointer 1e300 0", "pointer 0 -1e40"}) {
         std::istringstream s(std::string("frames 1\n") + bad + "\n");
         std::ostringstream o, e;
         const double before = w.engine->time();
