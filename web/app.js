@@ -222,6 +222,18 @@
     ctx.restore();
   }
 
+  // ---- The safe area: the canvas covers the whole screen, the game keeps its controls
+  // clear of the notch, the rounded corners and the home indicator (CSS px, left top right bottom) ----
+  const safeProbe = document.createElement("div");
+  safeProbe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(safeProbe);
+  let safe = [0, 0, 0, 0];
+  function readSafeArea() {
+    const s = getComputedStyle(safeProbe);
+    safe = [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
+  }
+
   // ---- The frame loop: the game runs every frame, the canvas is drawn when it changed ----
   let lastTime = 0;
   function resize() {
@@ -230,6 +242,7 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      readSafeArea();  // it changes with the screen's shape (a phone turned)
       M._luma_web_redraw();
     }
   }
@@ -238,7 +251,9 @@
     lastTime = now;
     resize();
     const began = performance.now();
-    const changed = M._luma_web_frame(dt, canvas.width, canvas.height);
+    const dpr = window.devicePixelRatio || 1;
+    const changed = M._luma_web_frame(dt, canvas.width, canvas.height, dpr, safe[0] * dpr, safe[1] * dpr,
+                                      safe[2] * dpr, safe[3] * dpr);
     stats.frames++;
     const drawing = performance.now();
     if (changed > 0) drawItems();

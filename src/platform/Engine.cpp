@@ -653,7 +653,8 @@ static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
             return true;
         }
         if (auto* img = n.getComponent<ImageWidget>()) {
-            size = img->size;
+            size = img->reachSize();
+            offset = img->reachOffset();
             return true;
         }
         if (auto* t = n.getComponent<TextLabel>(); t && t->size.x > 0) {
@@ -667,7 +668,8 @@ static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
         return true;
     }
     if (auto* img = n.getComponent<ImageWidget>(); img && img->raycast && img->enabled()) {
-        size = img->size;
+        size = img->reachSize();
+        offset = img->reachOffset();
         return true;
     }
     return false;
@@ -685,6 +687,15 @@ static SceneNode* hitIn(SceneNode* n, Vec2 p) {
     float cx = c.x + off.x * s.x, cy = c.y + off.y * s.y;
     float hw = std::fabs(size.x * s.x) / 2, hh = std::fabs(size.y * s.y) / 2;
     return (std::fabs(p.x - cx) <= hw && std::fabs(p.y - cy) <= hh) ? n : nullptr;
+}
+
+bool Engine::tapArea(const SceneNode& n, Vec2& centre, Vec2& size) {
+    Vec2 off;
+    if (!inputRect(n, size, off)) return false;
+    Vec3 c = n.position(), s = n.lossyScale();
+    centre = {c.x + off.x * s.x, c.y + off.y * s.y};
+    size = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
+    return true;
 }
 
 SceneNode* Engine::hitTest(Vec2 canvas) const {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/ScreenShape.h"
 
 namespace luma {
 
@@ -132,6 +133,106 @@ LUMA_REGISTER(ImageWidget) {
     b.data("size", &ImageWidget::size);
     b.data("raycast", &ImageWidget::raycast);
     b.data("corner", &ImageWidget::corner);
+}
+
+// ---- Screen anchors ----
+
+namespace {
+
+// A side of the design canvas within this much of an image's edge counts as met.
+constexpr float kCoverReach = 48;
+
+// Where a design coordinate goes on one axis: kept at its distance from the chosen edge
+// (or the middle), that distance grown by g.
+float anchored(float edge, float design, float half, float designHalf, float lowMargin, float highMargin,
+               float g) {
+    if (edge > 0) return half - highMargin + (design - designHalf) * g;
+    if (edge < 0) return -half + lowMargin + (design + designHalf) * g;
+    return (lowMargin - highMargin) / 2 + design * g;
+}
+
+// A node's place and scale in the design: its anchored ancestors at their design places.
+void designWorld(const SceneNode* n, Vec3& pos, Vec3& scale) {
+    if (!n) {
+        pos = {0, 0, 0};
+        scale = {1, 1, 1};
+        return;
+    }
+    designWorld(n->parent(), pos, scale);
+    Vec3 lp = n->localPosition(), ls = n->localScale();
+    if (auto* a = n->getComponent<ScreenAnchor>(); a && a->placed()) lp = a->homePosition(), ls = a->homeScale();
+    pos = {pos.x + scale.x * lp.x, pos.y + scale.y * lp.y, pos.z + scale.z * lp.z};
+    scale = {scale.x * ls.x, scale.y * ls.y, scale.z * ls.z};
+}
+
+}  // namespace
+
+void ScreenAnchor::apply() {
+    SceneNode* n = node();
+    Engine* e = n ? n->engine() : nullptr;
+    if (!e) return;
+    const ScreenShape& screen = e->screen();
+    const Vec3 lp = n->localPosition(), ls = n->localScale();
+    if (!placed_) {
+        homePos_ = lp, homeScale_ = ls;
+        placed_ = true;
+    } else {
+        if (lp != appliedPos_) homePos_ = lp;
+        if (ls != appliedScale_) homeScale_ = ls;
+    }
+    // Closed by a scale of 0: nothing to place until it is opened again.
+    if (homeScale_.x == 0 || homeScale_.y == 0) {
+        appliedPos_ = lp, appliedScale_ = ls;
+        return;
+    }
+    Vec3 parentPos, parentScale;
+    designWorld(n->parent(), parentPos, parentScale);
+    const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
+                      parentPos.z + parentScale.z * homePos_.z};
+    float g = grow ? screen.ui : 1;
+    if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
+    if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);
+    if (!(g > 0)) g = 1;
+    const Vec3 world{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2, screen.left, screen.right, g),
+                     anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2, screen.bottom, screen.top, g),
+                     design.z};
+    // Into the parent's units as it is now (an anchored parent has moved already).
+    Vec3 pw{0, 0, 0}, ps{1, 1, 1};
+    if (SceneNode* p = n->parent()) pw = p->position(), ps = p->lossyScale();
+    if (ps.x == 0 || ps.y == 0) return;
+    const Vec3 local{(world.x - pw.x) / ps.x, (world.y - pw.y) / ps.y, homePos_.z};
+    const Vec3 scale{homeScale_.x * parentScale.x * g / ps.x, homeScale_.y * parentScale.y * g / ps.y, homeScale_.z};
+    if (local != lp) n->setLocalPosition(local);
+    if (scale != ls) n->setLocalScale(scale);
+    appliedPos_ = local, appliedScale_ = scale;
+
+    auto* img = cover ? n->getComponent<ImageWidget>() : nullptr;
+    if (!img) return;
+    // The design's edges of the picture, and where they are now; a side that meets the
+    // design canvas's edge moves out as far as the screen goes beyond the design.
+    const float dsx = std::fabs(parentScale.x * homeScale_.x), dsy = std::fabs(parentScale.y * homeScale_.y);
+    const float sx = std::fabs(ps.x * scale.x), sy = std::fabs(ps.y * scale.y);
+    if (sx == 0 || sy == 0) return;
+    const float extraX = (screen.width - kCanvasWidth) / 2, extraY = (screen.height - kCanvasHeight) / 2;
+    auto reach = [](float designEdge, float designHalf, float gap, float s) {
+        return std::fabs(designEdge) >= designHalf - kCoverReach ? std::max(0.f, gap / s) : 0.f;
+    };
+    const float hw = kCanvasWidth / 2, hh = kCanvasHeight / 2;
+    const float dl = design.x - img->size.x * dsx / 2, dr = design.x + img->size.x * dsx / 2;
+    const float db = design.y - img->size.y * dsy / 2, dt = design.y + img->size.y * dsy / 2;
+    const float nl = world.x - img->size.x * sx / 2, nr = world.x + img->size.x * sx / 2;
+    const float nb = world.y - img->size.y * sy / 2, nt = world.y + img->size.y * sy / 2;
+    img->reachLeft = dl < 0 ? reach(dl, hw, nl - (dl - extraX), sx) : 0;
+    img->reachRight = dr > 0 ? reach(dr, hw, (dr + extraX) - nr, sx) : 0;
+    img->reachBottom = db < 0 ? reach(db, hh, nb - (db - extraY), sy) : 0;
+    img->reachTop = dt > 0 ? reach(dt, hh, (dt + extraY) - nt, sy) : 0;
+}
+
+LUMA_REGISTER(ScreenAnchor) {
+    b.data("edge", &ScreenAnchor::edge);
+    b.data("grow", &ScreenAnchor::grow);
+    b.data("fit", &ScreenAnchor::fit);
+    b.data("cover", &ScreenAnchor::cover);
 }
 
 LUMA_REGISTER(TextInput) {

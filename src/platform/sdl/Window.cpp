@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HeadlessRunner.h"
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Libraries.h"
 #include "platform/sdl/Renderer.h"
@@ -123,6 +124,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
             // told so in one line, and nothing else.
             auto kept = std::make_shared<MemoryLog>();
             std::shared_ptr<Log> log = std::exchange(engine_.services().log, kept);
+            engine_.setScreen(Viewport::fit(options.width, options.height).shape());
             engine_.tick(kFrameSeconds);
             engine_.services().log = log;
             held = std::move(kept->lines);
@@ -324,7 +326,11 @@ void Window::frame(double dt) {
 
     input_->beginFrame();
     // The first frame was ticked while the display started (open).
-    if (!tickedAhead_) engine_.tick(step);
+    if (!tickedAhead_) {
+        // The interface is placed for the window as it is now (resized, moved to another display).
+        engine_.setScreen(renderer_->outputView().shape());
+        engine_.tick(step);
+    }
     tickedAhead_ = false;
     // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
     renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
@@ -376,6 +382,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     engine.applicationQuit();  // the game saves while its window is still there
     window.close();
     return 0;
+}
+
+DumpScreen Window::dumpScreen() {
+    return DumpScreen{renderer_->outputView(), &renderer_->textMeasure()};
 }
 
 }  // namespace luma
