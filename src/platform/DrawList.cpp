@@ -91,6 +91,16 @@ PixelRect Viewport::canvasPixels() const {
     return PixelRect{0, 0, outputW, outputH};
 }
 
+int Viewport::textPixels(float units) const {
+    const float px = units * scale;
+    if (!(px >= 0.5f)) return 0;
+    return std::max(static_cast<int>(std::lround(std::min(px, 1e6f))), leastTextPixels());
+}
+
+int Viewport::leastTextPixels() const {
+    return static_cast<int>(std::ceil(kLeastTextCss * pixelRatio - 0.01f));
+}
+
 ScreenShape Viewport::shape() const {
     ScreenShape s;
     s.width = std::max(outputW / scale, kCanvasWidth);
@@ -294,7 +304,7 @@ struct DrawList::Walk {
             whole.size() > kMaxDrawnChars ? cutText(whole, kMaxDrawnChars) : std::string();
         const std::string& str = cut.empty() ? whole : cut;
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-        int px = static_cast<int>(std::lround(fontSize * sy * view.scale));
+        int px = view.textPixels(fontSize * sy);
         if (px < 1) return;
         float boxW = size.x * sx * view.scale;
         // A caption that fits stays on one line, drawn smaller where it would not fit.
@@ -303,7 +313,7 @@ struct DrawList::Walk {
                   alignOf(align)};
         TextSize t = measure.measure(r, color);
         if (fit && t.w > boxW) {
-            r.px = std::max(1, static_cast<int>(std::floor(px * boxW / t.w)));
+            r.px = std::max(view.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
             t = measure.measure(r, color);
         }
         if (t.w <= 0 || t.h <= 0) return;
@@ -329,7 +339,7 @@ struct DrawList::Walk {
     void field(const TextInput& input, bool focused, Vec3 world, Vec3 scale) {
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
         FloatRect r = view.toPixels(world.x, world.y, input.size.x * sx, input.size.y * sy);
-        int px = static_cast<int>(std::lround(input.fontSize * sy * view.scale));
+        int px = view.textPixels(input.fontSize * sy);
         if (px < 1 || r.w <= 0 || r.h <= 0) return;
 
         std::string_view comp = focused ? editing.composition : std::string_view();

@@ -64,6 +64,10 @@ struct Viewport {
     Vec2 toCanvas(float px, float py) const;
     // The output's pixels: the canvas covers them all.
     PixelRect canvasPixels() const;
+    // A text's size in output pixels for a height of `units` canvas units: never below
+    // kLeastTextCss, so that it stays readable on a small screen (0: too small to draw).
+    int textPixels(float units) const;
+    int leastTextPixels() const;
     // The screen as the game sees it: canvas shown, safe margins, how much the interface grows.
     ScreenShape shape() const;
 };

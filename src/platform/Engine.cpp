@@ -675,32 +675,42 @@ static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
     return false;
 }
 
-static SceneNode* hitIn(SceneNode* n, Vec2 p) {
-    if (!n->activeSelf()) return nullptr;
-    Vec3 s = n->lossyScale();
-    if (s.x == 0 || s.y == 0) return nullptr;
-    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
-        if (SceneNode* h = hitIn(it->get(), p)) return h;
-    Vec2 size, off;
-    if (!inputRect(*n, size, off)) return nullptr;
-    Vec3 c = n->position();
-    float cx = c.x + off.x * s.x, cy = c.y + off.y * s.y;
-    float hw = std::fabs(size.x * s.x) / 2, hh = std::fabs(size.y * s.y) / 2;
-    return (std::fabs(p.x - cx) <= hw && std::fabs(p.y - cy) <= hh) ? n : nullptr;
+// Buttons and fields take taps over at least a finger's width (`least`, canvas units),
+// however small they are drawn.
+static bool fingerSized(const SceneNode& n) {
+    if (n.getComponent<BoxCollider2D>()) return false;
+    auto* b = n.getComponent<Button>();
+    return (b && b->enabled()) || n.getComponent<TextInput>();
 }
 
-bool Engine::tapArea(const SceneNode& n, Vec2& centre, Vec2& size) {
+static bool tapRect(const SceneNode& n, float least, Vec2& centre, Vec2& size) {
     Vec2 off;
     if (!inputRect(n, size, off)) return false;
     Vec3 c = n.position(), s = n.lossyScale();
     centre = {c.x + off.x * s.x, c.y + off.y * s.y};
     size = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
+    if (fingerSized(n)) size = {std::max(size.x, least), std::max(size.y, least)};
     return true;
+}
+
+static SceneNode* hitIn(SceneNode* n, Vec2 p, float least) {
+    if (!n->activeSelf()) return nullptr;
+    Vec3 s = n->lossyScale();
+    if (s.x == 0 || s.y == 0) return nullptr;
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
+        if (SceneNode* h = hitIn(it->get(), p, least)) return h;
+    Vec2 centre, size;
+    if (!tapRect(*n, least, centre, size)) return nullptr;
+    return (std::fabs(p.x - centre.x) <= size.x / 2 && std::fabs(p.y - centre.y) <= size.y / 2) ? n : nullptr;
+}
+
+bool Engine::tapArea(const SceneNode& n, Vec2& centre, Vec2& size) const {
+    return tapRect(n, screen_.fingerUnits(), centre, size);
 }
 
 SceneNode* Engine::hitTest(Vec2 canvas) const {
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-        if (SceneNode* h = hitIn(it->get(), canvas)) return h;
+        if (SceneNode* h = hitIn(it->get(), canvas, screen_.fingerUnits())) return h;
     return nullptr;
 }
 

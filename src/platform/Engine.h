@@ -143,8 +143,9 @@ public:
     // The main camera's conversion: canvas units are world units here.
     Vec3 screenToWorld(Vec3 screen) const { return screen; }
     // Where the node takes taps, if it does (a button, a field, a shape, a raycast image):
-    // centre and size in canvas units, whether or not it is shown.
-    static bool tapArea(const SceneNode& node, Vec2& centre, Vec2& size);
+    // centre and size in canvas units, whether or not it is shown. Buttons and fields take
+    // them over at least a finger's width on this screen (ScreenShape::fingerUnits).
+    bool tapArea(const SceneNode& node, Vec2& centre, Vec2& size) const;
     // The topmost node under the point that takes input, or none.
     SceneNode* hitTest(Vec2 canvas) const;
     // Pointer pressed / released on a node: its pointer handlers, its collision shape's

@@ -84,7 +84,7 @@ bool textRect(const DumpScreen& screen, const std::string& text, float fontSize,
               const std::string& align, Vec2 size, Vec3 world, Vec3 scale, FloatRect& out, int& px) {
     const Viewport& v = screen.view;
     const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-    px = static_cast<int>(std::lround(fontSize * sy * v.scale));
+    px = v.textPixels(fontSize * sy);
     if (text.empty() || px < 1) return false;
     const FloatRect box = v.toPixels(world.x, world.y, size.x * sx, size.y * sy);
     TextSize t{box.w, box.h};
@@ -95,7 +95,7 @@ bool textRect(const DumpScreen& screen, const std::string& text, float fontSize,
         TextRun run{text, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0, a};
         t = screen.measure->measure(run, Color{0, 0, 0, 1});
         if (fit && t.w > boxW && t.w > 0) {
-            run.px = std::max(1, static_cast<int>(std::floor(px * boxW / t.w)));
+            run.px = std::max(v.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
             px = run.px;
             t = screen.measure->measure(run, Color{0, 0, 0, 1});
         }
@@ -118,11 +118,11 @@ bool shownOnScreen(const SceneNode& n) {
     return true;
 }
 
-void addScreen(Json& j, const SceneNode& n, const DumpScreen& screen) {
+void addScreen(Json& j, const Engine& engine, const SceneNode& n, const DumpScreen& screen) {
     const Viewport& v = screen.view;
     Vec2 centre, size;
     const Vec3 world = n.position(), scale = n.lossyScale();
-    if (Engine::tapArea(n, centre, size)) {
+    if (engine.tapArea(n, centre, size)) {
         j["screen"] = rectJson(screen, v.toPixels(centre.x, centre.y, size.x, size.y));
     } else if (auto* img = n.getComponent<ImageWidget>(); img && img->enabled() && img->color.a > 0) {
         const Vec2 off = img->reachOffset(), sz = img->reachSize();
@@ -137,7 +137,7 @@ void addScreen(Json& j, const SceneNode& n, const DumpScreen& screen) {
     else if (auto* p = n.getComponent<PlainTextLabel>(); p && p->enabled() && p->color.a > 0)
         drawn = textRect(screen, p->text, p->fontSize, false, false, p->align, p->size, world, scale, r, px);
     else if (auto* in = n.getComponent<TextInput>(); in && in->enabled())
-        px = static_cast<int>(std::lround(in->fontSize * std::fabs(scale.y) * v.scale));
+        px = v.textPixels(in->fontSize * std::fabs(scale.y));
     if (drawn && !j.contains("screen")) j["screen"] = rectJson(screen, r);
     if (px > 0) j["textPx"] = std::round(px / (v.pixelRatio > 0 ? v.pixelRatio : 1) * 100) / 100;
 }
@@ -180,7 +180,7 @@ Json dumpOne(Engine& engine, const SceneNode& n, const DumpScreen& screen, bool 
         comps.push_back(std::move(cj));
     }
     j["components"] = std::move(comps);
-    if (shown) addScreen(j, n, screen);
+    if (shown) addScreen(j, engine, n, screen);
     Json kids = Json::array();
     for (auto& k : n.children()) {
         const bool kidShown = shown && k->activeSelf() && !k->destroyPending() && k->localScale().x != 0 &&

@@ -50,7 +50,7 @@ public:
     bool key(EditKey key, bool repeat = false);
 
     // Before each engine frame: the pointer follows the mouse even without motion events
-    // (the letterbox moves when the output is resized), and a field that was hidden or
+    // (the canvas moves when the output is resized), and a field that was hidden or
     // destroyed stops taking text.
     void beginFrame();
 

@@ -173,20 +173,28 @@ void ScreenAnchor::apply() {
     if (!e) return;
     const ScreenShape& screen = e->screen();
     const Vec3 lp = n->localPosition(), ls = n->localScale();
+    Vec3 parentPos, parentScale;
+    designWorld(n->parent(), parentPos, parentScale);
     if (!placed_) {
         homePos_ = lp, homeScale_ = ls;
         placed_ = true;
+    } else if (n->parent() != parent_.get()) {
+        // Moved to another parent where it stands: where that is in the parent's design.
+        const Vec3 w = n->position(), ws = n->lossyScale();
+        if (parentScale.x != 0 && parentScale.y != 0) {
+            homePos_ = {(w.x - parentPos.x) / parentScale.x, (w.y - parentPos.y) / parentScale.y, lp.z};
+            homeScale_ = {ws.x / parentScale.x, ws.y / parentScale.y, ls.z};
+        }
     } else {
         if (lp != appliedPos_) homePos_ = lp;
         if (ls != appliedScale_) homeScale_ = ls;
     }
+    parent_ = n->parent();
     // Closed by a scale of 0: nothing to place until it is opened again.
     if (homeScale_.x == 0 || homeScale_.y == 0) {
         appliedPos_ = lp, appliedScale_ = ls;
         return;
     }
-    Vec3 parentPos, parentScale;
-    designWorld(n->parent(), parentPos, parentScale);
     const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
                       parentPos.z + parentScale.z * homePos_.z};
     float g = grow ? screen.ui : 1;

@@ -125,6 +125,7 @@ public:
 private:
     Vec3 homePos_{}, homeScale_{1, 1, 1};
     Vec3 appliedPos_{}, appliedScale_{1, 1, 1};
+    Ref<SceneNode> parent_;  // where it was placed last
     bool placed_ = false;
 };
 
