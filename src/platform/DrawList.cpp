@@ -192,7 +192,19 @@ struct DrawList::Walk {
         shown(n, pw, ps);
     }
 
+    // Nodes drawn on top of the rest, met in the walk and drawn after it.
+    struct Later {
+        const SceneNode* node;
+        Vec3 pw, ps;
+    };
+    std::vector<Later> later;
+    bool drawingTops = false;
+
     void shown(const SceneNode& n, Vec3 pw, Vec3 ps) {
+        if (n.onTop() && !ahead && !drawingTops) {
+            later.push_back(Later{&n, pw, ps});
+            return;
+        }
         Vec3 lp = n.localPosition(), ls = n.localScale();
         Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
         Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
@@ -248,7 +260,8 @@ struct DrawList::Walk {
         const Color color{img.color.r * shade, img.color.g * shade, img.color.b * shade, img.color.a};
         const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
         const Vec2 off = img.reachOffset(), size = img.reachSize();
-        FloatRect r = snap(view.toPixels(world.x + off.x * sx, world.y + off.y * sy, size.x * sx, size.y * sy));
+        FloatRect r =
+            snap(view.toPixels(world.x + off.x * sx, world.y + off.y * sy, size.x * sx, size.y * sy));
         if (r.w <= 0 || r.h <= 0) return;
         float cornerPx = img.corner * std::fabs(scale.y) * view.scale;
         int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
@@ -399,6 +412,8 @@ void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& me
     w.clip = c;
     w.rect(FloatRect{float(c.x), float(c.y), float(c.w), float(c.h)}, kCanvasBackground);
     for (auto& root : engine.roots()) w.node(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    w.drawingTops = true;
+    for (size_t i = 0; i < w.later.size(); ++i) w.shown(*w.later[i].node, w.later[i].pw, w.later[i].ps);
     items_.resize(w.count);
 
     damage_.clear();

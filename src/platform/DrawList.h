@@ -2,11 +2,10 @@
 // A frame as plain data: what every front end draws, in order, later items on top.
 //
 // The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output whole
-// and goes on to the output's edges (see Viewport). Nodes are walked in tree order: roots in order, a parent before its
-// children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
-// Each item is placed in output pixels already, so a front end only has to draw
-// rectangles, pictures (by asset path, at the size given) and runs of text, each inside
-// its clip and with its colour's alpha as opacity.
+// and goes on to the output's edges (see Viewport). Nodes are walked in tree order: roots in order, a parent
+// before its children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped. Each item
+// is placed in output pixels already, so a front end only has to draw rectangles, pictures (by asset path, at
+// the size given) and runs of text, each inside its clip and with its colour's alpha as opacity.
 //
 // The list built for a frame is compared with the one before it: what differs is the
 // damage, the only part of the output that has to be drawn and shown again. When nothing

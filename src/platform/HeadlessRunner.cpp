@@ -90,9 +90,12 @@ bool textRect(const DumpScreen& screen, const std::string& text, float fontSize,
     TextSize t{box.w, box.h};
     if (screen.measure) {
         const float boxW = size.x * sx * v.scale;
-        const TextAlign a = align == "left" ? TextAlign::Left : align == "right" ? TextAlign::Right : TextAlign::Center;
+        const TextAlign a = align == "left"    ? TextAlign::Left
+                            : align == "right" ? TextAlign::Right
+                                               : TextAlign::Center;
         fit = fit && size.x > 0;
-        TextRun run{text, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0, a};
+        TextRun run{text, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
+                    a};
         t = screen.measure->measure(run, Color{0, 0, 0, 1});
         if (fit && t.w > boxW && t.w > 0) {
             run.px = std::max(v.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
@@ -127,13 +130,15 @@ void addScreen(Json& j, const Engine& engine, const SceneNode& n, const DumpScre
     } else if (auto* img = n.getComponent<ImageWidget>(); img && img->enabled() && img->color.a > 0) {
         const Vec2 off = img->reachOffset(), sz = img->reachSize();
         const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-        j["screen"] = rectJson(screen, v.toPixels(world.x + off.x * sx, world.y + off.y * sy, sz.x * sx, sz.y * sy));
+        j["screen"] =
+            rectJson(screen, v.toPixels(world.x + off.x * sx, world.y + off.y * sy, sz.x * sx, sz.y * sy));
     }
     FloatRect r;
     int px = 0;
     bool drawn = false;
     if (auto* t = n.getComponent<TextLabel>(); t && t->enabled() && t->color.a > 0)
-        drawn = textRect(screen, t->text, t->fontSize, t->bold, t->fit, t->align, t->size, world, scale, r, px);
+        drawn =
+            textRect(screen, t->text, t->fontSize, t->bold, t->fit, t->align, t->size, world, scale, r, px);
     else if (auto* p = n.getComponent<PlainTextLabel>(); p && p->enabled() && p->color.a > 0)
         drawn = textRect(screen, p->text, p->fontSize, false, false, p->align, p->size, world, scale, r, px);
     else if (auto* in = n.getComponent<TextInput>(); in && in->enabled())

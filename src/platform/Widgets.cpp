@@ -160,7 +160,8 @@ void designWorld(const SceneNode* n, Vec3& pos, Vec3& scale) {
     }
     designWorld(n->parent(), pos, scale);
     Vec3 lp = n->localPosition(), ls = n->localScale();
-    if (auto* a = n->getComponent<ScreenAnchor>(); a && a->placed()) lp = a->homePosition(), ls = a->homeScale();
+    if (auto* a = n->getComponent<ScreenAnchor>(); a && a->placed())
+        lp = a->homePosition(), ls = a->homeScale();
     pos = {pos.x + scale.x * lp.x, pos.y + scale.y * lp.y, pos.z + scale.z * lp.z};
     scale = {scale.x * ls.x, scale.y * ls.y, scale.z * ls.z};
 }
@@ -201,15 +202,17 @@ void ScreenAnchor::apply() {
     if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
     if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);
     if (!(g > 0)) g = 1;
-    const Vec3 world{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2, screen.left, screen.right, g),
-                     anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2, screen.bottom, screen.top, g),
-                     design.z};
+    const Vec3 world{
+        anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2, screen.left, screen.right, g),
+        anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2, screen.bottom, screen.top, g),
+        design.z};
     // Into the parent's units as it is now (an anchored parent has moved already).
     Vec3 pw{0, 0, 0}, ps{1, 1, 1};
     if (SceneNode* p = n->parent()) pw = p->position(), ps = p->lossyScale();
     if (ps.x == 0 || ps.y == 0) return;
     const Vec3 local{(world.x - pw.x) / ps.x, (world.y - pw.y) / ps.y, homePos_.z};
-    const Vec3 scale{homeScale_.x * parentScale.x * g / ps.x, homeScale_.y * parentScale.y * g / ps.y, homeScale_.z};
+    const Vec3 scale{homeScale_.x * parentScale.x * g / ps.x, homeScale_.y * parentScale.y * g / ps.y,
+                     homeScale_.z};
     if (local != lp) n->setLocalPosition(local);
     if (scale != ls) n->setLocalScale(scale);
     appliedPos_ = local, appliedScale_ = scale;
@@ -241,6 +244,7 @@ LUMA_REGISTER(ScreenAnchor) {
     b.data("grow", &ScreenAnchor::grow);
     b.data("fit", &ScreenAnchor::fit);
     b.data("cover", &ScreenAnchor::cover);
+    b.data("above", &ScreenAnchor::above);
 }
 
 LUMA_REGISTER(TextInput) {

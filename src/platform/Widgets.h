@@ -104,7 +104,8 @@ public:
 // Its position and scale in the scene data are those of the 1280 x 720 design; a move
 // or a scale made by the game is taken as the new design (a scale of 0, a closed
 // window, is left alone). With `cover` its image goes on to the screen's edges on the
-// sides where it meets the design canvas's edge (a background, a wall, a bar).
+// sides where it meets the design canvas's edge (a background, a wall, a bar). With
+// `above` it is a window over everything else.
 class ScreenAnchor : public SceneComponent {
     LUMA_COMPONENT(ScreenAnchor)
 public:
@@ -112,7 +113,9 @@ public:
     bool grow = true;
     Vec2 fit{0, 0};
     bool cover = false;
+    bool above = false;  // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
 
+    void awake() override { node()->setOnTop(above); }
     void onEnable() override { apply(); }
     void update() override { apply(); }
     // Places the node for the screen now (the engine's ScreenShape).

@@ -23,7 +23,7 @@ using luma::test::TestWorld;
 
 namespace {
 
-constexpr float kFinger = 44;    // the least side of a tap area, CSS px
+constexpr float kFinger = 44;     // the least side of a tap area, CSS px
 constexpr float kOffCentre = 18;  // taps this far off the centre must still land
 constexpr float kLeastText = 12;  // px
 
@@ -164,12 +164,25 @@ struct Shaped {
             Json j = dump(n);
             if (j.contains("textPx") && !j.value("text", std::string()).empty()) {
                 const float px = j["textPx"].get<float>();
-                EXPECT_GE(px, kLeastText) << screen << ": " << n.path() << " \"" << j["text"].get<std::string>()
-                                          << "\" is " << px << " px";
+                EXPECT_GE(px, kLeastText) << screen << ": " << n.path() << " \""
+                                          << j["text"].get<std::string>() << "\" is " << px << " px";
                 if (px < leastText) leastText = px, leastLabel = n.path();
             }
             if (isControl(n) && j.contains("screen")) controls.push_back(&n);
         });
+        // The windows open over the rest: a control they partly cover is tapped where it shows.
+        std::vector<std::pair<const SceneNode*, Rect>> windows;
+        eachShown([&](const SceneNode& n) {
+            Rect r;
+            if (n.onTop() && rectOf(n, r)) windows.emplace_back(&n, r);
+        });
+        auto underWindow = [&](const SceneNode& c, float x, float y) {
+            for (auto& [top, r] : windows)
+                if (top != &c && !top->isAncestorOf(&c) && x >= r.x && x <= r.x + r.w && y >= r.y &&
+                    y <= r.y + r.h)
+                    return true;
+            return false;
+        };
         int tapped = 0;
         for (const SceneNode* c : controls) {
             Rect r;
@@ -189,18 +202,22 @@ struct Shaped {
             struct Off {
                 float dx, dy;
             };
-            for (Off o : {Off{0, 0}, Off{-kOffCentre, 0}, Off{kOffCentre, 0}, Off{0, -kOffCentre}, Off{0, kOffCentre}})
+            for (Off o : {Off{0, 0}, Off{-kOffCentre, 0}, Off{kOffCentre, 0}, Off{0, -kOffCentre},
+                          Off{0, kOffCentre}}) {
+                if (underWindow(*c, cx + o.dx, cy + o.dy)) continue;
                 EXPECT_TRUE(reaches(pressAt(cx + o.dx, cy + o.dy), *c))
                     << screen << ": a tap at (" << o.dx << ", " << o.dy << ") from the centre of " << name
                     << " missed it";
+            }
         }
         EXPECT_GT(tapped, 0) << screen << ": no control";
-        report << "  " << screen << ": " << tapped << " controls, the least " << leastSide << " px (" << leastControl
-               << "), the least text " << leastText << " px (" << leastLabel << ")\n";
+        report << "  " << screen << ": " << tapped << " controls, the least " << leastSide << " px ("
+               << leastControl << "), the least text " << leastText << " px (" << leastLabel << ")\n";
     }
 
     // The canvas reaches every edge: the room's background, the bar, the walls too.
-    void filled(const std::string& what, const std::string& path, bool left, bool right, bool top, bool bottom) {
+    void filled(const std::string& what, const std::string& path, bool left, bool right, bool top,
+                bool bottom) {
         SceneNode* n = find(path);
         ASSERT_NE(n, nullptr) << path;
         Rect r;
@@ -276,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, Sizes,
                                            std::make_pair(844, 390), std::make_pair(667, 375),
                                            std::make_pair(1024, 768)),
                          [](const auto& shape) {
-                             return std::to_string(shape.param.first) + "x" + std::to_string(shape.param.second);
+                             return std::to_string(shape.param.first) + "x" +
+                                    std::to_string(shape.param.second);
                          });
 
 }  // namespace

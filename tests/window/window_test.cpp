@@ -316,7 +316,8 @@ TEST(WindowDraw, ATallWindowShowsMoreCanvasAboveAndBelowAndNoBars) {
     ASSERT_EQ(s.h, 640);
     // Scale 0.5: the design is 640 x 360 in the middle, the canvas goes on 140 px above
     // and below it, to the window's edges.
-    for (int y : {2, 50, 600, 637}) EXPECT_TRUE(near(s.at(320, y), kCanvas)) << y << ": " << str(s.at(320, y));
+    for (int y : {2, 50, 600, 637})
+        EXPECT_TRUE(near(s.at(320, y), kCanvas)) << y << ": " << str(s.at(320, y));
     EXPECT_TRUE(near(s.at(5, 145), kCanvas)) << str(s.at(5, 145));
     // The red rectangle at (-400, 200) lands at (320 - 200, 140 + 180 - 100) = (120, 220).
     EXPECT_TRUE(near(s.at(120, 220), kRed)) << str(s.at(120, 220));
