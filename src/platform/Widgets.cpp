@@ -180,9 +180,16 @@ void ScreenAnchor::apply() {
         homePos_ = lp, homeScale_ = ls;
         placed_ = true;
     } else if (n->parent() != parent_.get()) {
-        // Moved to another parent where it stands: where that is in the parent's design.
+        // Moved to another parent where it stands (its place on the screen as it was):
+        // where that is in the parent's design. Given a place of its own since, that is
+        // its design place.
         const Vec3 w = n->position(), ws = n->lossyScale();
-        if (parentScale.x != 0 && parentScale.y != 0) {
+        const bool kept =
+            std::fabs(w.x - appliedWorldPos_.x) < 0.01f && std::fabs(w.y - appliedWorldPos_.y) < 0.01f &&
+            std::fabs(ws.x - appliedWorldScale_.x) < 1e-4f && std::fabs(ws.y - appliedWorldScale_.y) < 1e-4f;
+        if (!kept) {
+            homePos_ = lp, homeScale_ = ls;
+        } else if (parentScale.x != 0 && parentScale.y != 0) {
             homePos_ = {(w.x - parentPos.x) / parentScale.x, (w.y - parentPos.y) / parentScale.y, lp.z};
             homeScale_ = {ws.x / parentScale.x, ws.y / parentScale.y, ls.z};
         }
@@ -194,6 +201,7 @@ void ScreenAnchor::apply() {
     // Closed by a scale of 0: nothing to place until it is opened again.
     if (homeScale_.x == 0 || homeScale_.y == 0) {
         appliedPos_ = lp, appliedScale_ = ls;
+        appliedWorldPos_ = n->position(), appliedWorldScale_ = n->lossyScale();
         return;
     }
     const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
@@ -202,10 +210,12 @@ void ScreenAnchor::apply() {
     if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
     if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);
     if (!(g > 0)) g = 1;
-    const Vec3 world{
-        anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2, screen.left, screen.right, g),
-        anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2, screen.bottom, screen.top, g),
-        design.z};
+    const Vec3 world = inPlace ? design
+                               : Vec3{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2,
+                                               screen.left, screen.right, g),
+                                      anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2,
+                                               screen.bottom, screen.top, g),
+                                      design.z};
     // Into the parent's units as it is now (an anchored parent has moved already).
     Vec3 pw{0, 0, 0}, ps{1, 1, 1};
     if (SceneNode* p = n->parent()) pw = p->position(), ps = p->lossyScale();
@@ -216,6 +226,7 @@ void ScreenAnchor::apply() {
     if (local != lp) n->setLocalPosition(local);
     if (scale != ls) n->setLocalScale(scale);
     appliedPos_ = local, appliedScale_ = scale;
+    appliedWorldPos_ = world, appliedWorldScale_ = {scale.x * ps.x, scale.y * ps.y, scale.z * ps.z};
 
     auto* img = cover ? n->getComponent<ImageWidget>() : nullptr;
     if (!img) return;
@@ -245,6 +256,7 @@ LUMA_REGISTER(ScreenAnchor) {
     b.data("fit", &ScreenAnchor::fit);
     b.data("cover", &ScreenAnchor::cover);
     b.data("above", &ScreenAnchor::above);
+    b.data("inPlace", &ScreenAnchor::inPlace);
 }
 
 LUMA_REGISTER(TextInput) {

@@ -113,7 +113,8 @@ public:
     bool grow = true;
     Vec2 fit{0, 0};
     bool cover = false;
-    bool above = false;  // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
+    bool above = false;    // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
+    bool inPlace = false;  // grows where the design puts it (a hint beside what it points at)
 
     void awake() override { node()->setOnTop(above); }
     void onEnable() override { apply(); }
@@ -128,6 +129,7 @@ public:
 private:
     Vec3 homePos_{}, homeScale_{1, 1, 1};
     Vec3 appliedPos_{}, appliedScale_{1, 1, 1};
+    Vec3 appliedWorldPos_{}, appliedWorldScale_{1, 1, 1};
     Ref<SceneNode> parent_;  // where it was placed last
     bool placed_ = false;
 };

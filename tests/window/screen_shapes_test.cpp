@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,6 +52,7 @@ struct Shaped {
         o.language = "en";
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
+        win.renderer().recordDrawn(true);
         ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
         frames(3);
     }
@@ -153,6 +156,21 @@ struct Shaped {
         return got && (got == &control || control.isAncestorOf(got));
     }
 
+    // With LUMA_SCREENSHOTS naming a folder, each screen checked is kept there as a picture
+    // (for the notes: what a phone of this size shows).
+    void keepScreenshot(const std::string& screen) {
+        const char* folder = std::getenv("LUMA_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        std::string name = screen + ".png";
+        std::replace(name.begin(), name.end(), ' ', '-');
+        ASSERT_TRUE(w.engine->services().screen->capture(name));
+        frames(1);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(w.dir.parent_path() / "data" / "screenshots" / name,
+                                   std::filesystem::path(folder) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     // Every control on top at its centre: big enough, and taken at its centre and 18 px
     // off it on each side; every text readable. The measures go to the report.
     void check(const std::string& screen) {
@@ -170,17 +188,21 @@ struct Shaped {
             }
             if (isControl(n) && j.contains("screen")) controls.push_back(&n);
         });
-        // The windows open over the rest: a control they partly cover is tapped where it shows.
-        std::vector<std::pair<const SceneNode*, Rect>> windows;
-        eachShown([&](const SceneNode& n) {
-            Rect r;
-            if (n.onTop() && rectOf(n, r)) windows.emplace_back(&n, r);
-        });
-        auto underWindow = [&](const SceneNode& c, float x, float y) {
-            for (auto& [top, r] : windows)
-                if (top != &c && !top->isAncestorOf(&c) && x >= r.x && x <= r.x + r.w && y >= r.y &&
-                    y <= r.y + r.h)
-                    return true;
+        // What is drawn over a control (a window, a menu, a panel that takes taps) covers
+        // part of it: there it is not tapped.
+        const auto& drawn = win.renderer().drawn();
+        auto coveredAt = [&](const SceneNode& c, float x, float y) {
+            const Vec2 p = win.renderer().viewport().toCanvas(std::round(x), std::round(y));
+            size_t last = 0;
+            for (size_t i = 0; i < drawn.size(); ++i)
+                if (drawn[i].node == &c || c.isAncestorOf(drawn[i].node)) last = i + 1;
+            for (size_t i = last; i < drawn.size(); ++i) {
+                const auto& d = drawn[i];
+                if (d.node == &c || c.isAncestorOf(d.node) || d.node->isAncestorOf(&c)) continue;
+                bool panel = d.image->raycast;
+                for (const SceneNode* a = d.node; a && !panel; a = a->parent()) panel = a->onTop();
+                if (panel && std::abs(p.x - d.x) <= d.w / 2 && std::abs(p.y - d.y) <= d.h / 2) return true;
+            }
             return false;
         };
         int tapped = 0;
@@ -190,7 +212,10 @@ struct Shaped {
             const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
             if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;
             // Under something else at its centre: not a control of this screen.
-            if (!reaches(w.engine->hitTest(win.renderer().viewport().toCanvas(cx, cy)), *c)) continue;
+            if (!reaches(
+                    w.engine->hitTest(win.renderer().viewport().toCanvas(std::round(cx), std::round(cy))),
+                    *c))
+                continue;
             ++tapped;
             const std::string name = c->path();
             const float side = std::min(r.w, r.h);
@@ -204,13 +229,14 @@ struct Shaped {
             };
             for (Off o : {Off{0, 0}, Off{-kOffCentre, 0}, Off{kOffCentre, 0}, Off{0, -kOffCentre},
                           Off{0, kOffCentre}}) {
-                if (underWindow(*c, cx + o.dx, cy + o.dy)) continue;
+                if (coveredAt(*c, cx + o.dx, cy + o.dy)) continue;
                 EXPECT_TRUE(reaches(pressAt(cx + o.dx, cy + o.dy), *c))
                     << screen << ": a tap at (" << o.dx << ", " << o.dy << ") from the centre of " << name
                     << " missed it";
             }
         }
         EXPECT_GT(tapped, 0) << screen << ": no control";
+        keepScreenshot(screen);
         report << "  " << screen << ": " << tapped << " controls, the least " << leastSide << " px ("
                << leastControl << "), the least text " << leastText << " px (" << leastLabel << ")\n";
     }
