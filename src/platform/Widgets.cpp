@@ -173,6 +173,7 @@ void ScreenAnchor::apply() {
     Engine* e = n ? n->engine() : nullptr;
     if (!e) return;
     const ScreenShape& screen = e->screen();
+    n->setOnTop(above);
     const Vec3 lp = n->localPosition(), ls = n->localScale();
     Vec3 parentPos, parentScale;
     designWorld(n->parent(), parentPos, parentScale);

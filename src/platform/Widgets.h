@@ -116,7 +116,6 @@ public:
     bool above = false;    // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
     bool inPlace = false;  // grows where the design puts it (a hint beside what it points at)
 
-    void awake() override { node()->setOnTop(above); }
     void onEnable() override { apply(); }
     void update() override { apply(); }
     // Places the node for the screen now (the engine's ScreenShape).
