@@ -157,6 +157,7 @@ Json dumpOne(Engine& engine, const SceneNode& n, const DumpScreen& screen, bool 
     j["world"] = vec(n.position());
     j["scale"] = vec(n.localScale());
     j["index"] = n.siblingIndex();
+    if (n.onTop()) j["onTop"] = true;
     if (auto* t = n.getComponent<TextLabel>())
         j["text"] = t->text;
     else if (auto* p = n.getComponent<PlainTextLabel>())
@@ -318,6 +319,16 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         const DumpScreen screen = screen_ ? screen_() : DumpScreen{};
         Json j = w.empty() ? dumpScene(engine_, screen) : dumpNode(engine_, *node(w[0]), screen);
         out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    } else if (cmd == "hit") {
+        // hit X Y: the node a tap at this point of the screen reaches (CSS px from the top
+        // left, as the dump's rectangles), or "none".
+        need(2);
+        const DumpScreen screen = screen_ ? screen_() : DumpScreen{};
+        const float ratio = screen.view.pixelRatio;
+        const Vec2 at = screen.view.toCanvas(static_cast<float>(number(w[0], "x")) * ratio,
+                                             static_cast<float>(number(w[1], "y")) * ratio);
+        SceneNode* n = engine_.hitTest(at);
+        out << (n ? engine_.pathOf(n) : std::string("none")) << std::endl;
     } else if (cmd == "store") {
         out << dumpStore(engine_).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     } else if (cmd == "screenshot") {

@@ -22,7 +22,8 @@ struct DumpScreen {
 // image, input, button, anim, components (fields as the registry declares them), children.
 // A node shown on the screen that draws or takes taps also gets "screen": [x, y, w, h],
 // its rectangle from the screen's top left corner in CSS pixels (window pixels on a
-// desktop): the tap area for what takes taps, else what it draws; a text its "textPx".
+// desktop): the tap area for what takes taps, else what it draws; a text its "textPx";
+// a window drawn above the rest "onTop".
 Json dumpNode(Engine& engine, const SceneNode& node, const DumpScreen& screen = {});
 Json dumpScene(Engine& engine, const DumpScreen& screen = {});
 Json dumpStore(Engine& engine);
