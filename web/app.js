@@ -304,12 +304,29 @@
     const dpr = window.devicePixelRatio || 1;
     if (on) {
       Object.assign(typing.style, {left: x / dpr + "px", top: y / dpr + "px", width: w / dpr + "px", height: h / dpr + "px"});
+      typingBottom = (y + h) / dpr;
       typing.value = "";
       typing.focus({preventScroll: true});
     } else {
       typing.value = "";
       typing.blur();
     }
+    keepFieldInView();
+  }
+
+  // While a name is typed, the phone's keyboard covers the foot of the screen: the page
+  // slides up just enough that the field's row (the field and its button) shows above it.
+  let typingBottom = 0;
+  const FIELD_MARGIN = 12;  // CSS px between the field and the keyboard
+  function keepFieldInView() {
+    const vv = window.visualViewport;
+    let shift = 0;
+    if (typingOn && vv) shift = Math.max(0, typingBottom + FIELD_MARGIN - (vv.offsetTop + vv.height));
+    stage.style.transform = shift > 0 ? `translateY(${-shift}px)` : "";
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener("resize", keepFieldInView);
+    window.visualViewport.addEventListener("scroll", keepFieldInView);
   }
   function text(what, str) {
     const bytes = new TextEncoder().encode(str + "\0");

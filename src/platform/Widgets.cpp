@@ -268,6 +268,7 @@ LUMA_REGISTER(TextInput) {
     b.data("size", &TextInput::size);
     b.state("focused", &TextInput::focused);
     b.data("submit", &TextInput::submit);
+    b.data("maxChars", &TextInput::maxChars);
 }
 
 void Button::click() {

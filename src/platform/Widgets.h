@@ -143,6 +143,7 @@ public:
     Vec2 size{300, 56};
     bool focused = false;
     Ref<SceneNode> submit;  // the button that Enter presses while the field is typed into
+    int maxChars = 0;       // the most characters typing puts in it (0: no limit)
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }

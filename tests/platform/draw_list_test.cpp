@@ -238,6 +238,17 @@ TEST(PointerInput, OnePointerFocusAndTyping) {
     in.key(EditKey::Backspace);
     in.key(EditKey::Backspace);
     EXPECT_EQ(name->text, "Ana");
+    // A field with a limit keeps the first characters typed (whole ones), a paste too.
+    name->maxChars = 6;
+    in.type("bcdef");
+    EXPECT_EQ(name->text, "Anabcd");
+    in.type("x");
+    EXPECT_EQ(name->text, "Anabcd");
+    in.key(EditKey::Backspace);
+    in.type("\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(name->text, "Anabc\xC3\xA9");
+    name->maxChars = 0;
+    name->text = "Ana";
 
     // A press elsewhere takes the focus and closes the keyboard; keys are not taken then.
     in.mouseButton(true, {640, 560});

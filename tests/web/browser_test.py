@@ -462,6 +462,20 @@ class EverySize(unittest.TestCase):
         self.assertGreater(count, 0, f"{screen}: no control")
         measured.append(f"{screen}: {count} controls, the least {least_side:.1f} px, the least text {least_text:.1f} px")
 
+    def keyboard_leaves_the_field_in_view(self, g, field, button):
+        """With a keyboard over the lower 55% of the screen (the visual viewport shrunk, as a
+        phone's does), the field and its button stay above it; gone, the page is back."""
+        keyboard_top = round(g.height * 0.45)
+        g.page.evaluate("Object.defineProperty(visualViewport, 'height', {get: () => %d, configurable: true});"
+                        "visualViewport.dispatchEvent(new Event('resize'))" % keyboard_top)
+        shift = g.page.evaluate("document.getElementById('stage').getBoundingClientRect().top")
+        for node in (field, button):
+            x, y, w, h = g.rect(node)
+            self.assertLessEqual(y + h + shift, keyboard_top, f"{node} under the keyboard")
+            self.assertGreaterEqual(y + shift, 0, f"{node} pushed off the top")
+        g.page.evaluate("delete visualViewport.height; visualViewport.dispatchEvent(new Event('resize'))")
+        self.assertEqual(g.page.evaluate("document.getElementById('stage').getBoundingClientRect().top"), 0)
+
     def play(self, width, height, dpr):
         profile = new_profile()
         browser = cdp.Browser(profile)
@@ -480,7 +494,10 @@ class EverySize(unittest.TestCase):
             self.check(g, "house choice", measured)
             g.tap("casa-a")
             g.tap("HouseChoice/NameChoice/Input")
-            g.type_by_keyboard("Casa")
+            # A name takes at most 40 characters as it is typed.
+            g.type_by_keyboard("Casa" * 12)
+            self.assertEqual(g.dump("HouseChoice/NameChoice/Input")["input"], ("Casa" * 12)[:40])
+            self.keyboard_leaves_the_field_in_view(g, "HouseChoice/NameChoice/Input", "Comprar")
             self.check(g, "house name", measured)
             g.tap("Comprar")
             g.wait_node("Slot-ana")
