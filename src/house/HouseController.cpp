@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "characters/Character.h"
 #include "game/User.h"
@@ -347,6 +349,84 @@ bool HouseController::canPlace(const Item* item) {
     return tmpl && tmpl->getComponent<Item>();
 }
 
+namespace {
+
+constexpr float kSpotStep = 30;
+// Room kept free beside and above a bought item when there is some (canvas units): for
+// the hints pointing at it and its menu.
+constexpr float kSpotRoomBeside = 160, kSpotRoomAbove = 60;
+
+// Whether every point of the rectangle, looked at every kSpotStep units (edges included,
+// so nothing narrower slips between), passes `clear`: what a tap there reaches.
+template <class Clear>
+bool clearOver(luma::Engine& engine, luma::Vec3 centre, float w, float h, const Clear& clear) {
+    const int nx = static_cast<int>(std::ceil(w / kSpotStep)),
+              ny = static_cast<int>(std::ceil(h / kSpotStep));
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float x =
+                centre.x - w / 2 + w * static_cast<float>(i) / static_cast<float>(std::max(nx, 1));
+            const float y =
+                centre.y - h / 2 + h * static_cast<float>(j) / static_cast<float>(std::max(ny, 1));
+            if (!clear(engine.hitTest({x, y}))) return false;
+        }
+    return true;
+}
+
+bool within(const luma::SceneNode* n, const luma::SceneNode* group) {
+    return n && group && (n == group || group->isAncestorOf(n));
+}
+
+// Moves a just placed item to the free spot of the room nearest to where it was put,
+// within the item's own limits; it stays where it is when there is none. A spot is free
+// when, all over the item's rectangle, a tap would reach the room's own floor or walls
+// (or nothing): no other item, no member or her needs, no bar, button or panel of the
+// interface. Where there is one, a spot with room beside and above it clear of the other
+// items and the members comes first (for the hints pointing at it and its menu). The shop
+// the item was bought in is about to close, so it does not count as in the way.
+void moveToFreeSpot(luma::Engine& engine, luma::SceneNode* room, luma::SceneNode* members,
+                    luma::SceneNode* copy, const Item& item) {
+    luma::SceneNode* shop = engine.find("HouseSHOP");
+    const luma::Vec3 shopScale = shop ? shop->localScale() : luma::Vec3{};
+    const luma::Vec3 ownScale = copy->localScale();
+    if (shop) shop->setLocalScale(0.f);
+    copy->setLocalScale(0.f);  // not in its own way
+    luma::SceneNode* back = room->findChild("Fundo");
+    const luma::Vec3 rp = room->position(), rs = room->lossyScale();
+    const float w = item.width * std::fabs(rs.x * ownScale.x), h = item.height * std::fabs(rs.y * ownScale.y);
+    const luma::Vec3 start = copy->localPosition();
+    struct Spot {
+        float x, y, d;
+    };
+    std::vector<Spot> spots;
+    const float x0 = std::min(item.xMinLimit, item.xMaxLimit), x1 = std::max(item.xMinLimit, item.xMaxLimit);
+    const float y0 = std::min(item.yMaxLimit, item.yMinLimit), y1 = std::max(item.yMaxLimit, item.yMinLimit);
+    for (float y = y0; y <= y1 + 0.01f; y += kSpotStep)
+        for (float x = x0; x <= x1 + 0.01f; x += kSpotStep)
+            spots.push_back({x, y, (x - start.x) * (x - start.x) + (y - start.y) * (y - start.y)});
+    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.d < b.d; });
+    auto floorOnly = [&](const luma::SceneNode* hit) { return !hit || within(hit, back); };
+    auto noneOfTheHouse = [&](const luma::SceneNode* hit) {
+        return floorOnly(hit) || !(within(hit, room) || within(hit, members));
+    };
+    bool found = false;
+    for (bool roomy : {true, false})
+        for (const Spot& spot : spots) {
+            if (found) break;
+            const luma::Vec3 at{rp.x + rs.x * spot.x, rp.y + rs.y * spot.y, 0};
+            if (!clearOver(engine, at, w, h, floorOnly)) continue;
+            if (roomy && !clearOver(engine, {at.x, at.y + kSpotRoomAbove / 2, 0}, w + 2 * kSpotRoomBeside,
+                                    h + kSpotRoomAbove, noneOfTheHouse))
+                continue;
+            copy->setLocalPosition({spot.x, spot.y, start.z});
+            found = true;
+        }
+    copy->setLocalScale(ownScale);
+    if (shop) shop->setLocalScale(shopScale);
+}
+
+}  // namespace
+
 void HouseController::editarItem(Item* item) {
     if (!item || !user) return;
     luma::SceneNode* tmpl = engine().templates().load(placedTemplatePath(item));
@@ -366,6 +446,9 @@ void HouseController::editarItem(Item* item) {
     if (c->getImagem()) c->getImagem()->size = {item->width, item->height};
     user->houseItems.emplace_back(c);
     copy->setAsLastSibling();
+    moveToFreeSpot(engine(), room, personagensGO.get(), copy, *c);
+    c->setPosX(copy->localPosition().x);
+    c->setPosY(copy->localPosition().y);
 }
 
 void HouseController::removerItem(Item* item) {

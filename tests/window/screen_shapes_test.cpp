@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/User.h"
+#include "items/Item.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Renderer.h"
@@ -303,6 +304,61 @@ void playThrough(Shaped& s) {
     s.tap("Vaso Variant(Clone)");
     s.frames(2);
     s.check(size + " item menu");
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Bought with a member's needs open, each item lands where it can be seen and tapped at
+// once: on no other item, not under the member, her needs, a bar or a button.
+TEST(NothingInTheWay, EachBoughtItemLandsInAFreeSpotInView) {
+    Shaped s(844, 390);
+    s.open();
+    s.tap("Jogar");
+    s.tap("casa-a");
+    s.tap("HouseChoice/NameChoice/Input");
+    s.type("Casa");
+    s.tap("Comprar");
+    s.frames(2);
+    s.tap("Slot-ana");
+    s.tap("CharacterWindow/NameChoice/Input");
+    s.type("Ana");
+    s.tap("Confirm");
+    s.frames(3);
+    s.tap("ana(Clone)");
+    SceneNode* panel = s.find("ana(Clone)/Panel");
+    ASSERT_TRUE(panel && Shaped::shown(*panel)) << "the needs are not shown";
+    Rect needs, member;
+    ASSERT_TRUE(s.partsRect(*panel, needs));
+    ASSERT_TRUE(s.partsRect(*s.find("ana(Clone)"), member));
+    s.w.engine->findComponent<User>("User")->money += 1000000;
+    std::vector<Rect> placed;
+    for (const char* entry : {"Sofa", "TV", "Estante", "Vaso", "Poltrona"}) {
+        s.tap("Loja");
+        s.tap("AbaSala");
+        s.tap(std::string("Paginas/Sala/") + entry);
+        s.frames(2);
+        User& user = *s.w.engine->findComponent<User>("User");
+        ASSERT_EQ(user.houseItems.size(), placed.size() + 1) << entry << " was not bought";
+        const SceneNode& item = *user.houseItems.back()->node();
+        Rect r;
+        ASSERT_TRUE(s.partsRect(item, r)) << entry;
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= s.width && r.y + r.h <= s.height)
+            << entry << " out of view";
+        EXPECT_FALSE(overlap(r, needs)) << entry << " under the needs";
+        EXPECT_FALSE(overlap(r, member)) << entry << " under the member";
+        for (const Rect& other : placed) EXPECT_FALSE(overlap(r, other)) << entry << " on another item";
+        // Tappable at once, all over: nothing of the interface covers it.
+        for (float fy : {0.2f, 0.5f, 0.8f})
+            for (float fx : {0.2f, 0.5f, 0.8f}) {
+                const Vec2 at = s.win.renderer().viewport().toCanvas(r.x + fx * r.w, r.y + fy * r.h);
+                SceneNode* got = s.w.engine->hitTest(at);
+                EXPECT_TRUE(s.reaches(got, item))
+                    << entry << " is covered by " << (got ? got->path() : "nothing");
+            }
+        placed.push_back(r);
+    }
 }
 
 class Sizes : public ::testing::TestWithParam<std::pair<int, int>> {};
