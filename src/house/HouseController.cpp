@@ -14,6 +14,8 @@
 #include "painting/Paintable.h"
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
+#include "platform/Widgets.h"
+#include "ui/Guia.h"
 #include "ui/MaskUtil.h"
 #include "ui/Tradutor.h"
 
@@ -355,6 +357,8 @@ constexpr float kSpotStep = 30;
 // Room kept free beside and above a bought item when there is some (canvas units): for
 // the hints pointing at it and its menu.
 constexpr float kSpotRoomBeside = 160, kSpotRoomAbove = 60;
+// Kept from the members all round, so that an item never hides a name (canvas units).
+constexpr float kSpotNearMember = 40;
 
 // Whether every point of the rectangle, looked at every kSpotStep units (edges included,
 // so nothing narrower slips between), passes `clear`: what a tap there reaches.
@@ -371,6 +375,23 @@ bool clearOver(luma::Engine& engine, luma::Vec3 centre, float w, float h, const 
             if (!clear(engine.hitTest({x, y}))) return false;
         }
     return true;
+}
+
+// The pictures of the windows and hints drawn over the room (shown on-top nodes), as
+// rectangles: x0, y0, x1, y1 in canvas units. A hint takes no taps, but hides what is under it.
+struct Box {
+    float x0, y0, x1, y1;
+};
+void overlays(const luma::SceneNode& n, bool inside, std::vector<Box>& out) {
+    if (!n.activeSelf() || n.localScale().x == 0 || n.localScale().y == 0) return;
+    inside = inside || n.onTop();
+    if (inside)
+        if (auto* img = n.getComponent<luma::ImageWidget>(); img && img->enabled() && img->color.a > 0) {
+            const luma::Vec3 c = n.position(), s = n.lossyScale();
+            const float hw = img->size.x * std::fabs(s.x) / 2, hh = img->size.y * std::fabs(s.y) / 2;
+            out.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+        }
+    for (auto& k : n.children()) overlays(*k, inside, out);
 }
 
 bool within(const luma::SceneNode* n, const luma::SceneNode* group) {
@@ -409,12 +430,32 @@ void moveToFreeSpot(luma::Engine& engine, luma::SceneNode* room, luma::SceneNode
     auto noneOfTheHouse = [&](const luma::SceneNode* hit) {
         return floorOnly(hit) || !(within(hit, room) || within(hit, members));
     };
+    std::vector<Box> over;
+    for (auto& r : engine.roots()) overlays(*r, false, over);
+    // The guide's hint, hidden while the shop is open, shows again where it was.
+    if (Guia* guia = engine.findComponent<Guia>("Guia"); guia && !guia->terminado && guia->passo >= 0)
+        if (luma::SceneNode* box = guia->dica.get(); box && guia->painel && !guia->painel->activeSelf())
+            if (auto* img = box->getComponent<luma::ImageWidget>()) {
+                const luma::Vec3 c = box->position(), sc = box->lossyScale();
+                const float hw = img->size.x * std::fabs(sc.x) / 2, hh = img->size.y * std::fabs(sc.y) / 2;
+                over.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+            }
+    auto underOverlay = [&](luma::Vec3 at) {
+        for (const Box& b : over)
+            if (at.x + w / 2 > b.x0 && at.x - w / 2 < b.x1 && at.y + h / 2 > b.y0 && at.y - h / 2 < b.y1)
+                return true;
+        return false;
+    };
     bool found = false;
     for (bool roomy : {true, false})
         for (const Spot& spot : spots) {
             if (found) break;
             const luma::Vec3 at{rp.x + rs.x * spot.x, rp.y + rs.y * spot.y, 0};
-            if (!clearOver(engine, at, w, h, floorOnly)) continue;
+            if (underOverlay(at) || !clearOver(engine, at, w, h, floorOnly)) continue;
+            // Nor so near a member that it hides her name.
+            if (!clearOver(engine, at, w + 2 * kSpotNearMember, h + 2 * kSpotNearMember,
+                           [&](const luma::SceneNode* hit) { return !within(hit, members); }))
+                continue;
             if (roomy && !clearOver(engine, {at.x, at.y + kSpotRoomAbove / 2, 0}, w + 2 * kSpotRoomBeside,
                                     h + kSpotRoomAbove, noneOfTheHouse))
                 continue;

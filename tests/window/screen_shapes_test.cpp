@@ -349,6 +349,11 @@ TEST(NothingInTheWay, EachBoughtItemLandsInAFreeSpotInView) {
         EXPECT_FALSE(overlap(r, needs)) << entry << " under the needs";
         EXPECT_FALSE(overlap(r, member)) << entry << " under the member";
         for (const Rect& other : placed) EXPECT_FALSE(overlap(r, other)) << entry << " on another item";
+        Rect hint;
+        SceneNode* dica = s.find("Guia/Painel/Dica");
+        if (dica && Shaped::shown(*dica) && s.rectOf(*dica, hint)) {
+            EXPECT_FALSE(overlap(r, hint)) << entry << " under the guide's hint";
+        }
         // Tappable at once, all over: nothing of the interface covers it.
         for (float fy : {0.2f, 0.5f, 0.8f})
             for (float fx : {0.2f, 0.5f, 0.8f}) {
