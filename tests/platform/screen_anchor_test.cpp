@@ -222,6 +222,12 @@ TEST(ScreenAnchor, ATapAreaIsAFingerWideAndTheDumpSaysWhere) {
     std::ostringstream out;
     runner.execute("dump Small", out);
     EXPECT_TRUE(Json::parse(out.str()).contains("screen"));
+    // And what a tap at a screen point reaches: there, and nothing far off it.
+    std::ostringstream hit, miss;
+    runner.execute("hit 740 360", hit);
+    runner.execute("hit 900 100", miss);
+    EXPECT_EQ(hit.str(), "UI/Small\n");
+    EXPECT_EQ(miss.str(), "none\n");
 }
 
 }  // namespace
