@@ -264,7 +264,8 @@ struct Shaped {
     }
 };
 
-// A new game through every main screen, at each size.
+// A new game through the main screens, at each size (the settings are not among them yet:
+// on a phone their rows stand closer than two fingers).
 void playThrough(Shaped& s) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     s.report << size << " (interface x" << s.w.engine->screen().ui << "):\n";
@@ -304,6 +305,21 @@ void playThrough(Shaped& s) {
     s.tap("Vaso Variant(Clone)");
     s.frames(2);
     s.check(size + " item menu");
+    s.tap("UserInterface/ItemMenu/SellButton");
+    s.frames(2);
+    s.check(size + " sell dialog");
+    s.w.engine->clickCancel();
+    s.frames(2);
+
+    s.tap("JobsOpen");
+    s.check(size + " jobs");
+    s.tap("JobsWindow/Fechar");
+    s.tap("MenuButton");
+    s.check(size + " game menu");
+    s.tap("Janela/Painel/JogosSalvos");
+    s.check(size + " saved games");
+    s.tap("Saves/Painel/Fechar");
+    ASSERT_TRUE(Shaped::shown(*s.find("GameMenu/Janela/Painel")));
 }
 
 bool overlap(const Rect& a, const Rect& b) {
