@@ -22,6 +22,12 @@ std::string writtenAgain(const std::string& text) {
 
 }  // namespace
 
+// The whole-save read below checks its records with the game's own readers.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SaveRecords::install();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int kind = data[0] % 3;

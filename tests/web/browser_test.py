@@ -362,7 +362,13 @@ class PlayByTouch(unittest.TestCase):
         g.tap("Janela/Painel/JogosSalvos")
         g.choose_file(exported)
         end = time.monotonic() + 10
-        while g.store() != save["records"]:
+        # An import replaces the game's records; the device's settings, its rating prompt and
+        # its count of saves stay as they are.
+        device_keys = {"idioma", "volumeMusica", "volumeEfeitos", "telaCheia", "guiaFeito", "rate",
+                       "initialDate", "saveCount"}
+        game = lambda records: {k: v for k, v in records.items()  # noqa: E731
+                                if k not in device_keys and ".unreadable" not in k}
+        while game(g.store()) != game(save["records"]):
             self.assertLess(time.monotonic(), end, "the imported save is not in the store")
             time.sleep(0.05)
         self._restored(g, items=2)
