@@ -3,7 +3,8 @@
 #include <sys/wait.h>
 
 #include "platform/PreferenceStore.h"
-#include "proof/GameProcess.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 
 namespace fs = std::filesystem;
 
@@ -15,21 +16,19 @@ std::string storeText(const fs::path& data) {
 }
 
 TEST(OneGamePerFolder, ASecondCopyExitsWithOneLineAndAKilledFirstDoesNotBlockTheNext) {
-    const fs::path data = proof::freshDir("one-game");
+    const fs::path data = support::freshDir("one-game");
     { luma::PreferenceStore(data / "lumavila.db").setString("probe", "the first game's save"); }
 
-    proof::GameProcess first(data, "frames 1\necho ready\n", {}, /*keepInputOpen=*/true);
-    ASSERT_TRUE(first.readLine("ready")) << first.errors();
+    support::Process first(support::headlessGame(data, "frames 1\necho ready\n", {}).keepingInputOpen());
+    ASSERT_TRUE(first.waitForLine("ready")) << first.errors();
 
     {
-        proof::GameProcess second(data, "echo second ran\nstore\n");
-        while (second.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        }
+        support::Process second(support::headlessGame(data, "echo second ran\nstore\n"));
+        second.waitForEnd();
         const int status = second.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_TRUE(second.lines().empty()) << "the second copy ran its script";
-        // stderr.txt is shared by both runs: the second's is what starts with its name.
         const std::string err = second.errors();
         EXPECT_NE(
             err.find("lumavila: another copy of the game is using " + data.string() + "; close it first\n"),
@@ -45,14 +44,14 @@ TEST(OneGamePerFolder, ASecondCopyExitsWithOneLineAndAKilledFirstDoesNotBlockThe
     // A game killed outright leaves no lock behind.
     first.kill();
     first.wait();
-    proof::GameProcess third(data, "echo third ran\n");
-    EXPECT_TRUE(third.readLine("third ran")) << third.errors();
+    support::Process third(support::headlessGame(data, "echo third ran\n"));
+    EXPECT_TRUE(third.waitForLine("third ran")) << third.errors();
     EXPECT_TRUE(WIFEXITED(third.wait()));
     fs::remove_all(data);
 }
 
 TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
-    const fs::path data = proof::freshDir("options");
+    const fs::path data = support::freshDir("options");
     struct Case {
         std::vector<std::string> args;
         const char* said;
@@ -66,10 +65,8 @@ TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " '" + c.args[1] + "'");
-        fs::remove(data / "stderr.txt");
-        proof::GameProcess game(data, "echo ran\n", c.args);
-        while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        }
+        support::Process game(support::headlessGame(data, "echo ran\n", c.args));
+        game.waitForEnd();
         const int status = game.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -84,7 +81,7 @@ TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
 namespace {
 
 TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
-    const fs::path base = proof::freshDir("no-store");
+    const fs::path base = support::freshDir("no-store");
     struct Case {
         const char* name;
         fs::path data;
@@ -98,13 +95,11 @@ TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
     for (const Case& c : cases) {
         for (bool noSave : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (noSave ? ", --no-save" : ""));
-            // The later --data-dir counts; standard error still goes to the base folder.
+            // The later --data-dir counts.
             std::vector<std::string> args = {"--data-dir", c.data.string()};
             if (noSave) args.push_back("--no-save");
-            fs::remove(base / "stderr.txt");
-            proof::GameProcess game(base, "echo ran\n", args);
-            while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-            }
+            support::Process game(support::headlessGame(base, "echo ran\n", args));
+            game.waitForEnd();
             const int status = game.wait();
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), noSave ? 0 : 1);
