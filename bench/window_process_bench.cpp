@@ -5,15 +5,11 @@
 // - start: from just before posix_spawn to the first frame shown (both print the moment
 //   on the shared monotonic clock); the median of 5 starts of each, taken in turn; and for
 //   the game also to its first complete frame (every picture drawn: a frame draws what is
-//   made in its time, the rest comes in the frames after). Twice: a returning player's
-//   start (the picture cache filled by an earlier start that ran 12 seconds, as a real
-//   player's second and later starts find it), and a first start (the cache emptied
-//   before each);
+//   made in its time, the rest comes in the frames after);
 // - idle: the CPU time of the whole process (every thread) over 10 seconds, from 3 seconds
 //   after its first frame, as a share of one core; its resident memory then, in its parts
 //   (anonymous, file-backed, shared), beside what the game's pictures hold (it prints
-//   that); the shared libraries it has mapped; whether a GL or LLVM library is one, and
-//   whether librsvg is. Also twice: a returning player and a first start.
+//   that); the shared libraries it has mapped; whether a GL or LLVM library is one.
 //
 // Left out: sound (this machine has no sound device: both run without one), the window
 // manager (Xvfb has none) and shutting down. Run under xvfb-run (docs/performance.md).
@@ -150,19 +146,19 @@ double picturesMb(const Child& c) {
 }
 
 // User and system time of every thread of the process, in seconds.
+// The time its threads have run, from the scheduler's own count in nanoseconds
+// (/proc/PID/task/*/schedstat): the clock ticks of /proc/PID/stat count 10 ms at a time,
+// a tenth of an idle window's use over the 10 seconds measured. A thread that ends
+// between two readings takes its time with it; the idle programs start and end none.
 double cpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(f)), {});
-    size_t close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(all.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    // After the name: state is field 3, utime 14 and stime 15 (1-based, counting pid).
-    if (fields.size() < 13) return 0;
-    double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream f(task.path() / "schedstat");
+        double onCpu = 0;
+        if (f >> onCpu) ns += onCpu;
+    }
+    return ns / 1e9;
 }
 
 // Resident memory, in MB: all of it, and its parts: anonymous (the heaps, the stacks and
@@ -227,20 +223,6 @@ struct Programs {
         minimal = {LUMA_MINIMAL_WINDOW, "--report-first-frame"};
     }
     ~Programs() { fs::remove_all(dir); }
-
-    // As a player's first start finds it: no picture kept.
-    void emptyCache() const { fs::remove_all(dir / "cache"); }
-    // As a returning player's start finds it: kept by an earlier start that ran a while:
-    // the pictures made ahead, and every frame of the characters' idle animations (a
-    // blink comes 5 seconds into each).
-    bool fillCache() const {
-        emptyCache();
-        Child c;
-        if (!start(c, game)) return false;
-        std::this_thread::sleep_for(std::chrono::seconds(12));
-        c.stop();
-        return true;
-    }
 };
 
 double median(std::vector<double> v) {
@@ -248,20 +230,12 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// range(0): 1 a returning player (the cache filled), 0 a first start (emptied each time).
 void BM_StartToFirstFrame(benchmark::State& state) {
-    const bool returning = state.range(0) == 1;
-    state.SetLabel(returning ? "returning player" : "first start");
     Programs p;
     std::vector<double> game, minimal, complete;
     for (auto _ : state) {
-        if (returning && !p.fillCache()) {
-            state.SkipWithError("the game did not start to fill its cache");
-            return;
-        }
         for (int i = 0; i < 5; ++i) {
             for (auto* which : {&p.minimal, &p.game}) {
-                if (which == &p.game && !returning) p.emptyCache();
                 // Each starts on a settled machine, as a player's start does: right after
                 // another process's exit (its memory and its X resources still being
                 // freed) either program's start took 5 to 8 ms longer.
@@ -283,28 +257,17 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     state.counters["game_max_ms"] = *std::max_element(game.begin(), game.end()) * 1000;
     state.counters["game_complete_ms"] = median(complete) * 1000;
 }
-BENCHMARK(BM_StartToFirstFrame)
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_IdleHouseView(benchmark::State& state) {
-    const bool returning = state.range(0) == 1;
-    state.SetLabel(returning ? "returning player" : "first start");
     Programs p;
     struct Figures {
         double cpu = 0, pictures = 0;
         Resident rss;
-        bool gl = false, svg = false;
+        bool gl = false;
         int libraries = 0;
     } figures[2];
     for (auto _ : state) {
-        if (returning && !p.fillCache()) {
-            state.SkipWithError("the game did not start to fill its cache");
-            return;
-        }
         int k = 0;
         for (auto* which : {&p.minimal, &p.game}) {
             Child c;
@@ -318,9 +281,8 @@ void BM_IdleHouseView(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::seconds(10));
             double t1 = monotonic(), c1 = cpuSeconds(c.pid);
             drain(c);
-            figures[k] =
-                Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c),         resident(c.pid), glMapped(c.pid),
-                        mapped(c.pid, {"librsvg"}),  librariesMapped(c.pid)};
+            figures[k] = Figures{(c1 - c0) / (t1 - t0) * 100, picturesMb(c), resident(c.pid), glMapped(c.pid),
+                                 librariesMapped(c.pid)};
             ++k;
         }
         state.SetIterationTime(10);
@@ -348,8 +310,7 @@ void BM_IdleHouseView(benchmark::State& state) {
     state.counters["game_libraries"] = game.libraries;
     state.counters["minimal_gl"] = mini.gl;
     state.counters["game_gl"] = game.gl;
-    state.counters["game_svg_library"] = game.svg;
 }
-BENCHMARK(BM_IdleHouseView)->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_IdleHouseView)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

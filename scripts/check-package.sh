@@ -2,9 +2,9 @@
 # Builds the Debian package from a configured and built folder, unpacks it into an empty
 # folder and checks it as a player's machine would see it: the files are there, the
 # binary holds no path of this machine, the package depends on every library the binary
-# links or opens, the installed game plays a new game headless, and the desktop entry, the
-# metadata and the man page pass their validators, and lintian (Debian's own checker of
-# packages) finds no error and no warning.
+# links, the installed window draws and the installed game plays a new game headless, the
+# desktop entry, the metadata and the man page pass their validators, and lintian (Debian's
+# own checker of packages) finds no error and no warning.
 #   scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,12 +56,10 @@ while read -r lib; do
     in_depends "$lib" "$path"
 done < <(objdump -p "$bin" | awk '$1 == "NEEDED" {print $2}')
 
-# And so does every library it opens itself while it plays (the window's texts and
-# pictures, opened when first wanted): its window, on SDL's offscreen driver and dummy sound,
-# draws a few frames and takes a screenshot, and the loader tells what the binary opened.
+# The installed window, on SDL's offscreen driver and dummy sound, draws a few frames (its
+# texts and pictures) and takes a screenshot.
 (cd "$home" && env -i HOME="$home" PATH=/usr/bin:/bin SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    LD_DEBUG=files LD_DEBUG_OUTPUT="$home/loaded" "$bin" --lang en --data-dir "$home/opened" \
-    --script - >/dev/null 2>"$home/err.txt" <<'SCRIPT'
+    "$bin" --lang en --data-dir "$home/opened" --script - >/dev/null 2>"$home/err.txt" <<'SCRIPT'
 frames 30
 screenshot opened.png
 frames 2
@@ -73,18 +71,8 @@ SCRIPT
 if grep -E "no sound|sound not found|sound could not" "$home/err.txt" >&2; then fail "the installed game's sound did not play"; fi
 # The package holds no fonts: its texts are drawn in the system's (fonts-dejavu-core).
 if find "$root" -name '*.ttf' | grep .; then fail "the package holds fonts of its own"; fi
-if grep "no texts" "$home/err.txt" >&2; then fail "the installed game found no fonts"; fi
-opened=$(cat "$home"/loaded.* | awk -v b="$bin" '/dynamically loaded by/ && $0 ~ "loaded by " b " " {sub(/^file=/, "", $2); print $2}' | sort -u)
-for want in librsvg-2.so.2 libSDL2_image-2.0.so.0 libfreetype.so.6; do
-    grep -qx "$want" <<<"$opened" || fail "the window did not open $want (it opened: $(echo $opened))"
-done
-while read -r lib; do
-    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found {print $NF; found = 1}')
-    [ -n "$path" ] || fail "cannot find $lib"
-    in_depends "$lib" "$path"
-done <<<"$opened"
+if grep -E "picture could not|no texts" "$home/err.txt" >&2; then fail "the installed window drew without its pictures or texts"; fi
 echo "depends: $depends"
-echo "libraries opened while playing: $(echo $opened)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ "$("$bin" --version)" = "lumavila $version" ] || fail "--version says $("$bin" --version), not $version"

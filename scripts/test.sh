@@ -114,7 +114,7 @@ package() {
     bash scripts/check-package.sh build-package
 }
 
-# The threaded tests under the thread sanitizer: the worker pool, the restore's copies, the
+# The threaded tests under the thread sanitizer: the worker pool, the template reads, the
 # compositor and the window with its rasteriser (on SDL's offscreen driver, no display).
 tsan() {
     configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMA_TSAN=ON -DLUMA_WINDOW=ON -DLUMA_BENCH=OFF

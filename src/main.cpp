@@ -1,9 +1,14 @@
 // lumavila: the game. With no options it opens the window; --headless runs a script.
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "game/SaveRecords.h"
 #include "platform/Engine.h"
@@ -13,8 +18,6 @@
 #include "platform/SaveFile.h"
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
-#include "platform/sdl/Libraries.h"
-#include "platform/sdl/PictureCache.h"
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
 #endif
@@ -46,9 +49,57 @@ void usage(std::ostream& out) {
            "  -h, --help          print this help and exit\n";
 }
 
+int run(int argc, char** argv);
+
+// Short of memory (an allocation refused anywhere, on any thread, even while a destructor
+// unwinds) the game says so in one line and ends with code 1, rather than aborting without
+// a word or blaming the scene. A reserve set aside at start is given back at the first
+// refusal, so that the work under way (a save, most of all) can finish; at start that
+// already ends the game, and in play the next refusal does.
+std::atomic<char*> reserve{nullptr};
+std::atomic<bool> reserveUsed{false};
+constexpr size_t kReserveBytes = 4u << 20;
+
+[[noreturn]] void notEnoughMemory() {
+    // Several threads may be refused at once: one of them says it and ends the game.
+    static std::atomic<bool> saying{false};
+    if (saying.exchange(true))
+        for (;;) ::pause();
+    static const char kLine[] = "lumavila: not enough memory to run the game\n";
+    // Written without allocating: there may be nothing left to allocate.
+    const ssize_t written = ::write(2, kLine, sizeof kLine - 1);
+    (void)written;  // nothing more can be done if even this fails
+    ::_exit(1);
+}
+
+void allocationRefused() {
+    if (char* spare = reserve.exchange(nullptr)) {
+        delete[] spare;
+        reserveUsed = true;
+        return;  // the allocation is tried again
+    }
+    notEnoughMemory();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    reserve = new (std::nothrow) char[kReserveBytes];
+    if (!reserve) notEnoughMemory();
+    std::set_new_handler(allocationRefused);
+    try {
+        return run(argc, argv);
+    } catch (const std::system_error& e) {
+        // A thread that could not start for want of memory.
+        if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+            throw;
+    }
+    notEnoughMemory();
+}
+
+namespace {
+
+int run(int argc, char** argv) {
     bool headless = false, fullscreen = false, scriptGiven = false, langGiven = false, noSave = false,
          reportFirstFrame = false;
     std::string dataDir, lang, script = "-", scene = "Scenes/Main", assets, exportFile, importFile;
@@ -148,24 +199,21 @@ int main(int argc, char** argv) {
             return 2;
         }
         auto clock = luma::makeSystemClock();
+        // A save names its house's template: the checks look for it among the game's assets.
+        const luma::Assets gameAssets(assets.empty() ? luma::findAssetsDir(argv[0])
+                                                     : std::filesystem::path(assets));
         if (!exportFile.empty())
-            return luma::exportSaveCommand(storeFile, exportFile, *clock, std::cout, std::cerr);
-        return luma::importSaveCommand(storeFile, historyFile, importFile, *clock, std::cout, std::cerr);
+            return luma::exportSaveCommand(storeFile, exportFile, gameAssets, *clock, std::cout, std::cerr);
+        return luma::importSaveCommand(storeFile, historyFile, importFile, gameAssets, *clock, std::cout,
+                                       std::cerr);
     }
 
 #ifdef LUMA_HAVE_WINDOW
-    // The window's text library opens while the save is read (and its picture library
-    // on a first start, when no picture was kept yet).
-    std::optional<luma::LibraryOpener> libraries;
-    if (!headless) libraries.emplace(luma::PictureCache::folderIn(dataDir));
     luma::WindowOptions options;
     options.fullscreen = fullscreen;
     options.dataDir = dataDir;
     options.language = lang;
     options.reportFirstFrame = reportFirstFrame;
-    // And SDL starts meanwhile too, before the window is opened on it; not beside the
-    // picture library's opening, which made both slower than one after the other.
-    if (!headless && !libraries->opensPictures()) luma::startDisplayAhead(options);
 #endif
     luma::Engine* enginePtr = nullptr;
     luma::EngineConfig config;
@@ -176,6 +224,7 @@ int main(int argc, char** argv) {
         config.storeInUse = lock.error();
     else
         config.historyFile = historyFile;
+    if (lock.held()) config.folderLock = &lock;
     config.services.log = luma::makeStderrLog();
     config.services.clock = luma::makeSystemClock();
     config.services.system = luma::makeDesktopSystem(dataDir, lang, [&enginePtr] {
@@ -195,7 +244,10 @@ int main(int argc, char** argv) {
         std::cerr << "lumavila: " << engine->storeError() << "; run with --no-save to play without saving\n";
         return 1;
     }
-    if (!engine->loadScene(scene)) {
+    const bool loaded = engine->loadScene(scene);
+    // A start that needed the reserve has too little memory to play.
+    if (reserveUsed) notEnoughMemory();
+    if (!loaded) {
         std::cerr << "lumavila: cannot load the scene " << scene << " from " << engine->assets().root()
                   << "\n";
         return 1;
@@ -270,3 +322,5 @@ int main(int argc, char** argv) {
     return 1;
 #endif
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "game/DataManager.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "game/Objetivos.h"
@@ -11,7 +12,23 @@
 #include "ui/MessagePop.h"
 #include "ui/Tradutor.h"
 
+namespace {
+
+// Where the damaged history last told of went: the player hears of each one once.
+std::string toldSetAside;
+
+void tellHistorySetAside(luma::Engine& e) {
+    const std::string& aside = e.history().setAside();
+    if (aside.empty() || aside == toldSetAside) return;
+    toldSetAside = aside;
+    e.log().error("the list of saved games was damaged; it was moved to " + aside + " and starts again");
+    MessagePop::showFail(Tradutor::texto("HISTORICO_REINICIADO"));
+}
+
+}  // namespace
+
 bool DataManager::titleFirst = false;
+bool DataManager::folderLost = false;
 bool DataManager::historyFailing = false;
 
 LUMA_REGISTER(DataManager) {
@@ -24,6 +41,8 @@ LUMA_REGISTER(DataManager) {
         DataManager::lastError.clear();
         DataManager::titleFirst = false;
         DataManager::historyFailing = false;
+        toldSetAside.clear();
+        DataManager::folderLost = false;
     });
 }
 
@@ -54,6 +73,7 @@ void DataManager::start() {
                       " and the " + std::to_string(r->salvaged) + " records still readable were kept");
         MessagePop::showFail(Tradutor::texto("ARQUIVO_DANIFICADO"));
     }
+    tellHistorySetAside(e);
     loadGame();
 }
 
@@ -85,6 +105,25 @@ bool DataManager::save(const std::string& kind) {
         lastError = e.storeError();
         return false;
     }
+    // The folder must still be this game's: a copy started on a folder deleted under this
+    // one has its own store there, which nothing of this game may write into.
+    switch (e.checkFolder()) {
+        case luma::FolderLock::State::Lost:
+            lastError = "another copy of the game has the save folder now";
+            if (!folderLost) {
+                e.log().error(
+                    "the save folder " + std::filesystem::path(e.storeFile()).parent_path().string() +
+                    " was replaced while the game ran and another copy has it now; this game saves no more");
+                MessagePop::showFail(Tradutor::texto("PASTA_TOMADA"));
+            }
+            folderLost = true;
+            return false;
+        case luma::FolderLock::State::Retaken:
+            e.log().info("the save folder was replaced while the game ran; it is locked again");
+            break;
+        case luma::FolderLock::State::Held:
+            break;
+    }
     try {
         if (e.prefs().reopenIfReplaced()) {
             e.log().error("the save file " + e.storeFile() +
@@ -96,6 +135,9 @@ bool DataManager::save(const std::string& kind) {
             if (u) u->saveUser();
             if (jobs) jobs->saveJob();
             if (Objetivos* goals = Objetivos::INSTANCE.get()) goals->salvar();
+            const int count = e.prefs().getInt(SaveRecords::SAVE_COUNT_KEY);
+            if (count < std::numeric_limits<int>::max())
+                e.prefs().setInt(SaveRecords::SAVE_COUNT_KEY, count + 1);
         });
     } catch (const std::exception& error) {
         // A full disk fails every minute the same way: one line is enough.
@@ -115,5 +157,6 @@ bool DataManager::save(const std::string& kind) {
             e.log().error(std::string("the save is not in the list of saved games: ") + ex.what());
         historyFailing = true;
     }
+    tellHistorySetAside(e);
     return true;
 }

@@ -22,6 +22,9 @@ public:
     static bool saveUser();  // the save button's save: "manual"
     static bool save(const std::string& kind);
     static const std::string& lastSaveError() { return lastError; }
+    // Another copy of the game took the data folder after it was replaced under this one:
+    // nothing is saved there again in this run.
+    static bool folderTaken() { return folderLost; }
     // Set on the way back to the title: the next start of the scene shows the title and
     // leaves the stored game to its Play button.
     static bool titleFirst;
@@ -37,4 +40,5 @@ public:
 private:
     static inline std::string lastError;  // empty after a save that was kept
     static bool historyFailing;           // said once in the log until the history takes a save again
+    static bool folderLost;
 };

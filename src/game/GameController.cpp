@@ -21,8 +21,9 @@ void GameController::saveGame() {
 }
 
 void GameController::showSaveResult(luma::Engine& engine, bool saved) {
-    std::optional<std::string> text =
-        saved ? Tradutor::texto("JOGO_GRAVADO") : Tradutor::texto("JOGO_NAO_GRAVADO");
+    std::optional<std::string> text = saved                        ? Tradutor::texto("JOGO_GRAVADO")
+                                      : DataManager::folderTaken() ? Tradutor::texto("PASTA_TOMADA")
+                                                                   : Tradutor::texto("JOGO_NAO_GRAVADO");
     // A failed save is never told as a saved one; a good one only once it is safe (in the
     // browser, when its storage confirms the copy).
     if (saved) {

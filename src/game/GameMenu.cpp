@@ -24,16 +24,21 @@ LUMA_REGISTER(GameMenu) {
     b.data("vazio", &GameMenu::vazio);
     b.data("confirmar", &GameMenu::confirmar);
     b.data("exportado", &GameMenu::exportado);
+    b.data("anterior", &GameMenu::anterior);
+    b.data("seguinte", &GameMenu::seguinte);
     b.data("linhasPorColuna", &GameMenu::linhasPorColuna);
     b.data("alturaLinha", &GameMenu::alturaLinha);
     b.data("outrasJanelas", &GameMenu::outrasJanelas);
     b.staticState("INSTANCE", &GameMenu::INSTANCE);
     b.state("escolhido", &GameMenu::escolhido);
+    b.state("pagina", &GameMenu::pagina);
     b.op("abrir", &GameMenu::abrir);
     b.op("fechar", &GameMenu::fechar);
     b.op("abrirConfiguracoes", &GameMenu::abrirConfiguracoes);
     b.op("fecharConfiguracoes", &GameMenu::fecharConfiguracoes);
     b.op("abrirSaves", &GameMenu::abrirSaves);
+    b.op("paginaAnterior", &GameMenu::paginaAnterior);
+    b.op("paginaSeguinte", &GameMenu::paginaSeguinte);
     b.op("fecharSaves", &GameMenu::fecharSaves);
     b.op("escolher", &GameMenu::escolher);
     b.op("restaurar", &GameMenu::restaurar);
@@ -58,10 +63,51 @@ void GameMenu::awake() {
     INSTANCE = this;
 }
 
+std::string GameMenu::comNumero(const std::string& key, long long n) {
+    std::string text = Tradutor::texto(key).value_or("{n}");
+    size_t at = text.find("{n}");
+    if (at != std::string::npos) text.replace(at, 3, std::to_string(n));
+    return text;
+}
+
+std::string GameMenu::quando(const luma::DateTime& when, const luma::DateTime& now) {
+    // Local times on one count of seconds (only differences and days are wanted).
+    auto seconds = [](luma::DateTime t) {
+        t.millisecond = 0;
+        return luma::fileTimeFromUtc(t) / 10'000'000LL;
+    };
+    const long long age = seconds(now) - seconds(when);
+    const long long dayNow = seconds(now) / 86400, dayThen = seconds(when) / 86400;
+    if (age >= 0 && age < 60) return Tradutor::texto("AGORA_MESMO").value_or("");
+    if (age >= 0 && age < 3600) return comNumero("MINUTOS_ATRAS", age / 60);
+    if (age >= 0 && dayThen == dayNow)
+        return Tradutor::texto("HOJE").value_or("") + " " + when.format("HH:mm");
+    if (age >= 0 && dayThen == dayNow - 1)
+        return Tradutor::texto("ONTEM").value_or("") + " " + when.format("HH:mm");
+    // Older, or dated ahead of the clock: the date itself.
+    return when.format(when.year == now.year ? "dd/MM HH:mm" : "dd/MM/yyyy HH:mm");
+}
+
 void GameMenu::abrirSaves() {
     if (!saves || !lista) return;
     saves->setActive(true);
     if (exportado) exportado->setText("");
+    pagina = 0;
+    mostrarPagina();
+}
+
+void GameMenu::paginaAnterior() {
+    if (pagina > 0) --pagina;
+    mostrarPagina();
+}
+
+void GameMenu::paginaSeguinte() {
+    ++pagina;
+    mostrarPagina();
+}
+
+void GameMenu::mostrarPagina() {
+    if (!lista) return;
     for (size_t i = lista->childCount(); i-- > 0;) lista->child(i)->destroy();
     std::vector<luma::SaveHistory::Entry> entries;
     try {
@@ -70,14 +116,25 @@ void GameMenu::abrirSaves() {
         engine().log().error(std::string("the list of saved games cannot be read: ") + e.what());
     }
     if (vazio) vazio->setActive(entries.empty());
+    // Two columns a page; the list keeps more than one page holds.
+    const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
+    const size_t perPage = 2 * perColumn;
+    const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
+    pagina = std::clamp(pagina, 0, static_cast<int>(pages) - 1);
+    if (anterior) anterior->setActive(pagina > 0);
+    if (seguinte) seguinte->setActive(static_cast<size_t>(pagina) + 1 < pages);
+    const size_t first = static_cast<size_t>(pagina) * perPage;
+    entries.erase(entries.begin(),
+                  entries.begin() + static_cast<std::ptrdiff_t>(std::min(first, entries.size())));
+    if (entries.size() > perPage) entries.resize(perPage);
     if (!linha) return;
     const std::string level = Tradutor::texto("NIVEL").value_or("Level");
+    const luma::DateTime now = engine().services().clock->nowLocal();
     for (size_t i = 0; i < entries.size(); ++i) {
         const luma::SaveHistory::Entry& e = entries[i];
         luma::SceneNode* row = engine().instantiate(*linha, lista.get());
         row->setActive(true);
         // Newest first, down the left column, then down the right one.
-        const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
         luma::Vec3 at = linha->localPosition();
         at.x += static_cast<float>(i / perColumn) * 2 * std::abs(at.x);
         at.y -= static_cast<float>(i % perColumn) * alturaLinha;
@@ -87,8 +144,14 @@ void GameMenu::abrirSaves() {
             if (luma::SceneNode* n = row->findChild(child))
                 if (auto* label = n->getComponent<luma::TextLabel>()) label->setText(text);
         };
-        set("Quando", e.when.format("dd/MM/yyyy HH:mm"));
+        set("Quando", quando(e.when, now));
+        set("Quem",
+            Tradutor::texto(e.about.kind == luma::SaveHistory::kManual ? "SALVO_POR_VOCE" : "SALVO_SOZINHO")
+                .value_or(""));
         set("Casa", e.about.houseName);
+        set("Membros", e.about.members <= 0   ? std::string()
+                       : e.about.members == 1 ? Tradutor::texto("UM_MORADOR").value_or("")
+                                              : comNumero("MORADORES", e.about.members));
         set("Dinheiro", MaskUtil::getRealMask(e.about.money));
         set("Nivel", level + " " + std::to_string(e.about.level));
     }
@@ -120,7 +183,7 @@ void GameMenu::restaurar() {
     try {
         auto text = e.history().saveText(id);
         if (!text) throw std::runtime_error("it is no longer in the list");
-        chosen = luma::readSaveFile(*text);
+        chosen = luma::readSaveFile(*text, &e.assets());
     } catch (const std::exception& ex) {
         e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());
         MessagePop::showEmptyText(Tradutor::texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
@@ -156,8 +219,8 @@ void GameMenu::exportar() {
     try {
         if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
         const luma::DateTime now = e.services().clock->nowLocal();
-        luma::SaveExchange::Sent sent =
-            e.services().exchange->send(luma::saveFileName(now), luma::saveFileText(e.prefs(), now));
+        luma::SaveExchange::Sent sent = e.services().exchange->send(
+            luma::saveFileName(now), luma::saveFileText(e.prefs(), now, &e.assets()));
         exportado->setText(
             Tradutor::texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
             sent.where);
@@ -182,7 +245,7 @@ void GameMenu::importarArquivo(const std::string& bytes) {
     luma::SaveFile save;
     try {
         // All of the file is checked before anything is written.
-        save = luma::readSaveFile(bytes);
+        save = luma::readSaveFile(bytes, &engine().assets());
     } catch (const std::exception& ex) {
         // The player's file, not a fault of the game: said, not reported as an error.
         engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +

@@ -24,6 +24,9 @@ public:
     luma::Ref<luma::SceneNode> vazio;
     luma::Ref<luma::SceneNode> confirmar;
     luma::Ref<luma::TextLabel> exportado;
+    // The buttons to the newer and the older page of saved games, shown where there is one.
+    luma::Ref<luma::SceneNode> anterior;
+    luma::Ref<luma::SceneNode> seguinte;
     int linhasPorColuna = 9;
     float alturaLinha = 48;
     static luma::Ref<GameMenu> INSTANCE;
@@ -34,7 +37,9 @@ public:
     void fechar();  // Resume
     void abrirConfiguracoes();
     void fecharConfiguracoes();
-    void abrirSaves();
+    void abrirSaves();  // on its first page, the newest saves
+    void paginaAnterior();
+    void paginaSeguinte();
     void fecharSaves();
     void escolher(int entry);  // asks before the save `entry` of the history is loaded
     void restaurar();          // Yes: keeps the game on screen in the history, loads the chosen one
@@ -49,13 +54,21 @@ public:
     void update() override;
     void onDisable() override;
 
+    // When a save was made, in the player's words: "just now", "5 min ago", "today 09:10",
+    // "yesterday 18:30", else its date.
+    std::string quando(const luma::DateTime& when, const luma::DateTime& now);
+
 private:
     bool outraJanelaAberta();
+    // The text of `key` with its "{n}" made this number.
+    std::string comNumero(const std::string& key, long long n);
     // Keeps the game on screen in the history (as `kind`), puts the save's records in the
     // store and starts the scene again from them.
     void carregar(const luma::SaveFile& save, const std::string& kind);
     void importarArquivo(const std::string& bytes);
+    void mostrarPagina();
     int escolhido = 0;  // the history entry waiting for Yes
+    int pagina = 0;     // of the saved games, 0 the newest
 };
 
 // One row of the saved games: choosing it asks GameMenu to load that save.

@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/Assets.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SaveHistory.h"
 #include "platform/Services.h"
@@ -16,8 +18,32 @@ class Engine;
 
 namespace SaveRecords {
 
+// What a key of the store holds. The game itself is the player, job, wall and goals
+// records: a load or an import replaces those and nothing else. The settings and the rating
+// prompt's keys stay with the device (a rated game is never asked again), and copies kept
+// aside stay where they are. A new record of the game (its own key) gets a kind here, a
+// case in kindOf and isGameRecord, and its reader in check(); until then its key reads as
+// a painted wall's.
+enum class Kind { Player, Job, Wall, Goals, Setting, Rating, KeptCopy, SaveCount };
+Kind kindOf(const std::string& key);
+bool isGameRecord(const std::string& key);
+// How many saves this device's store has committed, raised by every save in the same
+// transaction. It stays with the device: a saved game in the list that counts higher than
+// the store is a save the store lost (its log rolled back).
+constexpr const char* SAVE_COUNT_KEY = "saveCount";
+// When the newest saved game of the list counts higher than the store, puts the newest
+// readable one in place (as restoreNewestReadable) and gives its time; none otherwise, and
+// none for a store file made new at this start (the player deleted the save).
+std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine);
+// At most this many painted walls in a save: far more than every house has walls.
+constexpr size_t MAX_WALLS = 1000;
+
 // Why the game cannot read this record, or none when its own readers take it.
 std::optional<std::string> check(const luma::PreferenceStore::Entry& record);
+// Why a whole save is not a game that can be played (no player record, its house not among
+// these assets, too many walls), or none. Every record has passed check() already.
+std::optional<std::string> checkSave(const std::vector<luma::PreferenceStore::Entry>& records,
+                                     const luma::Assets* assets);
 // A template's name the game may load: no folder, no way up, nothing unprintable.
 bool safeResourceName(const std::string& name);
 // A key that keepUnreadableRecord made: "<key>.unreadable", "<key>.unreadable.2", ...

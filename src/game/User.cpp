@@ -83,6 +83,13 @@ bool User::loadUser() {
 
 bool User::loadRecord(bool mayFallBack) {
     luma::Engine& e = engine();
+    // Saves the store lost (its log rolled back) are still in the list: the newest is played.
+    // A store found damaged is told and handled as damage below.
+    if (mayFallBack && !e.prefs().recovered() && SaveRecords::restoreIfHistoryNewer(e)) {
+        std::optional<std::string> said;
+        if (Tradutor* t = Tradutor::INSTANCE.get()) said = t->getText("JOGO_MAIS_NOVO");
+        MessagePop::showFail(said);
+    }
     std::optional<std::string> text = e.prefs().getString(UserVO::KEY);
     // A store found damaged that lost the player's record on the way: the newest good
     // save of the list is the household, not a new game.
@@ -227,15 +234,14 @@ float barFill(int exp) {
 
 void User::addExp(int exp) {
     // Widened and held in range: a hand-edited record must not overflow the counters.
-    expAtual = static_cast<int>(std::clamp<long long>(static_cast<long long>(expAtual) + exp,
-                                                      std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    expAtual = static_cast<int>(
+        std::clamp<long long>(static_cast<long long>(expAtual) + exp, -UserVO::MAX_COUNT, UserVO::MAX_COUNT));
     if (expAtual < expMaximo) {
         showExp(expAtual);
     } else {
         showExp(expAtual - expMaximo);
         expAtual -= expMaximo;
-        if (level < std::numeric_limits<int>::max()) level += 1;
+        if (level < UserVO::MAX_COUNT) level += 1;
         if (lvlValueText) lvlValueText->setText(std::to_string(level));
         MessagePop::showEmptyText(Tradutor::textoOu(Tradutor::_WOW_NIVEL, "Wow, lvl +1"), -227, 121);
         SoundEffects::play(engine(), SoundEffects::LEVEL_UP);

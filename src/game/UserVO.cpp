@@ -85,7 +85,24 @@ void UserVO::saveUser(luma::Engine& engine) const {
 std::optional<UserVO> UserVO::loadUser(luma::Engine& engine) const {
     std::optional<std::string> text = engine.prefs().getString(KEY);
     if (!text || text->empty()) return std::nullopt;
-    return luma::RecordJson::read<UserVO>(*text);
+    std::optional<UserVO> vo = luma::RecordJson::read<UserVO>(*text);
+    if (vo && vo->outOfRange()) return std::nullopt;
+    return vo;
+}
+
+std::optional<std::string> UserVO::outOfRange() const {
+    auto out = [](int v) { return v > MAX_COUNT || v < -MAX_COUNT; };
+    if (out(expAtual)) return std::string("expAtual");
+    if (out(level)) return std::string("level");
+    if (out(houseLvl)) return std::string("houseLvl");
+    // The next purchase takes itemControlId + 1.
+    if (itemControlId < 0 || out(itemControlId)) return std::string("itemControlId");
+    for (const ItemVO& i : houseItems)
+        if (out(i.id) || out(i.siblingIndex)) return "the item " + std::to_string(i.id);
+    for (const CharacterVO& c : characters)
+        if (out(c.energiaAtual) || out(c.fomeAtual) || out(c.felicidadeAtual) || out(c.comodoAtual))
+            return "the character " + c.nome;
+    return std::nullopt;
 }
 
 Character* CharacterVO::getCharacter(luma::Engine& engine) const {
@@ -128,20 +145,10 @@ std::vector<Item*> ItemVO::getItems(luma::Engine& engine, const std::vector<Item
     for (const ItemVO& r : records) names.push_back(itemResource(r.prefabName));
     engine.templates().preload(names);
     // A record whose template is missing keeps its place in the list, as nullptr.
-    std::vector<const luma::SceneNode*> found;
-    std::vector<size_t> recordOf;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (const luma::SceneNode* t = itemTemplate(engine, records[i].prefabName)) {
-            found.push_back(t);
-            recordOf.push_back(i);
-        }
-    }
     std::vector<Item*> items(records.size(), nullptr);
-    // Each item is restored as soon as its copy is made, in the record's order.
-    engine.copyEach(found, [&](size_t k, luma::Engine::PreparedCopy&& copy) {
-        luma::SceneNode* n = engine.instantiateDetached(std::move(copy));
-        items[recordOf[k]] = records[recordOf[k]].restore(n->getComponent<Item>());
-    });
+    for (size_t i = 0; i < records.size(); ++i)
+        if (const luma::SceneNode* t = itemTemplate(engine, records[i].prefabName))
+            items[i] = records[i].restore(engine.instantiateDetached(*t)->getComponent<Item>());
     return items;
 }
 

@@ -69,7 +69,7 @@ struct ItemVO {
     // A detached item of the named template with this record's values; none when the
     // template does not exist.
     Item* getItem(luma::Engine& engine) const;
-    // getItem for every record, in order; the copies are made side by side.
+    // getItem for every record, in order.
     static std::vector<Item*> getItems(luma::Engine& engine, const std::vector<ItemVO>& records);
 
 private:
@@ -110,9 +110,15 @@ struct UserVO {
     static ItemVO convertItemToVO(const Item& item);
 
     static constexpr const char* KEY = "user";
+    // Every count of a record (ids, levels, experience, needs) stays within this, so that
+    // no later sum or increment can overflow an int.
+    static constexpr int MAX_COUNT = 1'000'000'000;
     void saveUser(luma::Engine& engine) const;
-    // The stored record, or none when nothing (or an unreadable text) is stored.
+    // The stored record, or none when nothing (or an unreadable text, or one with a number
+    // out of range) is stored.
     std::optional<UserVO> loadUser(luma::Engine& engine) const;
+    // Which number of the record is beyond MAX_COUNT either way, or none.
+    std::optional<std::string> outOfRange() const;
 };
 
 // A template name from a stored node name: every "(Clone)" removed.

@@ -246,8 +246,7 @@ void HouseController::preencherItens() {
     if (!user) return;
     std::vector<luma::Ref<Item>> placed;
     const std::vector<luma::Ref<Item>> entries = user->getHouseItens();
-    // The copies are made side by side (a large household has thousands) and each is
-    // placed in turn, in order, exactly as if it had just been made.
+    // Each entry is copied into each room of its name, in order.
     std::vector<std::pair<Item*, luma::SceneNode*>> matches;
     for (const luma::Ref<Item>& ref : entries) {
         Item* e = ref.get();
@@ -257,20 +256,14 @@ void HouseController::preencherItens() {
             if (room && e->getComodoName() == room->name()) matches.emplace_back(e, room);
         }
     }
-    std::vector<const luma::SceneNode*> originals;
-    for (auto& [e, room] : matches) {
+    for (auto [e, room] : matches) {
         // A copy is made of the item's own subtree: its windows must be in it.
         e->recolherJanelas();
-        originals.push_back(e->node());
-    }
-    // Placing changes only the copies and the new rooms, never the entries being copied.
-    engine().copyEach(originals, [&](size_t k, luma::Engine::PreparedCopy&& prepared) {
-        auto [e, room] = matches[k];
         // A placed item's own place in its room is the truth: its field is only
         // refreshed when it is pressed, so a bought, never touched item would
         // otherwise go to the bottom, behind the floor.
         const int sibling = e->node()->parent() ? e->node()->siblingIndex() : e->getSiblingIndex();
-        luma::SceneNode* copy = engine().instantiate(std::move(prepared));
+        luma::SceneNode* copy = engine().instantiate(*e->node());
         Item* c = copy->getComponent<Item>();
         copy->setParent(room, true);
         copy->setSiblingIndex(sibling);
@@ -288,7 +281,7 @@ void HouseController::preencherItens() {
         if (auto* button = copy->getComponent<luma::Button>()) button->setEnabled(true);
         c->setEnabled(true);
         placed.emplace_back(c);
-    });
+    }
     user->houseItems = std::move(placed);
 }
 

@@ -1,5 +1,6 @@
 #include "jobs/JobController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/AutoSave.h"
@@ -96,10 +97,12 @@ void JobController::updateUI() {
 }
 
 void JobController::addExp(int exp) {
-    expAtual += exp;
+    // Widened and held in range, so that what is saved is always read back.
+    expAtual =
+        static_cast<int>(std::clamp<long long>(static_cast<long long>(expAtual) + exp, 0, JobVO::MAX_COUNT));
     if (expAtual > expMaximo) {
         expAtual -= expMaximo;
-        lvlAtual += 1;
+        if (lvlAtual < JobVO::MAX_COUNT) lvlAtual += 1;
         MessagePop::showEmptyText("Wow, lvl +1", 0, 0);
     }
     updateUI();

@@ -13,9 +13,9 @@ JobVO* JobVO::loadJob(luma::Engine& engine, int jobID) {
     auto text = engine.prefs().getString(k);
     if (!text || text->empty()) return nullptr;
     auto stored = luma::RecordJson::read<JobVO>(*text);
-    // The game never writes a level below 1 or a negative experience; such a record
-    // would pay negative money, so it counts as unreadable.
-    if (!stored || stored->jobLvl < 1 || stored->jobEXP < 0) {
+    // The game never writes a level below 1 or a negative experience (such a record would
+    // pay negative money), nor numbers that a later increment would overflow.
+    if (!stored || !stored->readable()) {
         keepUnreadableRecord(engine, k, *text);
         return nullptr;
     }

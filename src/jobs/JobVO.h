@@ -19,6 +19,11 @@ public:
     }
 
     static std::string key(int jobID);  // "JOB-" and the number
+    // Levels and experience stay within this, so that no later increment overflows.
+    static constexpr int MAX_COUNT = 1'000'000'000;
+    // Whether the game can play this record: a level of at least 1, no negative
+    // experience, and both within MAX_COUNT.
+    bool readable() const { return jobLvl >= 1 && jobLvl <= MAX_COUNT && jobEXP >= 0 && jobEXP <= MAX_COUNT; }
 
     // Reads the stored record of that job into this record and gives it, or gives none
     // when nothing readable is stored.

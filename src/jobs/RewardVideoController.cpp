@@ -16,6 +16,24 @@ LUMA_REGISTER(RewardVideoController) {
     b.data("videoAnim", &RewardVideoController::videoAnim);
     b.op("assistir", &RewardVideoController::assistir);
     b.op("getRecompensa", &RewardVideoController::getRecompensa);
+    b.staticState("continua", &RewardVideoController::continua);
+    b.staticState("restante", &RewardVideoController::restante);
+    b.resetStatics([] {
+        RewardVideoController::continua = false;
+        RewardVideoController::restante = 0;
+    });
+}
+
+bool RewardVideoController::continua = false;
+float RewardVideoController::restante = 0;
+
+void RewardVideoController::awake() {
+    if (continua) updateTime = restante;
+}
+
+void RewardVideoController::lembrar() {
+    continua = true;
+    restante = updateTime;
 }
 
 namespace {
@@ -30,7 +48,9 @@ void RewardVideoController::update() {
         if (luma::TextLabel* m = moneyTX.get()) m->setText("");
         updateTime -= engine().deltaTime();
         if (luma::TextLabel* t = tempoTX.get()) t->setText(countdownText(updateTime));
+        lembrar();
     } else if (!podeAssistir) {
+        lembrar();
         podeAssistir = true;
         if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", true);
         if (luma::TextLabel* m = moneyTX.get()) m->setText(rewardText());
@@ -46,6 +66,7 @@ void RewardVideoController::assistir() {
 void RewardVideoController::getRecompensa() {
     podeAssistir = false;
     updateTime = 120;
+    lembrar();
     MessagePop::showEmptyText(rewardText(), -290, 79);
     if (luma::AnimatorRef* a = videoAnim.get()) a->setBool("liberado", false);
     if (auto* user = engine().findComponent<User>("User")) user->money += REWARD;

@@ -15,6 +15,7 @@ public:
     luma::Ref<luma::TextLabel> moneyTX;
     luma::Ref<luma::AnimatorRef> videoAnim;
 
+    void awake() override;
     void update() override;
     void assistir();
     void getRecompensa();
@@ -23,4 +24,10 @@ public:
 
 private:
     bool podeAssistir = false;
+    // What was left of the wait when the scene last started again in this run of the app
+    // (Back to title, a saved game loaded): the next start goes on from it, so the menu is
+    // no way around the two minutes. A new run starts from the scene's value.
+    static bool continua;
+    static float restante;
+    void lembrar();
 };

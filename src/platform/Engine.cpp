@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
 #include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
@@ -41,6 +42,8 @@ Engine::Engine(EngineConfig config)
         prefs_ = std::make_unique<PreferenceStore>("");
     }
     storeFile_ = config.storeFile;
+    folderLock_ = config.folderLock;
+    historyFile_ = config.historyFile;
     // Exports go beside the store file; a store in memory has nowhere to put them.
     if (!services_.exchange)
         services_.exchange = makeFolderExchange(
@@ -58,6 +61,20 @@ Engine::Engine(EngineConfig config)
     templates_ = std::make_unique<TemplateStore>(*this);
     // A new engine is a new run of the game: class statics start as on first use.
     Registry::instance().resetAllStatics();
+}
+
+FolderLock::State Engine::checkFolder() {
+    if (!folderLock_ || !folderLock_->held()) return FolderLock::State::Held;
+    FolderLock::State state = folderLock_->check();
+    if (state == FolderLock::State::Retaken) {
+        try {
+            history_ = std::make_unique<SaveHistory>(historyFile_);
+        } catch (const std::exception& e) {
+            services_.log->error(std::string(e.what()) + "; earlier saves are kept in memory only");
+            history_ = std::make_unique<SaveHistory>("");
+        }
+    }
+    return state;
 }
 
 void Engine::whenSaved(std::function<void()> done) {
@@ -94,6 +111,8 @@ bool Engine::loadScene(std::string_view resource) {
         Json data = parseSceneData(*this, *text, std::string(resource));
         templates_->preloadReferencedBy(data);
         tree = buildTree(*this, data, std::string(resource));
+    } catch (const std::bad_alloc&) {
+        throw;  // short of memory, not a broken scene: the caller says so
     } catch (const std::exception& e) {
         log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
         return false;
@@ -159,45 +178,16 @@ SceneNode* Engine::find(std::string_view nameOrPath) const {
 }
 
 SceneNode* Engine::instantiate(const SceneNode& original, SceneNode* parent) {
-    return instantiate(PreparedCopy{copyTree(original, this), nullptr}, parent);
-}
-
-SceneNode* Engine::instantiateDetached(const SceneNode& original) {
-    return instantiateDetached(PreparedCopy{copyTree(original, this), nullptr});
-}
-
-void Engine::copyEach(const std::vector<const SceneNode*>& originals,
-                      const std::function<void(size_t, PreparedCopy&&)>& use) {
-    std::vector<PreparedCopy> made(originals.size());
-    auto make = [&](size_t i) {
-        try {
-            if (!originals[i]) throw NullReference("nothing to copy");
-            // Bound here (the pointer is only stored): the main thread then has one walk
-            // fewer over thousands of nodes it has not touched yet.
-            made[i].node = copyTree(*originals[i], this);
-        } catch (...) {
-            made[i].error = std::current_exception();
-        }
-    };
-    // Below this many copies a thread costs more than it saves.
-    parallelInOrder(originals.size(), 64, make, [&](size_t i) { use(i, std::move(made[i])); });
-}
-
-SceneNode* Engine::instantiate(PreparedCopy prepared, SceneNode* parent) {
-    if (prepared.error) std::rethrow_exception(prepared.error);
-    auto copy = std::move(prepared.node);
+    auto copy = copyTree(original, this);
     copy->name_ += "(Clone)";
-    if (copy->engine_ != this) copy->setEngineRecursive(this);
     if (parent) return parent->addChild(std::move(copy));
     return addRoot(std::move(copy));  // binds the copy itself
 }
 
-SceneNode* Engine::instantiateDetached(PreparedCopy prepared) {
-    if (prepared.error) std::rethrow_exception(prepared.error);
-    auto copy = std::move(prepared.node);
+SceneNode* Engine::instantiateDetached(const SceneNode& original) {
+    auto copy = copyTree(original, this);
     copy->name_ += "(Clone)";
     SceneNode* n = copy.get();
-    if (copy->engine_ != this) copy->setEngineRecursive(this);
     detached_.push_back(std::move(copy));
     return n;
 }

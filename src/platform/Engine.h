@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Assets.h"
+#include "platform/FolderLock.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "platform/Routine.h"
@@ -34,6 +35,9 @@ struct EngineConfig {
     // Another copy of the game has the store's folder: the store is not opened at all (a
     // store in memory stands in) and storeInUse() says so, so the game can tell the player.
     std::string storeInUse;
+    // The data folder's lock, held by the caller for the engine's life; none where there
+    // is no folder to share (a page, the tests' stores).
+    FolderLock* folderLock = nullptr;
     Services services;  // missing services are filled with headless stand-ins
     double fixedStep = 0.02;
 };
@@ -73,22 +77,6 @@ public:
     SceneNode* instantiate(const SceneNode& original, SceneNode* parent = nullptr);
     // A copy that is not in the scene: never updated, never found, never woken.
     SceneNode* instantiateDetached(const SceneNode& original);
-    // A copy made ahead of time by copyEach, not yet in the scene.
-    struct PreparedCopy {
-        std::unique_ptr<SceneNode> node;
-        std::exception_ptr error;  // why the copy could not be made
-    };
-    // Copies of many originals, each exactly what instantiate would copy, made side by
-    // side on helper threads when there are many: a restored household copies thousands
-    // of items. use(i, copy) runs on this thread for each in order, as soon as that copy
-    // is made, while later ones are still being made: it may change anything except the
-    // originals and what they reference. The copies come bound to this engine. An
-    // exception from use stops the rest and is thrown from here.
-    void copyEach(const std::vector<const SceneNode*>& originals,
-                  const std::function<void(size_t, PreparedCopy&&)>& use);
-    // instantiate and instantiateDetached for a prepared copy; its error is thrown here.
-    SceneNode* instantiate(PreparedCopy copy, SceneNode* parent = nullptr);
-    SceneNode* instantiateDetached(PreparedCopy copy);
     void keepAcrossLoads(SceneNode* node);
     size_t nodeCount() const;  // nodes in the scene
 
@@ -102,6 +90,11 @@ public:
     const std::string& storeFile() const { return storeFile_; }
     SaveHistory& history() { return *history_; }
     bool storeInUse() const { return storeInUse_; }
+    // Before a save: whether this game still has its data folder. Where the folder or the
+    // lock file was replaced and the lock was taken again, the history is opened anew
+    // (the store makes itself again at the save). Lost: another copy has the folder, and
+    // nothing may be written there any more.
+    FolderLock::State checkFolder();
     Services& services() { return services_; }
     Log& log() { return *services_.log; }
     // Runs done once every write to the store so far is safe: at once where a commit is
@@ -285,6 +278,8 @@ private:
     std::string sceneName_;
     std::string storeError_, storeFile_;
     bool storeInUse_ = false;
+    FolderLock* folderLock_ = nullptr;
+    std::string historyFile_;
     std::string pendingScene_;
     double fixedStep_;
     double fixedAcc_ = 0;

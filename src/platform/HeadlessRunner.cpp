@@ -181,11 +181,11 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         need(1);
         double s = number(w[0], "wait");
         if (s < 0) throw std::runtime_error("wait needs seconds of 0 or more: " + w[0]);
+        // Compared as doubles: the count itself may be far beyond any integer.
         if (s / dt_ > kMaxFramesPerCommand)
-            throw std::runtime_error("wait " + w[0] + " would run " +
-                                     std::to_string(static_cast<long long>(s / dt_)) +
-                                     " frames at this --dt; at most " +
-                                     std::to_string(static_cast<long long>(kMaxFramesPerCommand)));
+            throw std::runtime_error("wait " + w[0] + " would run more than " +
+                                     std::to_string(static_cast<long long>(kMaxFramesPerCommand)) +
+                                     " frames at this --dt");
         double until = engine_.time() + s - 1e-9;
         while (engine_.time() < until && !engine_.quitRequested()) frame();
     } else if (cmd == "click") {
@@ -199,7 +199,13 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         engine_.release(node(w[0]));
     } else if (cmd == "pointer") {
         need(2);
-        engine_.setPointer({static_cast<float>(number(w[0], "x")), static_cast<float>(number(w[1], "y"))});
+        // Far beyond any screen, but within a float.
+        auto coordinate = [&](const std::string& v, const char* what) {
+            double d = number(v, what);
+            if (std::fabs(d) > 1e9) throw std::runtime_error(std::string(what) + " is out of range: " + v);
+            return static_cast<float>(d);
+        };
+        engine_.setPointer({coordinate(w[0], "x"), coordinate(w[1], "y")});
     } else if (cmd == "call") {
         need(2);
         SceneNode* n = node(w[0]);

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,12 @@ public:
         }
         {
             std::lock_guard<std::mutex> hold(lock_);
-            while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
+            // Short of memory a thread may not start: the job runs on the ones there are.
+            try {
+                while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                helpers = threads_.size();
+            }
             job_ = helperJob;
             context_ = context;
             wanted_ = helpers;

@@ -2,7 +2,7 @@
 // Runs work(from, to) over slices of [0, count) on up to one thread per core (the calling
 // one included) and returns when all are done. Each slice runs once, on one thread. Only
 // for work that touches nothing shared but what it only reads, and does not throw: the
-// copies and file parses of a large restore.
+// template parses of a restore, the compositor's bands, the strips of pictures.
 //
 // The helper threads are started once, the first time they are wanted, and then wait for
 // the next call. Starting threads at every call cost more than some whole calls, and
@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <exception>
-#include <memory>
-#include <thread>
 
 namespace luma {
 
@@ -25,7 +22,8 @@ namespace detail {
 // Runs callerJob once on the calling thread and helperJob once on each of up to
 // `helpers` helper threads that come free while the caller's own run lasts; returns when
 // every run that began has returned. A helperJob must not throw; what callerJob throws is
-// thrown from here once the helpers are done. A second caller, while the helpers are busy
+// thrown from here once the helpers are done (the jobs below catch their helpers' own
+// errors and throw them from the caller). A second caller, while the helpers are busy
 // with another job, runs its callerJob alone.
 void runWithHelpers(size_t helpers, void (*callerJob)(void*), void (*helperJob)(void*), void* context);
 // The cores this process may run on (its affinity, which a container or taskset may
@@ -53,6 +51,9 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
         size_t count;
         size_t slice;
         std::atomic<size_t> next{0};
+        // What a helper threw (short of memory, most likely), thrown again by the caller.
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
         static void run(void* p) {
             Job& j = *static_cast<Job*>(p);
             for (;;) {
@@ -61,67 +62,18 @@ void parallelSlices(size_t count, size_t minPerThread, F&& work) {
                 j.work(from, std::min(from + j.slice, j.count));
             }
         }
-    } job{work, count, detail::sliceFor(count, threads)};
-    detail::runWithHelpers(threads - 1, &Job::run, &Job::run, &job);
-}
-
-// make(i) for every i in [0, count), on the helper threads and the calling thread, and
-// use(i) on the calling thread alone, in order of i, each as soon as its make(i) has
-// returned: the caller works through the first results while later ones are still being
-// made, and makes some itself whenever the next one is not ready. The rules of
-// parallelSlices hold for make, which must not throw; use(i) may touch anything except
-// what the makes read. An exception from use(i) stops the rest (makes already begun
-// finish first) and is thrown from here.
-template <class Make, class Use>
-void parallelInOrder(size_t count, size_t minPerThread, Make&& make, Use&& use) {
-    const size_t threads = detail::threadsFor(count, minPerThread);
-    if (threads < 2 || inParallelSlice) {
-        for (size_t i = 0; i < count; ++i) {
-            make(i);
-            use(i);
-        }
-        return;
-    }
-    struct Job {
-        Make& make;
-        Use& use;
-        size_t count;
-        size_t slice;
-        std::unique_ptr<std::atomic<bool>[]> ready;
-        std::atomic<size_t> next{0};
-        std::atomic<bool> stop{false};
-        std::exception_ptr error;
-        // Claims the next slice and makes it; false when none is left.
-        bool makeSlice() {
-            if (stop.load(std::memory_order_relaxed)) return false;
-            size_t from = next.fetch_add(slice, std::memory_order_relaxed);
-            if (from >= count) return false;
-            for (size_t i = from, to = std::min(from + slice, count); i < to; ++i) {
-                make(i);
-                ready[i].store(true, std::memory_order_release);
-            }
-            return true;
-        }
         static void helper(void* p) {
-            while (static_cast<Job*>(p)->makeSlice()) {
-            }
-        }
-        static void caller(void* p) {
             Job& j = *static_cast<Job*>(p);
             try {
-                for (size_t i = 0; i < j.count; ++i) {
-                    // Not ready: a helper is on it, or nobody is yet and this thread helps.
-                    while (!j.ready[i].load(std::memory_order_acquire))
-                        if (!j.makeSlice()) std::this_thread::yield();
-                    j.use(i);
-                }
+                run(p);
             } catch (...) {
-                j.error = std::current_exception();
-                j.stop.store(true, std::memory_order_relaxed);
+                j.next.store(j.count, std::memory_order_relaxed);
+                if (!j.failed.exchange(true)) j.error = std::current_exception();
             }
         }
-    } job{make, use, count, detail::sliceFor(count, threads), std::make_unique<std::atomic<bool>[]>(count)};
-    detail::runWithHelpers(threads - 1, &Job::caller, &Job::helper, &job);
+    } job{work, count, detail::sliceFor(count, threads)};
+    detail::runWithHelpers(threads - 1, &Job::run, &Job::helper, &job);
+    // Every helper has returned: its error, if any, is written.
     if (job.error) std::rethrow_exception(job.error);
 }
 

@@ -193,6 +193,27 @@ fs::path asideName(const fs::path& file) {
     return out;
 }
 
+// A file holding only printable text is somebody's notes, not a store whose first page was
+// damaged: that one is left alone. A store's first page always holds zero bytes.
+bool looksLikeText(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char head[4096];
+    ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n <= 0) return false;
+    for (ssize_t i = 0; i < n; ++i)
+        if (head[i] == 0 || (head[i] < 0x20 && head[i] != '\n' && head[i] != '\r' && head[i] != '\t'))
+            return false;
+    return true;
+}
+
+long long sizeOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
 bool identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -210,7 +231,15 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
         path_ = fs::absolute(file, ec).lexically_normal().string();
         if (ec) throw std::runtime_error("the preference store " + file + ": " + ec.message());
     }
+    if (!path_.empty()) {
+        std::error_code ec;
+        madeNew_ = !fs::exists(path_, ec);
+    }
     try {
+        // An empty file with nothing in its log was a store that lost everything (a
+        // database is never empty once made): damage, not a new game.
+        if (!path_.empty() && sizeOf(path_) == 0 && sizeOf(path_ + "-wal") <= 0)
+            throw Damaged("the file is empty");
         open();
     } catch (const Damaged& damage) {
         // Moved aside as it is, and a fresh store made of what it still holds.
@@ -289,7 +318,11 @@ void PreferenceStore::open() {
             if (!problem.empty()) throw Damaged{problem};
         }
     } catch (...) {
-        const bool corrupt = isCorrupt(db_);
+        // A damaged first page makes the file "not a database"; a text file in its place is
+        // not ours and is left alone.
+        const int code = db_ ? (sqlite3_extended_errcode(db_) & 0xff) : 0;
+        const bool corrupt =
+            isCorrupt(db_) || (code == SQLITE_NOTADB && !file_.empty() && !looksLikeText(path_));
         const std::string why = db_ ? sqlite3_errmsg(db_) : "";
         // Whatever is wrong with the file, it is left as it was found.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

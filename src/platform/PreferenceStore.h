@@ -53,6 +53,9 @@ public:
         std::string why;      // what the check found
     };
     const std::optional<Recovery>& recovered() const { return recovered_; }
+    // The file was not there when the store opened: made new (a first start, or a player
+    // who deleted the save).
+    bool madeNew() const { return madeNew_; }
 
     // The file at the store's path is no longer the open one (the folder or the file was
     // deleted or replaced while the game ran): every write would go to a file nobody will
@@ -102,6 +105,7 @@ private:
     std::string path_;  // absolute
     unsigned long long device_ = 0, inode_ = 0, walDevice_ = 0, walInode_ = 0;
     std::optional<Recovery> recovered_;
+    bool madeNew_ = false;
     int batchDepth_ = 0;
     bool innerFailed_ = false;  // an inner batch ended without commit
     std::function<void()> afterCommit_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -23,6 +24,40 @@ namespace {
 RecordCheck& theCheck() {
     static RecordCheck check;
     return check;
+}
+
+GameRecordTest& theGameRecordTest() {
+    static GameRecordTest test;
+    return test;
+}
+
+SaveCheck& theSaveCheck() {
+    static SaveCheck check;
+    return check;
+}
+
+// The deepest nesting of arrays and objects in a JSON text, counted without parsing it
+// (strings skipped), stopping as soon as it passes `limit`.
+int nestingDepth(const std::string& text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 SaveDescriber& theDescriber() {
@@ -171,10 +206,25 @@ std::optional<std::string> checkRecord(const PreferenceStore::Entry& record) {
     return theCheck()(record);
 }
 
-SaveFile readSaveFile(const std::string& text) {
+void setGameRecordTest(GameRecordTest test) {
+    theGameRecordTest() = std::move(test);
+}
+
+bool isGameRecord(const std::string& key) {
+    return !theGameRecordTest() || theGameRecordTest()(key);
+}
+
+void setSaveCheck(SaveCheck check) {
+    theSaveCheck() = std::move(check);
+}
+
+SaveFile readSaveFile(const std::string& text, const Assets* assets) {
     if (text.size() > kSaveFileMaxBytes)
         throw std::runtime_error("the file is " + std::to_string(text.size() >> 20) +
                                  " MB, more than any save can be");
+    if (nestingDepth(text, kSaveFileMaxDepth) > kSaveFileMaxDepth)
+        throw std::runtime_error("the file nests more than " + std::to_string(kSaveFileMaxDepth) +
+                                 " levels deep, deeper than any save");
     Json file = Json::parse(text, nullptr, false);
     if (file.is_discarded()) throw std::runtime_error("the file is not valid JSON (cut short or not a save)");
     if (!file.is_object() || !file.contains("format"))
@@ -188,6 +238,9 @@ SaveFile readSaveFile(const std::string& text) {
         throw std::runtime_error("the save has no records");
     SaveFile out;
     if (file.contains("time") && file["time"].is_string()) out.time = file["time"].get<std::string>();
+    if (file["records"].size() > kSaveFileMaxRecords)
+        throw std::runtime_error("the save holds " + std::to_string(file["records"].size()) +
+                                 " records, more than any game keeps");
     std::map<std::string, PreferenceStore::Entry> byKey;
     for (const auto& [key, value] : file["records"].items()) {
         PreferenceStore::Entry e{key, false, 0, ""};
@@ -214,13 +267,17 @@ SaveFile readSaveFile(const std::string& text) {
     }
     if (byKey.empty()) throw std::runtime_error("the save has no records");
     for (auto& [key, e] : byKey) out.records.push_back(std::move(e));
+    if (theSaveCheck())
+        if (auto why = theSaveCheck()(out.records, assets)) throw std::runtime_error(*why);
     return out;
 }
 
 void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records) {
     store.transaction([&] {
-        for (const PreferenceStore::Entry& old : store.all()) store.deleteKey(old.key);
+        for (const PreferenceStore::Entry& old : store.all())
+            if (isGameRecord(old.key)) store.deleteKey(old.key);
         for (const PreferenceStore::Entry& e : records) {
+            if (!isGameRecord(e.key)) continue;
             if (e.isInt)
                 store.setInt(e.key, static_cast<int>(e.intValue));
             else
@@ -233,10 +290,17 @@ std::string saveFileName(const DateTime& local) {
     return "lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + ".json";
 }
 
-std::string saveFileText(const PreferenceStore& store, const DateTime& local) {
+std::string saveFileText(const PreferenceStore& store, const DateTime& local, const Assets* assets) {
     std::vector<PreferenceStore::Entry> records = store.all();
     if (records.empty()) throw std::runtime_error("there is no saved game to export");
-    return writeSaveFile(records, local);
+    std::string text = writeSaveFile(records, local);
+    // A file that import would refuse is no backup: it is refused here, with the reason.
+    try {
+        readSaveFile(text, assets);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string("the saved game could not be imported again: ") + e.what());
+    }
+    return text;
 }
 
 namespace {
@@ -269,15 +333,16 @@ std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder) {
     return std::make_shared<FolderExchange>(std::move(folder));
 }
 
-void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local) {
-    writeWhole(file, saveFileText(store, local));
+void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local,
+                      const Assets* assets) {
+    writeWhole(file, saveFileText(store, local, assets));
 }
 
-int exportSaveCommand(const std::string& storeFile, const std::string& file, Clock& clock, std::ostream& out,
-                      std::ostream& err) {
+int exportSaveCommand(const std::string& storeFile, const std::string& file, const Assets& assets,
+                      Clock& clock, std::ostream& out, std::ostream& err) {
     try {
         PreferenceStore store(storeFile);
-        exportSaveToFile(store, file, clock.nowLocal());
+        exportSaveToFile(store, file, clock.nowLocal(), &assets);
         out << "lumavila: the save (" << store.all().size() << " records) was written to " << file << "\n";
         return 0;
     } catch (const std::exception& e) {
@@ -287,11 +352,11 @@ int exportSaveCommand(const std::string& storeFile, const std::string& file, Clo
 }
 
 int importSaveCommand(const std::string& storeFile, const std::string& historyFile, const std::string& file,
-                      Clock& clock, std::ostream& out, std::ostream& err) {
+                      const Assets& assets, Clock& clock, std::ostream& out, std::ostream& err) {
     SaveFile save;
     try {
         // The whole file is read and checked before the store is even opened.
-        save = readSaveFile(readWhole(file));
+        save = readSaveFile(readWhole(file), &assets);
     } catch (const std::exception& e) {
         err << "lumavila: " << file << " cannot be imported: " << e.what()
             << "; the current save is unchanged\n";
@@ -304,8 +369,11 @@ int importSaveCommand(const std::string& storeFile, const std::string& historyFi
             history.keep(store, clock.nowLocal(), describeSave(store, "before import"));
         }
         replaceRecords(store, save.records);
-        out << "lumavila: the save from " << file << " (" << save.records.size()
-            << " records) is now the current one; the earlier one is in the saved games\n";
+        const auto game = std::count_if(save.records.begin(), save.records.end(),
+                                        [](const PreferenceStore::Entry& e) { return isGameRecord(e.key); });
+        out << "lumavila: the game from " << file << " (" << game
+            << " records) is now the current one, with this device's settings; the earlier one is in the "
+               "saved games\n";
         return 0;
     } catch (const std::exception& e) {
         err << "lumavila: " << file << " cannot be imported: " << e.what()

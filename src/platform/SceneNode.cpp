@@ -188,7 +188,7 @@ SceneNode* SceneNode::addChild(std::unique_ptr<SceneNode> child) {
     SceneNode* c = child.get();
     bool wasActive = c->activeInHierarchy();
     bool wasInScene = c->inScene_;
-    // Not for copies and templates: those are built on worker threads too.
+    // Not for trees outside the scene: templates are built on worker threads.
     if (engine_ && inScene_) engine_->treeWillChange();
     c->parent_ = this;
     children_.push_back(std::move(child));

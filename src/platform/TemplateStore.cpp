@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -238,6 +239,8 @@ Json parseSceneData(Engine& engine, std::string_view text, const std::string& re
         for (size_t i = from; i < to; ++i) {
             try {
                 engine.templates().included(unread[i], 0);
+            } catch (const std::bad_alloc&) {
+                throw;  // short of memory is not a missing template
             } catch (const std::exception&) {
             }
         }
@@ -340,6 +343,8 @@ SceneNode* TemplateStore::load(std::string_view resource) {
         missing_.erase(std::string(resource));
         loaded_[std::string(resource)] = std::move(root);
         return raw;
+    } catch (const std::bad_alloc&) {
+        throw;  // short of memory: not a template to do without
     } catch (const std::exception& e) {
         engine_.log().error(std::string("template ") + std::string(resource) + ": " + e.what());
         return nullptr;
@@ -414,6 +419,8 @@ void TemplateStore::preload(const std::vector<std::string>& resources) {
             out[i].emplace();
             try {
                 out[i]->data = parseSceneData(engine_, *text, wanted[i]);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception& e) {
                 out[i]->error = e.what();
             }

@@ -156,3 +156,40 @@ dump UserInterface
     ASSERT_TRUE(choice);
     EXPECT_FALSE(choice->value("active", true)) << "not a new game";
 }
+
+// The video's two minutes go on across Back to title and a saved game loaded in the same run
+// of the app; a new run starts from the scene's wait.
+TEST(GameMenu, TheVideosWaitCarriesAcrossTheTitleAndALoadedGame) {
+    auto dir = support::freshDir("menu-video");
+    const std::string reward = "call Jobs/RewardVideo RewardVideoController.getRecompensa\n";
+    const std::string show = "frames 1\necho =%s\ndump Jobs/RewardVideo\n";
+    auto label = [&](const char* name) {
+        std::string s = show;
+        s.replace(s.find("%s"), 2, name);
+        return s;
+    };
+    auto run = e2e::runGame(
+        dir, std::string(e2e::kNewGame) + "wait 31\n" + reward + "wait 10\n" +
+                 "click MenuButton\nframes 1\nclick VoltarInicio\nframes 2\nclick Jogar\nframes 2\n" +
+                 label("afterTitle") + "wait 10\n" +
+                 "click MenuButton\nframes 1\nclick JogosSalvos\nframes 1\n"
+                 "call Game/GameMenu GameMenu.escolher 1\nframes 1\n"
+                 "click ConfirmarCarregar/Painel/Sim\nframes 3\n" +
+                 label("afterLoad") + "quit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.errorLines().empty()) << "the saved game was loaded: " << run.errors;
+    auto wait = [](const Json& dump) {
+        for (const Json& c : dump["components"])
+            if (c.value("class", "") == "RewardVideoController") return c.value("updateTime", -1.0);
+        return -1.0;
+    };
+    auto left = [&](const char* at) { return wait(run.at(at)); };
+    // 120 s after the reward, 10 s played, then the title: what remained, not the scene's 30.
+    EXPECT_NEAR(left("afterTitle"), 110, 0.5);
+    EXPECT_NEAR(left("afterLoad"), 100, 0.5);
+
+    auto next = e2e::runGame(dir, label("fresh") + "quit\n");
+    ASSERT_EQ(next.exitCode, 0) << next.errors;
+    const double fresh = wait(next.at("fresh"));
+    EXPECT_NEAR(fresh, 30, 0.5) << "a new run of the app starts from the scene's wait";
+}

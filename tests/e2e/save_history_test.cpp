@@ -60,8 +60,13 @@ quit
     EXPECT_TRUE(second.errorLines().empty()) << second.errors;
     const Json current = second.at("current"), list = second.at("list");
     EXPECT_EQ(list["children"].size(), entries) << "one row per saved game";
-    // Every record as it was at the purchase, byte for byte.
-    EXPECT_EQ(second.at("restored"), withVase);
+    // Every record as it was at the purchase, byte for byte; the count of saves is the
+    // device's own and goes on.
+    Json restored = second.at("restored"), expected = withVase;
+    EXPECT_GT(restored["saveCount"], expected["saveCount"]);
+    restored.erase("saveCount");
+    expected.erase("saveCount");
+    EXPECT_EQ(restored, expected);
     Json user = second.at("user");
     size_t items = 0;
     for (const Json& c : user["components"])

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "GameFixture.h"
+#include "game/UserVO.h"
 #include "house/HouseController.h"
+#include "platform/RecordJson.h"
 
 using gametest::GameWorld;
 using gametest::readGolden;
@@ -143,18 +145,38 @@ TEST(Selling, AFractionalSellPriceIsKeptExactly) {
 
 namespace {
 
-TEST(ExperienceWithoutMenu, HandEditedHugeCountersDoNotOverflow) {
-    GameWorld g;
-    std::string text = readGolden("empty.json");
-    text.replace(text.find("\"expAtual\":0"), 12, "\"expAtual\":2147483647");
-    text.replace(text.find("\"level\":1"), 9, "\"level\":2147483647");
-    g.startWith(text);
-    User& u = g.user();
-    u.addExp(5);
-    EXPECT_EQ(u.level, std::numeric_limits<int>::max());
-    EXPECT_EQ(u.getExpAtual(), std::numeric_limits<int>::max() - 100);
-    u.setSalary();
-    EXPECT_EQ(u.money, 7500.0 + 2147483647000.0);
+TEST(ExperienceWithoutMenu, CountersStopAtTheirLimitAndARecordBeyondItIsRefused) {
+    // At the limit the counters stay there: what is saved is read back.
+    {
+        GameWorld g;
+        std::string text = readGolden("empty.json");
+        const std::string max = std::to_string(UserVO::MAX_COUNT);
+        text.replace(text.find("\"expAtual\":0"), 12, "\"expAtual\":" + max);
+        text.replace(text.find("\"level\":1"), 9, "\"level\":" + max);
+        g.startWith(text);
+        User& u = g.user();
+        u.addExp(5);
+        u.addExp(std::numeric_limits<int>::max());
+        EXPECT_EQ(u.level, UserVO::MAX_COUNT);
+        EXPECT_LE(u.getExpAtual(), UserVO::MAX_COUNT);
+        u.setSalary();
+        EXPECT_EQ(u.money, 7500.0 + UserVO::MAX_COUNT * 1000.0);
+        u.saveUser();
+        auto back = luma::RecordJson::read<UserVO>(g.stored());
+        ASSERT_TRUE(back);
+        EXPECT_FALSE(back->outOfRange());
+    }
+    // Beyond it (only a hand-edited record) the record is not played: it is kept aside.
+    for (const char* field : {"\"expAtual\":0", "\"level\":1", "\"itemControlId\":4"}) {
+        SCOPED_TRACE(field);
+        GameWorld g;
+        std::string text = readGolden("empty.json");
+        const std::string f = field;
+        text.replace(text.find(f), f.size(), f.substr(0, f.find(':') + 1) + "2147483647");
+        g.startWith(text);
+        EXPECT_FALSE(g.user().house);
+        EXPECT_EQ(g.w.engine->prefs().getString("user.unreadable"), text);
+    }
 }
 
 }  // namespace

@@ -362,44 +362,6 @@ TEST_F(EngineTest, DetachedCopiesAreNeitherFoundNorWoken) {
     EXPECT_EQ(journal, (std::vector<std::string>{"b.awake", "b.enable"}));
 }
 
-TEST_F(EngineTest, PreparedCopiesMadeOnManyThreadsAreTheCopiesInstantiateMakes) {
-    w.writeAsset("Prefabs/Things/Lamp", R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp",
-        "other": "Bulb", "list": ["Bulb", ""]}], "children": [{"name": "Bulb"}]})");
-    w.loadScene(kTree);
-    SceneNode* tpl = w.engine->templates().load("Prefabs/Things/Lamp");
-    ASSERT_NE(tpl, nullptr);
-    // Enough copies to be spread over threads, of a template and of live nodes, and one
-    // that cannot be made.
-    std::vector<const SceneNode*> originals(300, tpl);
-    originals[7] = w.find("A");
-    originals[150] = nullptr;
-    journal.clear();
-    size_t expected = 0;
-    w.engine->copyEach(originals, [&](size_t i, Engine::PreparedCopy&& copy) {
-        ASSERT_EQ(i, expected++);  // handed out in order, each once
-        if (i == 150) {
-            EXPECT_THROW(w.engine->instantiate(std::move(copy)), NullReference);
-            return;
-        }
-        SceneNode* c = w.engine->instantiate(std::move(copy), w.find("Root"));
-        auto* p = c->getComponent<Probe>();
-        if (i == 7) {
-            EXPECT_EQ(c->name(), "A(Clone)");
-            EXPECT_EQ(p->other.get(), w.find("B"));  // outside the copy: the same node
-            EXPECT_EQ(c->child(0)->name(), "A1");
-            return;
-        }
-        EXPECT_EQ(c->name(), "Lamp(Clone)");
-        EXPECT_EQ(p->other.get(), c->child(0));
-        ASSERT_EQ(p->list.size(), 2u);
-        EXPECT_EQ(p->list[1].get(), c);
-    });
-    EXPECT_EQ(expected, originals.size());
-    // Each woke when it was placed, in order.
-    EXPECT_EQ(journal[0], "lamp.awake");
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "lamp.awake"), 298);
-}
-
 TEST_F(EngineTest, PreloadedTemplatesLoadAsTheyWouldHave) {
     w.writeAsset("Prefabs/Things/Lamp",
                  R"({"name": "Lamp", "children": [{"$include": "Prefabs/Things/bulb.json"}]})");
@@ -707,9 +669,9 @@ TEST_F(EngineTest, RunnerDrivesTheSceneLineByLine) {
     EXPECT_EQ(marker, "saved 3");
     EXPECT_NEAR(w.engine->time(), 1.06, 1e-6);
 
-    for (const char* bad :
-         {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10", "frames 1e3", "frames -1",
-          "frames 99999999999", "wait -5", "wait 3e5", "wait nan"}) {
+    for (const char* bad : {"jump 3", "click Nowhere", "frames x", "call T Probe.fly", "frames 0x10",
+                            "frames 1e3", "frames -1", "frames 99999999999", "wait -5", "wait 3e5",
+                            "wait nan", "wait 1e300", "pointer 1e300 0", "pointer 0 -1e40"}) {
         std::istringstream s(std::string("frames 1\n") + bad + "\n");
         std::ostringstream o, e;
         const double before = w.engine->time();

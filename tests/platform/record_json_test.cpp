@@ -1,5 +1,5 @@
-// The streamed record text must be byte for byte what the JSON document's dump writes:
-// stored saves are compared and restored by it, and golden files hold it.
+// Stored records keep one shape: saves are compared and restored by their text, and
+// golden files hold it. These pin the text written and what a text must be to read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -60,75 +60,69 @@ struct Everything {
     }
 };
 
-// What reading through the JSON document gives: the streamed reader must agree with it.
-template <class T>
-std::optional<T> documentRead(std::string_view text) {
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
-    T out{};
-    RefContext none;
-    if (!FieldTraits<T>::load(out, j, none)) return std::nullopt;
-    return out;
+constexpr const char* kPrefix = R"({"flag":true,"i":-42,"big":-9223372036854775808,"u":4294967295,"kind":7,)";
+
+Everything filled(float f, double d, std::string s) {
+    Everything e;
+    e.flag = true;
+    e.i = -42;
+    e.big = std::numeric_limits<long long>::min();
+    e.u = std::numeric_limits<unsigned>::max();
+    e.kind = Kind::B;
+    e.f = f;
+    e.d = d;
+    e.s = std::move(s);
+    e.v2 = {f, -f};
+    e.color = {0.2f, 0.4f, f, 1};
+    e.inner = {{"q", {f, 1.5f, -2}}};
+    e.numbers = {1, -2};
+    e.table = {{"b", 2}, {"a", 1}};
+    return e;
 }
 
-void expectSameReading(std::string_view text) {
-    auto streamed = RecordJson::read<Everything>(text);
-    auto document = documentRead<Everything>(text);
-    ASSERT_EQ(streamed.has_value(), document.has_value()) << text;
-    if (streamed) {
-        EXPECT_EQ(RecordJson::write(*streamed), RecordJson::write(*document)) << text;
-    }
-}
-
-std::string documentDump(const Everything& e) {
-    RefContext none;
-    return FieldTraits<Everything>::save(e, none).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-TEST(RecordJson, StreamedTextMatchesTheDocumentDump) {
+TEST(RecordJson, WritesTheStoredShape) {
+    using namespace std::string_literals;
     const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* what;
         float f;
         double d;
         std::string s;
+        std::string expected;  // after kPrefix
     };
-    Case cases[] = {
-        {"plain", 0.1f, 0.1, "Casa da Ana"},
-        {"whole numbers keep their point", 3.f, 1e6, ""},
-        {"negative zero", -0.f, -0.0, "ç ã é"},
-        {"huge and tiny", 3.4e38f, 1e-300, "\xF0\x9F\x8F\xA0 emoji"},
-        {"denormal", 1e-45f, 5e-324, "tab\there\nnew \"quoted\" back\\slash"},
-        {"not finite", inf, std::numeric_limits<double>::quiet_NaN(), std::string("nul\0x\x1f\x7f", 6)},
-        {"nan", nan, -std::numeric_limits<double>::infinity(), "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rtl"},
-        {"invalid UTF-8", 12.5f, 2.5, "bad \xC3 byte \xFF and \xED\xA0\x80 surrogate \xC0\xAF overlong"},
-        {"cut sequence", -7.25f, 0, "end \xE2\x82"},
-        {"long UTF-8", 1e-7f, 123456789.125, "\xF4\x8F\xBF\xBF max \xF4\x90\x80\x80 past"},
+    const Case cases[] = {
+        {"shortest floats, sorted map", 0.1f, 0.1, "Casa da Ana",
+         R"("f":0.1,"d":0.1,"s":"Casa da Ana","maybe":null,"v2":[0.1,-0.1],"color":[0.2,0.4,0.1,1.0],)"
+         R"("inner":[{"name":"q","pos":[0.1,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
+        {"whole numbers keep their point", 3.f, 1e6, "",
+         R"("f":3.0,"d":1000000.0,"s":"","maybe":null,"v2":[3.0,-3.0],"color":[0.2,0.4,3.0,1.0],)"
+         R"("inner":[{"name":"q","pos":[3.0,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
+        {"extremes, UTF-8 passed through", 3.4e38f, 1e-300, "\xC3\xA7 \xF0\x9F\x8F\xA0",
+         R"("f":3.4e+38,"d":1e-300,"s":")"
+         "\xC3\xA7 \xF0\x9F\x8F\xA0"
+         R"(","maybe":null,"v2":[3.4e+38,-3.4e+38],"color":[0.2,0.4,3.4e+38,1.0],)"
+         R"("inner":[{"name":"q","pos":[3.4e+38,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
+        {"escapes", -0.f, 5e-324, "t\tn\n\"q\" b\\ nul\0\x1f\x7f"s,
+         R"("f":-0.0,"d":5e-324,"s":"t\tn\n\"q\" b\\ nul\u0000\u001f)"
+         "\x7f"
+         R"(","maybe":null,"v2":[-0.0,0.0],"color":[0.2,0.4,-0.0,1.0],)"
+         R"("inner":[{"name":"q","pos":[-0.0,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
+        {"not finite as null", inf, std::numeric_limits<double>::quiet_NaN(), "x",
+         R"("f":null,"d":null,"s":"x","maybe":null,"v2":[null,null],"color":[0.2,0.4,null,1.0],)"
+         R"("inner":[{"name":"q","pos":[null,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
+        // Bytes that are not UTF-8 (a lone lead, a surrogate, an overlong form, a cut
+        // sequence) become U+FFFD, so the text stays valid JSON.
+        {"invalid UTF-8 replaced", 12.5f, 2.5, "a\xC3 b\xED\xA0\x80 c\xC0\xAF d\xE2\x82",
+         R"("f":12.5,"d":2.5,"s":"a)"
+         "\xEF\xBF\xBD b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD c\xEF\xBF\xBD\xEF\xBF\xBD d\xEF\xBF\xBD"
+         R"(","maybe":null,"v2":[12.5,-12.5],"color":[0.2,0.4,12.5,1.0],)"
+         R"("inner":[{"name":"q","pos":[12.5,1.5,-2.0]}],"numbers":[1,-2],"table":{"a":1,"b":2},"absent":null})"},
     };
-    for (auto& c : cases) {
-        Everything e;
-        e.flag = true;
-        e.i = -42;
-        e.big = std::numeric_limits<long long>::min();
-        e.u = std::numeric_limits<unsigned>::max();
-        e.kind = Kind::B;
-        e.f = c.f;
-        e.d = c.d;
-        e.s = c.s;
-        e.maybe = c.s;
-        e.v2 = {c.f, -c.f};
-        e.color = {0.2f, 0.4f, c.f, 1};
-        e.inner = {{c.s, {c.f, 1.5f, -2}}, {"x", {}}};
-        e.numbers = {1, -2, 3};
-        e.table = {{"b", 2}, {c.s, 1}};
-        EXPECT_EQ(RecordJson::write(e), documentDump(e)) << c.what;
-    }
-    Everything empty;
-    EXPECT_EQ(RecordJson::write(empty), documentDump(empty));
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordJson::write(filled(c.f, c.d, c.s)), kPrefix + c.expected) << c.what;
 }
 
-TEST(RecordJson, RandomValuesMatchTheDocumentDumpAndReadBack) {
+TEST(RecordJson, RandomValuesReadBackTheSame) {
     std::mt19937 rng(2026);
     std::uniform_int_distribution<uint32_t> bits;
     std::uniform_int_distribution<int> byte(0, 255), len(0, 12);
@@ -138,18 +132,17 @@ TEST(RecordJson, RandomValuesMatchTheDocumentDumpAndReadBack) {
         std::memcpy(&e.f, &fb, sizeof fb);
         uint64_t db = (static_cast<uint64_t>(bits(rng)) << 32) | bits(rng);
         std::memcpy(&e.d, &db, sizeof db);
+        if (!std::isfinite(e.f) || !std::isfinite(e.d)) continue;
         e.i = static_cast<int>(bits(rng));
         for (int k = len(rng); k > 0; --k) e.s += static_cast<char>(byte(rng));
         e.v2 = {static_cast<float>(bits(rng) % 100000) / 100, -0.5f};
         std::string text = RecordJson::write(e);
-        ASSERT_EQ(text, documentDump(e)) << "round " << round;
-        if (std::isfinite(e.f) && std::isfinite(e.d)) {
-            auto back = RecordJson::read<Everything>(text);
-            ASSERT_TRUE(back) << text;
-            EXPECT_EQ(back->i, e.i);
-            EXPECT_EQ(back->f, e.f);
-            EXPECT_EQ(RecordJson::write(*back), text);
-        }
+        auto back = RecordJson::read<Everything>(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->i, e.i);
+        EXPECT_EQ(back->f, e.f);
+        EXPECT_EQ(back->d, e.d);
+        EXPECT_EQ(RecordJson::write(*back), text);
     }
 }
 
@@ -159,7 +152,7 @@ const char* kValid =
     R"("inner":[{"name":"q","pos":[1,2]},{"name":"r","pos":[1,2,3],"extra":[[{}],{"a":[]}]}],)"
     R"("numbers":[1,-2,3e2],"table":{"b":2,"a":1},"absent":"here"})";
 
-TEST(RecordJson, StreamedReadingAgreesWithTheDocument) {
+TEST(RecordJson, ReadsOnlyWholeValidRecords) {
     const char* cases[] = {
         kValid,
         // Members in another order, unknown members, repeats (the last one counts).
@@ -207,38 +200,17 @@ TEST(RecordJson, StreamedReadingAgreesWithTheDocument) {
         R"({"a":{"b"}})",
         "{\"s\":\"\xC3\"}",
     };
-    for (const char* text : cases) expectSameReading(text);
+    // Taken: the plain record, members reordered with unknown ones, a repeated member
+    // whose last value fits, a whole number written as a float. Every other text is refused.
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(RecordJson::read<Everything>(cases[k]).has_value(), k == 0 || k == 1 || k == 3 || k == 4)
+            << cases[k];
     auto valid = RecordJson::read<Everything>(kValid);
     ASSERT_TRUE(valid);
     EXPECT_EQ(valid->s, "a\xC3\xA7\xF0\x9F\x8F\xA0\n\"x\"/");
     EXPECT_EQ(valid->big, 9007199254740993LL);
     EXPECT_EQ(valid->inner.size(), 2u);
     EXPECT_EQ(RecordJson::read<Everything>(cases[1])->i, 5);  // the repeated member's last value
-}
-
-TEST(RecordJson, DamagedTextsReadAlikeBothWays) {
-    // Record texts damaged by flipped, lost or added bytes must be taken or refused alike.
-    std::mt19937 rng(7);
-    const std::string valid = kValid;
-    const char bytes[] = "{}[]\",:0123456789.eE+-tfnul \\\x80\xC3\xFF";
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = valid;
-        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-            size_t at = rng() % (text.size() + 1);
-            char b = bytes[rng() % (sizeof bytes - 1)];
-            switch (rng() % 3) {
-                case 0:
-                    if (at < text.size()) text[at] = b;
-                    break;
-                case 1:
-                    if (at < text.size()) text.erase(at, 1);
-                    break;
-                default:
-                    text.insert(text.begin() + static_cast<long>(at), b);
-            }
-        }
-        expectSameReading(text);
-    }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// Earlier saves in their own file: the last 10, and each of the last 7 days' last save,
-// through a week and more of play; and a whole save as one text that comes back byte for
-// byte.
+// Earlier saves in their own file, kept by age through weeks of play, the player's own
+// longer; and a whole save as one text that comes back byte for byte.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,53 +31,123 @@ struct AnyRecord {
 
 }  // namespace
 
-TEST(SaveHistory, AWeekAndMoreOfPlayKeepsTheLastTenAndEachOfTheLastSevenDays) {
-    fs::path dir = freshDir("week");
+// Seconds on one count, for the ages the checks below look at.
+long long secondsOf(const DateTime& t) {
+    return luma::fileTimeFromUtc(t) / 10'000'000LL;
+}
+
+DateTime plus(DateTime t, long long seconds) {
+    return luma::utcFromFileTime(luma::fileTimeFromUtc(t) + seconds * 10'000'000LL);
+}
+
+TEST(SaveHistory, FortyDaysOfPlayReachBackByAgeAndKeepThePlayersOwnSaves) {
+    fs::path dir = freshDir("days");
     PreferenceStore store((dir / "lumavila.db").string());
     SaveHistory history((dir / "lumavila-history.db").string());
-    // Nine days, a save every 40 minutes from 8:00 to 22:00, with a day off in the middle;
-    // each save holds a different amount of money. The model: what each id held, and when.
-    std::map<int64_t, std::pair<DateTime, int>> made;
+    // Forty days, an automatic save every 4 minutes from 18:00 to 22:00 with a day off
+    // every fifth day, and the player's own save at 20:00 of the first 15 days; each save
+    // holds a different amount of money. What each id held, and when.
+    struct Made {
+        DateTime when;
+        int money;
+        bool manual;
+    };
+    std::map<int64_t, Made> made;
     int money = 0;
-    for (int day = 1; day <= 10; ++day) {
-        if (day == 5) continue;  // a day without play keeps no entry of its own
-        for (int minute = 8 * 60; minute <= 22 * 60; minute += 40) {
-            DateTime when{2026, 12, day, minute / 60, minute % 60, 0, 0};
+    DateTime last;
+    for (int day = 0; day < 40; ++day) {
+        if (day % 5 == 4) continue;
+        for (int minute = 18 * 60; minute <= 22 * 60; minute += 4) {
+            DateTime when = plus({2026, 11, 1, 0, 0, 0, 0}, day * 86400LL + minute * 60LL);
+            const bool manual = minute == 20 * 60 && day < 15;
             store.setInt("money", ++money);
-            int64_t id = history.keep(store, when, {"auto", "Casa", static_cast<double>(money), 1});
-            made[id] = {when, money};
-            // After every save: exactly the 10 newest, plus the newest of each day that is
-            // at most 6 days before this one's.
-            std::set<int64_t> want;
-            auto it = made.rbegin();
-            for (int k = 0; k < 10 && it != made.rend(); ++k, ++it) want.insert(it->first);
-            std::map<int, int64_t> lastOfDay;
-            for (const auto& [mid, m] : made)
-                if (m.first.day > day - 7) lastOfDay[m.first.day] = std::max(lastOfDay[m.first.day], mid);
-            for (const auto& [d, mid] : lastOfDay) want.insert(mid);
-            std::set<int64_t> have;
-            for (const SaveHistory::Entry& e : history.list()) have.insert(e.id);
-            ASSERT_EQ(have, want) << "after the save of day " << day << " at " << minute / 60 << ":"
-                                  << minute % 60;
+            int64_t id = history.keep(store, when, {manual ? "manual" : "auto", "Casa", double(money), 1, 2});
+            made[id] = {when, money, manual};
+            last = when;
         }
     }
     std::vector<SaveHistory::Entry> list = history.list();
-    // Day 10's 10 newest, then the last of days 9, 8, 7, 6 and 4 (day 5 had none; day 3
-    // is more than 6 days before day 10).
-    ASSERT_EQ(list.size(), 15u);
-    EXPECT_EQ(list.front().when, (DateTime{2026, 12, 10, 22, 0, 0, 0}));
-    EXPECT_EQ(list.back().when, (DateTime{2026, 12, 4, 22, 0, 0, 0}));
     for (size_t i = 1; i < list.size(); ++i) EXPECT_GT(list[i - 1].id, list[i].id) << "newest first";
+    auto newest = made.rbegin();
+    for (size_t k = 0; k < 10; ++k, ++newest)
+        EXPECT_EQ(list.at(k).id, newest->first) << "the last 10, whatever their age and kind";
+    EXPECT_LE(list.size(), 10u + 12u + 48u + 30u + 10u) << "bounded";
+
+    std::set<int64_t> have;
+    std::set<long long> tenMinutes, hours, days;
+    const long long now = secondsOf(last);
+    for (const SaveHistory::Entry& e : list) {
+        have.insert(e.id);
+        const long long at = secondsOf(e.when), age = now - at;
+        if (age < 2 * 3600) tenMinutes.insert(at / 600);
+        if (age < 2 * 86400) hours.insert(at / 3600);
+        if (age < 30 * 86400)
+            days.insert(at / 86400);
+        else
+            EXPECT_TRUE(made[e.id].manual) << "older than 30 days: only the player's own saves";
+        EXPECT_EQ(e.about.members, 2);
+    }
+    // Every stretch with a save in it is still there: each 10 minutes of the last 2 hours,
+    // each hour of the last 2 days, each day of the last 30.
+    std::set<long long> wantTen, wantHours, wantDays;
+    for (const auto& [id, m] : made) {
+        const long long at = secondsOf(m.when), age = now - at;
+        if (age < 2 * 3600) wantTen.insert(at / 600);
+        if (age < 2 * 86400) wantHours.insert(at / 3600);
+        if (age < 30 * 86400) wantDays.insert(at / 86400);
+    }
+    EXPECT_EQ(tenMinutes, wantTen);
+    EXPECT_EQ(hours, wantHours);
+    EXPECT_EQ(days, wantDays);
+    // The player's last 10 own saves, whatever their age (days 3 to 14, 25 days and more ago).
+    int manualKept = 0;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (it->second.manual && manualKept < 10) {
+            EXPECT_TRUE(have.count(it->first)) << "the player's save of " << it->second.when.format("dd/MM");
+            ++manualKept;
+        }
+    EXPECT_EQ(manualKept, 10);
+    for (const SaveHistory::Entry& e : list)
+        if (made[e.id].manual) {
+            EXPECT_EQ(e.about.kind, "manual");
+        }
+
     // Each kept entry is that moment's save: the money it held and the whole save.
     AnyRecord any;
     for (const SaveHistory::Entry& e : list) {
-        EXPECT_EQ(e.about.money, made[e.id].second);
-        auto text = history.saveText(e.id);
-        ASSERT_TRUE(text);
-        luma::SaveFile save = luma::readSaveFile(*text);
+        EXPECT_EQ(e.about.money, made[e.id].money);
+        luma::SaveFile save = luma::readSaveFile(*history.saveText(e.id));
         ASSERT_EQ(save.records.size(), 1u);
-        EXPECT_EQ(save.records[0].intValue, made[e.id].second);
+        EXPECT_EQ(save.records[0].intValue, made[e.id].money);
     }
+
+    // A save with the clock set to 2099 takes nothing away; the next one, with the clock
+    // back, judges ages from its own time and keeps the entry of 2099, ahead of it.
+    const size_t before = list.size();
+    store.setInt("money", ++money);
+    const int64_t future =
+        history.keep(store, {2099, 1, 1, 12, 0, 0, 0}, {"auto", "Casa", double(money), 1, 2});
+    EXPECT_EQ(history.list().size(), before + 1);
+    store.setInt("money", ++money);
+    history.keep(store, plus(last, 11 * 60), {"auto", "Casa", double(money), 1, 2});
+    std::set<int64_t> after;
+    for (const SaveHistory::Entry& e : history.list()) after.insert(e.id);
+    EXPECT_TRUE(after.count(future));
+    // Only the newest stretch thins out as time goes on; everything older stays.
+    for (int64_t id : have)
+        if (now - secondsOf(made[id].when) >= 3600) {
+            EXPECT_TRUE(after.count(id)) << "entry " << id << " was taken away";
+        }
+}
+
+TEST(SaveHistory, APlayersSaveOfWhatWasKeptMarksItTheirs) {
+    PreferenceStore store("");
+    SaveHistory history("");
+    store.setInt("money", 1);
+    int64_t id = history.keep(store, {2026, 1, 1, 10, 0, 0, 0}, {"auto", "A", 1, 1, 1});
+    EXPECT_EQ(history.keep(store, {2026, 1, 1, 10, 0, 30, 0}, {"manual", "A", 1, 1, 1}), id);
+    ASSERT_EQ(history.list().size(), 1u);
+    EXPECT_EQ(history.list().front().about.kind, "manual");
 }
 
 TEST(SaveHistory, TheSameSaveTwiceIsKeptOnceAndTheHistoryOutlivesADamagedStore) {

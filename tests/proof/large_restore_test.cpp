@@ -1,6 +1,5 @@
-// A large household is restored, and moved to a bigger house, with its copies made side
-// by side on several threads while the first ones are placed: every item must still come
-// back to its own room, place and id, in a stable order.
+// A large household is restored, and moved to a bigger house: every item must come back
+// to its own room, place and id, in a stable order.
 #include <gtest/gtest.h>
 
 #include <map>

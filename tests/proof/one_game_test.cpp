@@ -5,6 +5,7 @@
 #include "platform/PreferenceStore.h"
 #include "support/FreshDir.h"
 #include "support/Game.h"
+#include "support/Scripts.h"
 
 namespace fs = std::filesystem;
 
@@ -116,3 +117,59 @@ TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+bool anyLineHas(const std::vector<std::string>& lines, const std::string& what) {
+    for (const std::string& l : lines)
+        if (l.find(what) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// The lock is held, not assumed: a game whose data folder was deleted under it takes the
+// lock again when the folder is free, and otherwise never writes into the store another
+// copy opened there.
+TEST(OneGamePerFolder, AGameWhoseFolderWasDeletedTakesItBackOrLeavesItToTheOtherCopy) {
+    const std::string newGame = std::string(support::kNewGame) + "echo ready\n";
+    const std::string save = "click SaveButton\nframes 1\necho =pop\ndump Game/MessagePop\necho saved\n";
+    {
+        SCOPED_TRACE("another copy started on the folder made again");
+        const fs::path data = support::freshDir("lock-lost");
+        support::Process a(support::headlessGame(data, newGame).keepingInputOpen());
+        ASSERT_TRUE(a.waitForLine("ready")) << a.errors();
+        fs::remove_all(data);
+        support::Process b(support::headlessGame(data, "frames 1\necho b ready\n").keepingInputOpen());
+        ASSERT_TRUE(b.waitForLine("b ready")) << b.errors();
+        a.send(save);
+        ASSERT_TRUE(a.waitForLine("saved"));
+        EXPECT_TRUE(anyLineHas(a.lines(), "Another copy of Lumavila took this save folder"));
+        a.send("quit\n");
+        a.wait();
+        b.send("quit\n");
+        b.wait();
+        luma::PreferenceStore store((data / "lumavila.db").string());
+        EXPECT_FALSE(store.getString("user")) << "the first game wrote into the other copy's store";
+    }
+    {
+        SCOPED_TRACE("the folder deleted and left free");
+        const fs::path data = support::freshDir("lock-retaken");
+        support::Process a(support::headlessGame(data, newGame).keepingInputOpen());
+        ASSERT_TRUE(a.waitForLine("ready")) << a.errors();
+        fs::remove_all(data);
+        a.send(save);
+        ASSERT_TRUE(a.waitForLine("saved"));
+        EXPECT_FALSE(anyLineHas(a.lines(), "Another copy of Lumavila took this save folder"));
+        // The lock is really held again: another copy is turned away.
+        support::Process c(support::headlessGame(data, "echo c ran\n"));
+        c.waitForEnd();
+        const int status = c.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        EXPECT_TRUE(c.lines().empty());
+        a.send("quit\n");
+        a.wait();
+        luma::PreferenceStore store((data / "lumavila.db").string());
+        EXPECT_NE(store.getString("user").value_or("").find("Casa da Ana"), std::string::npos);
+    }
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/DataManager.h"
+#include "game/GameMenu.h"
 #include "game/User.h"
 #include "game/UserVO.h"
 #include "platform/RecordJson.h"
@@ -94,7 +96,12 @@ TEST(SaveExchange, ExportHandsOverASaveFileOfEveryRecord) {
     EXPECT_EQ(w.line(), "Sent to your downloads: " + name);
     luma::SaveFile file = luma::readSaveFile(bytes);
     EXPECT_EQ(file.records.size(), w.g.engine->prefs().all().size());
-    for (const auto& r : file.records) EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+    for (const auto& r : file.records) {
+        if (r.isInt)
+            EXPECT_EQ(w.g.engine->prefs().getInt(r.key), r.intValue) << r.key;
+        else
+            EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+    }
 }
 
 TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
@@ -102,11 +109,16 @@ TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
     std::string other;
     {
         SavesWindow from(proof::household(2, 9, false, 777));
+        from.g.engine->prefs().setInt("volumeMusica", 3);
+        from.g.engine->prefs().setInt("rate", 0);
         from.open();
         from.click("Game/GameMenu/Janela/Saves/Painel/Exportar");
         other = from.exchange->sent.at(0).second;
     }
     SavesWindow w(small(1234));
+    // The player's settings and a rated game are this device's: the file does not bring its own.
+    w.g.engine->prefs().setInt("volumeMusica", 8);
+    w.g.engine->prefs().setInt("rate", 1);
     w.open();
     const size_t entries = w.g.engine->history().list().size();
     w.click("Game/GameMenu/Janela/Saves/Painel/Importar");
@@ -115,9 +127,13 @@ TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
     w.g.frames(3);
     EXPECT_FALSE(w.g.loggedErrors());
 
-    // Every record of the file, and the scene started again from them.
+    // Every game record of the file, and the scene started again from them.
     for (const auto& r : luma::readSaveFile(other).records)
-        EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+        if (!r.isInt) {
+            EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
+        }
+    EXPECT_EQ(w.g.engine->prefs().getInt("volumeMusica"), 8);
+    EXPECT_EQ(w.g.engine->prefs().getInt("rate"), 1);
     EXPECT_NE(w.money(), 1234);
     EXPECT_EQ(w.g.component<User>("Game/User")->getSceneCharacters().size(), 2u);
     EXPECT_EQ(w.g.component<User>("Game/User")->getHouseItens().size(), 9u);
@@ -219,6 +235,80 @@ TEST(SaveExchange, ButtonsADeviceCannotOfferAreNotShown) {
         w.g.frames(2);
         ASSERT_TRUE(w.shown("UserInterface/Title/Jogar"));
         EXPECT_EQ(w.shown("UserInterface/Title/Sair"), d.canQuit);
+    }
+}
+
+// Each row of the saved games says when in plain words, the house, its members and who made
+// the save, in the player's language.
+TEST(SavedGamesList, RowsSayWhenInPlainWordsWhoMadeThemAndTheMembers) {
+    struct Language {
+        const char* lang;
+        const char *ago, *byYou, *byItself, *members;
+    };
+    for (const Language l :
+         {Language{"en", "3 min ago", "saved by you", "saved by itself", "2 members"},
+          Language{"pt-BR", "há 3 min", "salvo por você", "salvo sozinho", "2 moradores"}}) {
+        SCOPED_TRACE(l.lang);
+        SavesWindow w(proof::household(2, 4, false, 1234), l.lang);
+        ASSERT_TRUE(DataManager::saveUser());  // the Save button's save
+        w.g.clock->now.minute += 5;
+        w.g.component<User>("Game/User")->removeMoney(100);
+        ASSERT_TRUE(DataManager::save("auto"));
+        w.g.clock->now.minute += 3;
+        w.open();
+        auto label = [&](size_t row, const char* child) {
+            luma::SceneNode* lista = w.g.at("Game/GameMenu/Janela/Saves/Painel/Lista");
+            if (!lista || row >= lista->childCount()) return std::string("<no row>");
+            luma::SceneNode* n = lista->child(row)->findChild(child);
+            auto* t = n ? n->getComponent<luma::TextLabel>() : nullptr;
+            return t ? t->text : std::string("<no label>");
+        };
+        EXPECT_EQ(label(0, "Quando"), l.ago);
+        EXPECT_EQ(label(0, "Quem"), l.byItself);
+        EXPECT_EQ(label(1, "Quem"), l.byYou);
+        EXPECT_EQ(label(0, "Membros"), l.members);
+    }
+
+    // A list longer than a page: the newest page first, the older ones a button away.
+    {
+        SavesWindow w(small(10));
+        const luma::DateTime start = w.g.clock->now;
+        for (int day = 0; day < 25; ++day) {
+            w.g.clock->now = start.addDays(day);
+            w.g.component<User>("Game/User")->removeMoney(1);
+            ASSERT_TRUE(DataManager::save("auto"));
+        }
+        w.open();
+        luma::SceneNode* lista = w.g.at("Game/GameMenu/Janela/Saves/Painel/Lista");
+        auto rows = [&] { return lista->childCount(); };
+        w.g.frames(1);
+        EXPECT_EQ(rows(), 18u);
+        EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
+        ASSERT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
+        w.click("Game/GameMenu/Janela/Saves/Painel/Seguinte");
+        EXPECT_EQ(rows(), w.g.engine->history().list().size() - 18);
+        EXPECT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
+        EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
+        w.click("Game/GameMenu/Janela/Saves/Painel/Anterior");
+        EXPECT_EQ(rows(), 18u);
+    }
+
+    // When, in words, against the clock of 2026-01-09 07:05:03.
+    SavesWindow w(small(10));
+    GameMenu* menu = w.g.component<GameMenu>("Game/GameMenu");
+    ASSERT_TRUE(menu);
+    const luma::DateTime now = w.g.clock->now;
+    struct When {
+        luma::DateTime at;
+        const char* says;
+    };
+    for (const When& c :
+         {When{{2026, 1, 9, 7, 4, 40, 0}, "just now"}, When{{2026, 1, 9, 6, 10, 3, 0}, "55 min ago"},
+          When{{2026, 1, 9, 0, 30, 0, 0}, "today 00:30"}, When{{2026, 1, 8, 18, 30, 0, 0}, "yesterday 18:30"},
+          When{{2026, 1, 2, 9, 0, 0, 0}, "02/01 09:00"},
+          When{{2025, 12, 31, 23, 0, 0, 0}, "31/12/2025 23:00"},
+          When{{2099, 1, 1, 12, 0, 0, 0}, "01/01/2099 12:00"}}) {
+        EXPECT_EQ(menu->quando(c.at, now), c.says);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,8 @@ Process::Process(Command command) : keepInputOpen_(command.keepInputOpen), input
     for (std::string& e : envText) envp.push_back(e.data());
     envp.push_back(nullptr);
     const int errTarget = command.errorsToOutput ? out[1] : err[1];
+    const rlimit limit{static_cast<rlim_t>(command.addressSpaceBytes),
+                       static_cast<rlim_t>(command.addressSpaceBytes)};
 
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -68,6 +71,7 @@ Process::Process(Command command) : keepInputOpen_(command.keepInputOpen), input
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(errTarget, 2);
+        if (command.addressSpaceBytes > 0) ::setrlimit(RLIMIT_AS, &limit);
         ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

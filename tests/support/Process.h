@@ -25,6 +25,7 @@ struct Command {
     std::string input;                                     // written to its standard input
     bool keepInputOpen = false;   // the input stays open after `input`: the child waits for more
     bool errorsToOutput = false;  // standard error into standard output, as a terminal shows both
+    long addressSpaceBytes = 0;   // the child's address space limit (RLIMIT_AS); 0: none
 
     Command keepingInputOpen() && {
         keepInputOpen = true;

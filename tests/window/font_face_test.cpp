@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/sdl/FontFace.h"
-#include "platform/sdl/Libraries.h"
 
 using namespace luma;
 
@@ -21,7 +20,7 @@ std::filesystem::path fontFile(bool bold) {
 
 std::unique_ptr<FontFace> openFace(bool bold, int px) {
     std::string why;
-    auto face = FontFace::open(fontLibrary(), fontFile(bold), why);
+    auto face = FontFace::open(fontFile(bold), why);
     EXPECT_TRUE(face) << why;
     if (face) {
         EXPECT_TRUE(face->setSize(px));
@@ -267,10 +266,9 @@ TEST(FontFace, KernsWhenAsked) {
 
 TEST(FontFace, AFileThatIsNotAFont) {
     std::string why;
-    EXPECT_FALSE(FontFace::open(fontLibrary(),
-                                std::filesystem::path(LUMA_SOURCE_ASSETS) / "Texts" / "Textos.json", why));
+    EXPECT_FALSE(FontFace::open(std::filesystem::path(LUMA_SOURCE_ASSETS) / "Texts" / "Textos.json", why));
     EXPECT_NE(why.find("Textos.json"), std::string::npos);
     why.clear();
-    EXPECT_FALSE(FontFace::open(fontLibrary(), "/nonexistent/font.ttf", why));
+    EXPECT_FALSE(FontFace::open("/nonexistent/font.ttf", why));
     EXPECT_FALSE(why.empty());
 }

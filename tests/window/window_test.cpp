@@ -46,7 +46,6 @@ struct WindowWorld {
     bool textures = false;    // SDL's own drawing instead of the CPU compositor
     double pictureWait = -1;  // every frame complete, as the tests read its pixels
     std::string audioDriver = "dummy";
-    bool ahead = false;  // SDL started on its thread first, and the first frame made meanwhile
 
     WindowWorld() {
         // A white square picture; the image's colour tints it.
@@ -66,8 +65,7 @@ struct WindowWorld {
         o.textureDrawing = textures;
         o.pictureWait = pictureWait;
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
-        if (ahead) startDisplayAhead(o);
-        ASSERT_TRUE(win.open(o, ahead)) << win.error();
+        ASSERT_TRUE(win.open(o)) << win.error();
     }
 
     Shot shot(const std::string& name = "shot.png") { return drive.screenshot(name); }
@@ -271,40 +269,6 @@ public:
     void start() override { engine().log().info("chatty started"); }
 };
 LUMA_REGISTER(Chatty) {}
-
-// The player's start: the first frame is ticked and laid out, its texts made, while the
-// display starts. It is the frame an ordinary open draws, it is ticked only once, and
-// what it logged is told once the window is there.
-TEST(WindowDraw, TheFirstFrameMadeWhileTheDisplayStartsIsTheOrdinaryFirstFrame) {
-    std::string scene = kDrawScene;
-    scene.insert(scene.find("\"children\""), R"("components": [{"class": "Chatty"}], )");
-    std::vector<Rgb> pixels[2];
-    for (bool ahead : {false, true}) {
-        WindowWorld ww;
-        ww.ahead = ahead;
-        ASSERT_NE(ww.w.loadScene(scene), nullptr);
-        ww.open();
-        EXPECT_EQ(ww.w.engine->frameCount(), ahead ? 1 : 0);
-        EXPECT_EQ(ww.win.renderer().stats().texts, ahead ? 1 : 0);
-        EXPECT_EQ(ww.w.log->contains("chatty started"), ahead);
-        Shot s = ww.shot();
-        EXPECT_EQ(ww.w.engine->frameCount(), 1);
-        EXPECT_EQ(ww.win.renderer().stats().texts, 1);
-        EXPECT_EQ(s.w, 1280);
-        pixels[ahead] = s.px;
-        ww.win.frame(1.0 / 60);
-        EXPECT_EQ(ww.w.engine->frameCount(), 2);
-        EXPECT_EQ(std::count_if(ww.w.log->lines.begin(), ww.w.log->lines.end(),
-                                [](const MemoryLog::Line& l) { return l.text == "chatty started"; }),
-                  1);
-        EXPECT_EQ(ww.w.log->errorCount(), 0);
-    }
-    ASSERT_EQ(pixels[0].size(), pixels[1].size());
-    size_t differ = 0;
-    for (size_t i = 0; i < pixels[0].size(); ++i)
-        if (!near(pixels[0][i], pixels[1][i], 0)) ++differ;
-    EXPECT_EQ(differ, 0u);
-}
 
 TEST(WindowDraw, StillFramesRasteriseNothingAgain) {
     WindowWorld ww;
@@ -843,29 +807,40 @@ TEST(WindowServices, WithoutASoundDeviceTheGamePlaysSilently) {
     }
 }
 
-// Also when SDL was started ahead, as the player's start does, with the first frame made
-// meanwhile: what that frame logged is not told.
-TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
-    for (bool ahead : {false, true}) {
-        TestWorld w;
-        ASSERT_NE(w.loadScene(R"({"name": "Root", "components": [{"class": "Chatty"}]})"), nullptr);
-        // No desktop session at all; SDL's own fallback to an invisible window must not count.
-        std::vector<std::pair<std::string, std::string>> saved;
-        for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-            if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
-            unsetenv(var);
-        }
-        testing::internal::CaptureStderr();
-        if (ahead) startDisplayAhead(WindowOptions{});
-        int rc = runWindow(*w.engine, WindowOptions{});
-        std::string err = testing::internal::GetCapturedStderr();
-        for (auto& [var, v] : saved) setenv(var.c_str(), v.c_str(), 1);
-        EXPECT_NE(rc, 0);
-        EXPECT_NE(err.find("no display"), std::string::npos) << err;
-        EXPECT_NE(err.find("--headless"), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_FALSE(w.log->contains("chatty started"));
+// Pictures were once kept on disk in the data folder: the window removes them, and
+// nothing else there.
+TEST(WindowOpen, PicturesKeptOnDiskBeforeAreRemoved) {
+    for (bool otherFile : {false, true}) {
+        WindowWorld ww;
+        ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
+        fs::create_directories(ww.data / "cache" / "pictures");
+        std::ofstream(ww.data / "cache" / "pictures" / "0123abcd-64x64.pix") << "pixels";
+        if (otherFile) std::ofstream(ww.data / "cache" / "notes.txt") << "not ours";
+        ww.open();
+        EXPECT_FALSE(fs::exists(ww.data / "cache" / "pictures"));
+        EXPECT_EQ(fs::exists(ww.data / "cache"), otherFile);
+        EXPECT_EQ(fs::exists(ww.data / "cache" / "notes.txt"), otherFile);
     }
+}
+
+TEST(WindowOpen, NoDisplaySaysSoInOneLineAndPointsAtHeadless) {
+    TestWorld w;
+    ASSERT_NE(w.loadScene(R"({"name": "Root", "components": [{"class": "Chatty"}]})"), nullptr);
+    // No desktop session at all; SDL's own fallback to an invisible window must not count.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* v = std::getenv(var)) saved.emplace_back(var, v);
+        unsetenv(var);
+    }
+    testing::internal::CaptureStderr();
+    int rc = runWindow(*w.engine, WindowOptions{});
+    std::string err = testing::internal::GetCapturedStderr();
+    for (auto& [var, v] : saved) setenv(var.c_str(), v.c_str(), 1);
+    EXPECT_NE(rc, 0);
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(w.log->contains("chatty started"));
 }
 
 namespace {

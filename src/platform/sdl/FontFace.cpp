@@ -4,8 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/sdl/Libraries.h"
-
 namespace luma {
 
 namespace {
@@ -30,6 +28,15 @@ bool breaksLine(char32_t c) {
 std::mutex& facesLock() {
     static std::mutex lock;
     return lock;
+}
+
+// One FreeType instance for the process's life; null if FreeType did not start.
+FT_Library freetype() {
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    return library;
 }
 
 }  // namespace
@@ -57,29 +64,28 @@ char32_t nextCharacter(std::string_view text, size_t& i) {
     return c;
 }
 
-std::unique_ptr<FontFace> FontFace::open(const FontLibrary& freetype, const std::filesystem::path& file,
-                                         std::string& error) {
-    if (!freetype) {
-        error = freetype.error;
+std::unique_ptr<FontFace> FontFace::open(const std::filesystem::path& file, std::string& error) {
+    if (!freetype()) {
+        error = "FreeType did not start";
         return nullptr;
     }
     FT_Face face = nullptr;
     FT_Error e;
     {
         std::lock_guard<std::mutex> hold(facesLock());
-        e = freetype.FT_New_Face(freetype.library, file.c_str(), 0, &face);
+        e = FT_New_Face(freetype(), file.c_str(), 0, &face);
     }
     if (e || !face) {
         error = "cannot open the font " + file.string() + " (FreeType error " + std::to_string(e) + ")";
         return nullptr;
     }
     // FreeType picks the Unicode character map itself when the font has one.
-    return std::unique_ptr<FontFace>(new FontFace(freetype, face));
+    return std::unique_ptr<FontFace>(new FontFace(face));
 }
 
 FontFace::~FontFace() {
     std::lock_guard<std::mutex> hold(facesLock());
-    ft_.FT_Done_Face(face_);
+    FT_Done_Face(face_);
 }
 
 bool FontFace::hasKerning() const {
@@ -88,16 +94,16 @@ bool FontFace::hasKerning() const {
 
 bool FontFace::setSize(int px) {
     if (px == px_) return true;
-    if (px <= 0 || !FT_IS_SCALABLE(face_) || ft_.FT_Set_Char_Size(face_, 0, px * 64, 0, 0) != 0) return false;
+    if (px <= 0 || !FT_IS_SCALABLE(face_) || FT_Set_Char_Size(face_, 0, px * 64, 0, 0) != 0) return false;
     px_ = px;
     glyphs_.clear();
     // As SDL_ttf measures them: the font's own lines scaled and rounded up, rather than
     // FreeType's hinted size metrics (rounded to the nearest pixel).
     FT_Fixed scale = face_->size->metrics.y_scale;
-    ascent_ = ceilPx(ft_.FT_MulFix(face_->ascender, scale));
-    descent_ = ceilPx(ft_.FT_MulFix(face_->descender, scale));
-    height_ = ceilPx(ft_.FT_MulFix(face_->ascender - face_->descender, scale));
-    lineSkip_ = ceilPx(ft_.FT_MulFix(face_->height, scale));
+    ascent_ = ceilPx(FT_MulFix(face_->ascender, scale));
+    descent_ = ceilPx(FT_MulFix(face_->descender, scale));
+    height_ = ceilPx(FT_MulFix(face_->ascender - face_->descender, scale));
+    lineSkip_ = ceilPx(FT_MulFix(face_->height, scale));
     return true;
 }
 
@@ -106,10 +112,10 @@ const FontFace::Glyph& FontFace::glyph(FT_UInt index) {
     if (found != glyphs_.end()) return found->second;
     Glyph& g = glyphs_[index];
     // Hinted as SDL_ttf had them (its default): whole-pixel advances, crisp stems.
-    if (ft_.FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) return g;  // drawn as nothing
+    if (FT_Load_Glyph(face_, index, FT_LOAD_DEFAULT) != 0) return g;  // drawn as nothing
     FT_GlyphSlot slot = face_->glyph;
     g.advance = slot->advance.x;
-    if (ft_.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
     const FT_Bitmap& bm = slot->bitmap;
     if (bm.pixel_mode != FT_PIXEL_MODE_GRAY) return g;  // the fonts' outlines render grey
     g.left = slot->bitmap_left;
@@ -135,10 +141,10 @@ FontFace::Box FontFace::place(std::string_view text, std::vector<Placed>* placed
         char32_t c = nextCharacter(text, i);
         if (c == kByteOrderMark) continue;
         // A character the font lacks draws as its missing-glyph box, as SDL_ttf did.
-        FT_UInt index = ft_.FT_Get_Char_Index(face_, c);
+        FT_UInt index = FT_Get_Char_Index(face_, c);
         if (kerning && previous && index) {
             FT_Vector kern{0, 0};
-            if (ft_.FT_Get_Kerning(face_, previous, index, FT_KERNING_UNFITTED, &kern) == 0) x += kern.x;
+            if (FT_Get_Kerning(face_, previous, index, FT_KERNING_UNFITTED, &kern) == 0) x += kern.x;
         }
         previous = index;
         const Glyph& g = glyph(index);

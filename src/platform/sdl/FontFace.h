@@ -25,8 +25,6 @@
 
 namespace luma {
 
-struct FontLibrary;
-
 // A text drawn in one colour: straight (not premultiplied) ARGB, w * h, the colour in
 // every pixel and the glyphs' coverage in the alpha.
 struct TextImage {
@@ -37,8 +35,7 @@ struct TextImage {
 class FontFace {
 public:
     // One face of a font file; nullptr (and why) when the file is not a font.
-    static std::unique_ptr<FontFace> open(const FontLibrary& freetype, const std::filesystem::path& file,
-                                          std::string& error);
+    static std::unique_ptr<FontFace> open(const std::filesystem::path& file, std::string& error);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -86,14 +83,13 @@ private:
         int minX = 0, maxX = 0, minY = 0, maxY = 0;
     };
 
-    FontFace(const FontLibrary& freetype, FT_Face face) : ft_(freetype), face_(face) {}
+    explicit FontFace(FT_Face face) : face_(face) {}
     const Glyph& glyph(FT_UInt index);
     // The line's glyphs placed, and the box SDL_ttf measures them in (from the pen's
     // start at the top of the ascent); maxWidth > 0 stops before the first glyph that
     // would reach it, and counts the characters placed in *fits.
     Box place(std::string_view text, std::vector<Placed>* placed, int maxWidth = 0, int* fits = nullptr);
 
-    const FontLibrary& ft_;
     FT_Face face_;
     int px_ = 0;
     bool kerning_ = false;

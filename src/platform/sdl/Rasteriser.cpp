@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Parallel.h"
-#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Renderer.h"
 
 namespace luma {
@@ -17,12 +16,7 @@ constexpr int kStripRows = 16;
 
 }  // namespace
 
-Rasteriser::Rasteriser(std::filesystem::path cacheFolder, bool pixelsStay)
-    : pixelsStay_(pixelsStay),
-      cache_(cacheFolder.empty() ? nullptr : std::make_unique<PictureCache>(cacheFolder)),
-      // With nothing in the cache every drawing is rasterised: librsvg starts up at once.
-      warmFirst_(!cache_ || !PictureCache::holdsPictures(cacheFolder)),
-      worker_([this] { work(); }) {}
+Rasteriser::Rasteriser() : worker_([this] { work(); }) {}
 
 Rasteriser::~Rasteriser() {
     {
@@ -58,61 +52,17 @@ void Rasteriser::request(std::shared_ptr<Picture> picture, std::filesystem::path
 void Rasteriser::hurry(const Picture* picture) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (std::deque<JobPtr>* from : {&ahead_, &deferred_}) {
-            auto it = std::find_if(from->begin(), from->end(),
-                                   [&](const JobPtr& j) { return j->picture.get() == picture; });
-            if (it == from->end()) continue;
+        auto it = std::find_if(ahead_.begin(), ahead_.end(),
+                               [&](const JobPtr& j) { return j->picture.get() == picture; });
+        if (it != ahead_.end()) {
             now_.push_back(std::move(*it));
-            from->erase(it);
-            break;
+            ahead_.erase(it);
         }
     }
     wake_.notify_one();
 }
 
-void Rasteriser::lookUp(Job& job) {
-    if (!cache_) return;
-    job.key = cache_->key(job.file, job.w, job.h);
-    if (!job.key) return;
-    Picture& p = *job.picture;
-    try {
-        job.hit = cache_->read(*job.key, p.pixels);
-    } catch (const std::exception&) {
-        job.hit = false;  // out of memory: rasterised, and failing there as without a cache
-    }
-    if (job.hit) {
-        p.w = job.w;
-        p.h = job.h;
-    } else {
-        std::vector<uint32_t>().swap(p.pixels);
-    }
-}
-
-void Rasteriser::lookUpOnce(Job& job) {
-    std::call_once(job.looked, [&] {
-        job.lookingUp.store(true, std::memory_order_release);
-        lookUp(job);
-        job.lookingUp.store(false, std::memory_order_release);
-    });
-}
-
-bool Rasteriser::makeStrip(Job& job, bool onWorker) {
-    if (job.svg) {
-        if (!onWorker && job.lookingUp.load(std::memory_order_acquire)) return false;
-        lookUpOnce(job);
-        // Read whole: finished by the one that takes it first.
-        if (job.hit) {
-            if (job.next.exchange(job.strips) >= job.strips) return false;
-            finish(job, onWorker);
-            return true;
-        }
-        // Opening librsvg takes longer than a frame's wait: the rasteriser's thread opens it.
-        if (!onWorker && !svgLibraryOpened()) return false;
-        if (onWorker && !warmed_) {
-            warmed_ = true;
-            warmUpRasterising();
-        }
-    }
+bool Rasteriser::makeStrip(Job& job) {
     size_t i = job.next.fetch_add(1);
     if (i >= job.strips) return false;
     Picture& p = *job.picture;
@@ -141,46 +91,23 @@ bool Rasteriser::makeStrip(Job& job, bool onWorker) {
             .count();
     int64_t avg = stripMicros_.load(std::memory_order_relaxed);
     stripMicros_.store((avg * 7 + took) / 8, std::memory_order_relaxed);
-    if (job.left.fetch_sub(1) == 1) finish(job, onWorker);
+    if (job.left.fetch_sub(1) == 1) finish(job);
     return true;
 }
 
-void Rasteriser::finish(Job& job, bool onWorker) {
+void Rasteriser::finish(Job& job) {
     Picture& p = *job.picture;
     bool ok = !job.failed.load();
     if (ok && job.svg)
         p.opaque =
             std::all_of(p.pixels.begin(), p.pixels.end(), [](uint32_t px) { return (px >> 24) == 255; });
     if (!ok) std::vector<uint32_t>().swap(p.pixels);
-    // Kept for the next start, written by the rasteriser's thread after the picture is
-    // shown. Where a ready picture's pixels may go (into a texture) they are written
-    // before it is ready on the rasteriser's thread, and copied on a frame's.
-    const bool keep = ok && job.svg && !job.hit && job.key && cache_;
-    bool written = false;
-    std::optional<Write> later;
-    if (keep && pixelsStay_)
-        later = Write{*job.key, job.picture, {}};
-    else if (keep && onWorker)
-        written = cache_->write(*job.key, p.pixels.data());
-    else if (keep) {
-        try {
-            later = Write{*job.key, nullptr, p.pixels};
-        } catch (const std::exception&) {
-            // out of memory: not kept
-        }
-    }
     p.state.store(ok ? Picture::Ready : Picture::Failed, std::memory_order_release);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++finished_;
-        made_ += ok ? 1 : 0;
-        fromCache_ += job.hit ? 1 : 0;
-        cached_ += written ? 1 : 0;
-        if (later) writes_.push_back(std::move(*later));
-        open_.erase(&p);  // the renderer may have dropped the picture meanwhile: freed then
-        done_.notify_all();
-    }
-    if (later) wake_.notify_one();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++finished_;
+    made_ += ok ? 1 : 0;
+    open_.erase(&p);  // the renderer may have dropped the picture meanwhile: freed then
+    done_.notify_all();
 }
 
 bool Rasteriser::waitFor(const std::vector<const Picture*>& pictures, std::optional<Deadline> deadline) {
@@ -205,7 +132,7 @@ bool Rasteriser::waitFor(const std::vector<const Picture*>& pictures, std::optio
             if (late()) return;
             bool took = false;
             for (const JobPtr& j : jobs)
-                if ((took = makeStrip(*j, false))) break;
+                if ((took = makeStrip(*j))) break;
             if (!took) return;
         }
     });
@@ -233,94 +160,24 @@ long Rasteriser::made() const {
     return made_;
 }
 
-long Rasteriser::fromCache() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return fromCache_;
-}
-
-long Rasteriser::cached() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return cached_;
-}
-
 void Rasteriser::settle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return open_.size() == deferred_.size() && writes_.empty() && writing_ == 0; });
-}
-
-std::string Rasteriser::takeNote() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::string note;
-    note.swap(note_);
-    return note;
+    done_.wait(lock, [&] { return open_.empty(); });
 }
 
 void Rasteriser::work() {
-    if (warmFirst_) {
-        warmed_ = true;
-        warmUpRasterising();
-    }
+    // librsvg and cairo start up here rather than inside the first frame that waits.
+    warmUpRasterising();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // What a screen needs now, then the cache's writes, then what is made ahead; the
-        // cache is pruned when nothing else is left.
-        wake_.wait(lock, [&] {
-            return stop_ || !now_.empty() || !writes_.empty() || !ahead_.empty() ||
-                   (cache_ && cache_->pruneWanted());
-        });
-        // The pictures made last are kept still: the next start shows them.
-        if ((stop_ || now_.empty()) && !writes_.empty()) {
-            Write w = std::move(writes_.front());
-            writes_.pop_front();
-            ++writing_;
-            lock.unlock();
-            bool written = cache_->write(w.key, w.picture ? w.picture->pixels.data() : w.pixels.data());
-            std::string note = cache_->takeNote();
-            lock.lock();
-            --writing_;
-            cached_ += written ? 1 : 0;
-            if (note_.empty()) note_ = std::move(note);
-            done_.notify_all();
-            continue;
-        }
+        // What a screen needs now, then what is made ahead.
+        wake_.wait(lock, [&] { return stop_ || !now_.empty() || !ahead_.empty(); });
         if (stop_) return;
-        // Once librsvg is open, what was put off is made ahead as before.
-        if (!deferred_.empty() && svgLibraryOpened()) {
-            for (JobPtr& j : deferred_) ahead_.push_back(std::move(j));
-            deferred_.clear();
-        }
-        if (now_.empty() && ahead_.empty()) {
-            lock.unlock();
-            cache_->prune();
-            lock.lock();
-            continue;
-        }
         std::deque<JobPtr>& from = now_.empty() ? ahead_ : now_;
         JobPtr job = from.front();
-        if (&from == &ahead_ && job->svg && !svgLibraryOpened()) {
-            // A picture only made ahead does not open librsvg: not found in the cache, it
-            // waits until it is shown, or until librsvg opens for another.
-            lock.unlock();
-            lookUpOnce(*job);
-            lock.lock();
-            if (!job->hit && !from.empty() && from.front() == job) {
-                from.pop_front();
-                deferred_.push_back(std::move(job));
-                // Those the renderer gave up meanwhile: nobody will show them.
-                std::erase_if(deferred_, [&](const JobPtr& j) {
-                    if (j->picture.use_count() > 1) return false;
-                    open_.erase(j->picture.get());
-                    return true;
-                });
-                done_.notify_all();
-                continue;
-            }
-        }
         lock.unlock();
-        bool took = makeStrip(*job, true);
-        std::string note = cache_ ? cache_->takeNote() : std::string();
+        bool took = makeStrip(*job);
         lock.lock();
-        if (note_.empty()) note_ = std::move(note);
         // Every strip taken (here or by a frame): the next job.
         if (!took && !from.empty() && from.front() == job) from.pop_front();
     }

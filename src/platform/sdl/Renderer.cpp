@@ -1,5 +1,9 @@
 #include "platform/sdl/Renderer.h"
 
+#include <SDL_image.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,7 +11,6 @@
 
 #include "platform/Parallel.h"
 #include "platform/sdl/FontFace.h"
-#include "platform/sdl/Libraries.h"
 
 namespace luma {
 
@@ -64,78 +67,72 @@ bool fromSurface(SDL_Surface* s, Picture& out) {
 }  // namespace
 
 bool rasteriseSvgRows(const std::filesystem::path& file, int w, int h, int y0, int y1, uint32_t* pixels) {
-    const SvgLibrary& svg = svgLibrary();
-    if (!svg || w <= 0 || h <= 0 || y0 < 0 || y1 > h || y1 <= y0) return false;
+    if (w <= 0 || h <= 0 || y0 < 0 || y1 > h || y1 <= y0) return false;
     GError* err = nullptr;
-    RsvgHandle* handle = svg.rsvg_handle_new_from_file(file.c_str(), &err);
+    RsvgHandle* handle = rsvg_handle_new_from_file(file.c_str(), &err);
     if (!handle) {
-        if (err) svg.g_error_free(err);
+        if (err) g_error_free(err);
         return false;
     }
     double iw = 0, ih = 0;
-    if (!svg.rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
+    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &iw, &ih) || iw <= 0 || ih <= 0) {
         gboolean hasW = false, hasH = false, hasBox = false;
         RsvgLength lw{}, lh{};
         RsvgRectangle box{};
-        svg.rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
+        rsvg_handle_get_intrinsic_dimensions(handle, &hasW, &lw, &hasH, &lh, &hasBox, &box);
         iw = hasBox ? box.width : w;
         ih = hasBox ? box.height : h;
         if (iw <= 0 || ih <= 0) iw = w, ih = h;
     }
 
     // Cairo draws straight into the picture's own rows: the same premultiplied ARGB.
-    bool ok = svg.cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
+    bool ok = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w) == w * 4;
     cairo_surface_t* surface =
-        ok ? svg.cairo_image_surface_create_for_data(
+        ok ? cairo_image_surface_create_for_data(
                  reinterpret_cast<unsigned char*>(pixels + static_cast<size_t>(y0) * w), CAIRO_FORMAT_ARGB32,
                  w, y1 - y0, w * 4)
            : nullptr;
     if (surface) {
-        cairo_t* cr = svg.cairo_create(surface);
+        cairo_t* cr = cairo_create(surface);
         // The rows above the strip are drawn off the top; whole pixels, so the strips of
         // a picture meet exactly.
-        svg.cairo_translate(cr, 0, -y0);
+        cairo_translate(cr, 0, -y0);
         // Stretch the drawing to the rectangle, as an image widget does with any picture.
-        svg.cairo_scale(cr, w / iw, h / ih);
+        cairo_scale(cr, w / iw, h / ih);
         RsvgRectangle viewport{0, 0, iw, ih};
-        ok = svg.rsvg_handle_render_document(handle, cr, &viewport, &err);
-        if (err) svg.g_error_free(err);
-        svg.cairo_destroy(cr);
-        svg.cairo_surface_flush(surface);
-        ok = ok && svg.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        svg.cairo_surface_destroy(surface);
+        ok = rsvg_handle_render_document(handle, cr, &viewport, &err);
+        if (err) g_error_free(err);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        ok = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
     }
-    svg.g_object_unref(handle);
+    g_object_unref(handle);
     return ok;
 }
 
 void warmUpRasterising() {
-    // The library is opened (if it is not yet), and librsvg and cairo start up with a
-    // tiny drawing, here on the rasteriser's thread rather than inside the first frame.
-    // (No text: the game's drawings have none, and the font setup behind it alone took
-    // 10 ms.)
-    const SvgLibrary& svg = svgLibrary();
-    if (!svg) return;
+    // librsvg and cairo start up with a tiny drawing, here on the rasteriser's thread
+    // rather than inside the first frame. (No text: the game's drawings have none, and the
+    // font setup behind it alone took 10 ms.)
     static const char kSvg[] = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
                                R"(<rect width="4" height="4" fill="#fff"/></svg>)";
     GError* err = nullptr;
     RsvgHandle* handle =
-        svg.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
-    if (err) svg.g_error_free(err);
+        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kSvg), sizeof kSvg - 1, &err);
+    if (err) g_error_free(err);
     if (!handle) return;
-    cairo_surface_t* surface = svg.cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
-    cairo_t* cr = svg.cairo_create(surface);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    cairo_t* cr = cairo_create(surface);
     RsvgRectangle viewport{0, 0, 4, 4};
-    svg.rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-    svg.cairo_destroy(cr);
-    svg.cairo_surface_destroy(surface);
-    svg.g_object_unref(handle);
+    rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
 }
 
 bool loadPicture(const std::filesystem::path& file, Picture& out) {
-    const ImageLibrary& img = imageLibrary();
-    if (!img) return false;
-    SDL_Surface* s = img.IMG_Load(file.c_str());
+    SDL_Surface* s = IMG_Load(file.c_str());
     if (!s) return false;
     bool ok = fromSurface(s, out);
     SDL_FreeSurface(s);
@@ -147,15 +144,8 @@ Picture::~Picture() {
 }
 
 Renderer::Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
-                   std::filesystem::path fontDir, std::filesystem::path pictureCache)
-    : window_(window),
-      sdl_(sdl),
-      assets_(assets),
-      log_(log),
-      fontDir_(std::move(fontDir)),
-      compose_(!sdl),
-      // Drawn with textures, a picture's pixels go once its texture is made.
-      rasteriser_(std::move(pictureCache), !sdl) {
+                   std::filesystem::path fontDir)
+    : window_(window), sdl_(sdl), assets_(assets), log_(log), fontDir_(std::move(fontDir)), compose_(!sdl) {
     // What the first frame would otherwise pay for: the two font files opened, and the
     // worker pool's threads started.
     font(16, false);
@@ -210,19 +200,6 @@ TextSize Renderer::measure(const TextRun& run, Color color) {
     return TextSize{t.w, t.h, t.picture};
 }
 
-void Renderer::prepare(const Engine& engine, int w, int h) {
-    if (!compose_ || w <= 0 || h <= 0) return;
-    view_ = Viewport::fit(w, h);
-    now_ = engine.time();
-    list_.build(engine, view_, *this, TextEditing{});
-    for (const DrawItem& item : list_.items())
-        if (item.kind == DrawKind::Picture)
-            if (Picture* p = sprite(item.asset, item.rasterW, item.rasterH).waiting.get())
-                rasteriser_.hurry(p);
-    // The window's surface is new to the first draw: it lays the whole frame out again,
-    // with these texts and pictures.
-}
-
 void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole) {
     int w = 0, h = 0;
     if (compose_) {
@@ -246,8 +223,6 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     // Pictures made since the last frame go where they were waited for.
     if (long finished = rasteriser_.finished(); finished != seenFinished_) {
         seenFinished_ = finished;
-        // The cache failing is no error of the game's: the pictures are made anyway.
-        if (std::string note = rasteriser_.takeNote(); !note.empty()) log_.info(note);
         // Only where a picture is made now: another still being made would be composed
         // again for nothing, once more for each picture that comes before it.
         std::erase_if(waiting_, [&](const Waiting& entry) {
@@ -429,8 +404,7 @@ Renderer::Found Renderer::sprite(const std::string& name, int w, int h, bool ahe
     // One size that cannot be made drops every size of the picture.
     for (const Raster& r : e.rasters)
         if (r.picture->state.load(std::memory_order_acquire) == Picture::Failed) {
-            const std::string& why = e.svg ? svgLibrary().error : imageLibrary().error;
-            log_.error("picture could not be read: " + name + (why.empty() ? "" : " (" + why + ")"));
+            log_.error("picture could not be read: " + name);
             e.missing = true;
             // Freed at the next frame: this frame may already hold them (a size waited
             // for, a picture drawn), and the rasteriser may have let its copy go.
@@ -489,8 +463,6 @@ void Renderer::wantAhead(const Engine& engine) {
 Renderer::Stats Renderer::stats() const {
     Stats s = stats_;
     s.sprites = rasteriser_.made();
-    s.fromCache = rasteriser_.fromCache();
-    s.cached = rasteriser_.cached();
     return s;
 }
 
@@ -519,7 +491,7 @@ FontFace* Renderer::font(int px, bool bold) {
         face.opened = true;
         auto file = fontDir_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
         std::string why;
-        face.font = FontFace::open(fontLibrary(), file, why);
+        face.font = FontFace::open(file, why);
         if (!face.font && !fontWarned_) {
             fontWarned_ = true;
             log_.error("no texts: " + why);

@@ -61,10 +61,9 @@ bool loadPicture(const std::filesystem::path& file, Picture& out);
 class Renderer : private TextMeasure {
 public:
     // fontDir holds DejaVuSans.ttf and DejaVuSans-Bold.ttf. Without an SDL renderer the
-    // frame is composed into the window's surface. SVG pictures are kept in pictureCache
-    // (PictureCache.h); none, they are rasterised every time.
+    // frame is composed into the window's surface.
     Renderer(SDL_Window* window, SDL_Renderer* sdl, const Assets& assets, Log& log,
-             std::filesystem::path fontDir, std::filesystem::path pictureCache = {});
+             std::filesystem::path fontDir);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -73,11 +72,6 @@ public:
     // does not present. New pictures are waited for until the wait's end (none: all of
     // them, as a screenshot wants); the ones not made by then are drawn when they are.
     void draw(const Engine& engine, const TextEditing& editing = {}, bool whole = false);
-    // Before the window is there (window null at construction): lays out a first frame of
-    // w x h pixels, making its texts and setting its pictures going, so that the first
-    // draw after attach() finds them made. Composing only.
-    void prepare(const Engine& engine, int w, int h);
-    void attach(SDL_Window* window) { window_ = window; }
     // How long a frame waits for new pictures, in seconds; below 0, as long as they take.
     // The wait counts from the frame's start when it is marked (the game's own work in
     // the frame comes out of the same budget), else from the draw.
@@ -100,12 +94,10 @@ public:
     void recordDrawn(bool on) { list_.recordDrawn(on); }
     const std::vector<Drawn>& drawn() const { return list_.drawn(); }
 
-    // Counters for tests and benchmarks: how many pictures and texts were made (the
-    // pictures read from the cache among them, and those written to it), how many pixels
-    // were composed and how many frames shown.
+    // Counters for tests and benchmarks: how many pictures and texts were made, how many
+    // pixels were composed and how many frames shown.
     struct Stats {
         long sprites = 0, texts = 0, shapes = 0;
-        long fromCache = 0, cached = 0;
         long long composedPixels = 0, presentedPixels = 0;
         long presents = 0;
     };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/sdl/Input.h"
-#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/WindowServices.h"
 
@@ -27,18 +26,6 @@ bool isSet(const char* var) {
     return v && *v;
 }
 
-// What the game logs before the display is there, passed on once it is.
-class HeldLog : public Log {
-public:
-    struct Line {
-        bool error;
-        std::string text;
-    };
-    void info(const std::string& line) override { lines.push_back({false, line}); }
-    void error(const std::string& line) override { lines.push_back({true, line}); }
-    std::vector<Line> lines;
-};
-
 }  // namespace
 
 Window::Window(Engine& engine) : engine_(engine) {}
@@ -49,7 +36,7 @@ Window::~Window() {
 
 namespace {
 
-// The hints SDL reads when it starts, set before SDL_Init on whichever thread runs it.
+// The hints SDL reads when it starts, set before SDL_Init.
 void setStartHints(const WindowOptions& options) {
     // An empty choice goes back to SDL's own (or the SDL_VIDEODRIVER variable's). With no
     // desktop session in sight Wayland is not tried: its library would print its own
@@ -84,71 +71,18 @@ bool startVideo() {
     return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
-// SDL started ahead by startDisplayAhead, until a window takes it. On a thread of SDL's
-// own: SDL frees what it keeps for a thread (its error text) only for those.
-struct Ahead {
-    SDL_Thread* thread = nullptr;
-    bool started = false;
-    std::string error;  // SDL keeps its errors per thread
-    bool running() const { return thread != nullptr; }
-    void join() {
-        SDL_WaitThread(thread, nullptr);
-        thread = nullptr;
-    }
-    ~Ahead() {
-        if (thread) join();
-    }
-} ahead;
-
 }  // namespace
 
-void startDisplayAhead(const WindowOptions& options) {
-    if (ahead.running()) return;
-    setStartHints(options);
-    ahead.thread = SDL_CreateThread(
-        [](void*) {
-            ahead.started = startVideo();
-            if (!ahead.started) ahead.error = SDL_GetError();
-            return 0;
-        },
-        "display", nullptr);
-}
-
-bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
+bool Window::open(const WindowOptions& options) {
     if (window_) return true;
     error_.clear();
-    wantFull_ = options.fullscreen;
     const bool chosen = !options.videoDriver.empty() || isSet("SDL_VIDEODRIVER");
     // Composed on the CPU (no SDL renderer), unless a test or a GPU driver asks for one.
     const bool withRenderer =
         options.textureDrawing || (isSet("SDL_RENDER_DRIVER") && !options.softwareRenderer);
-    bool started = false;
-    std::string why;
-    std::vector<HeldLog::Line> held;  // what the tick made ahead logged
-    if (ahead.running()) {
-        // The display takes about 17 ms to start, most of it waiting on the X server: the
-        // game's first frame is ticked, laid out and its texts and pictures made meanwhile.
-        if (firstFrameAhead && !withRenderer) {
-            makeRenderer(options, nullptr);
-            installServices(options);
-            // What the game logs meanwhile waits for the display: with none the player is
-            // told so in one line, and nothing else.
-            auto kept = std::make_shared<HeldLog>();
-            std::shared_ptr<Log> log = std::exchange(engine_.services().log, kept);
-            engine_.tick(kFrameSeconds);
-            engine_.services().log = log;
-            held = std::move(kept->lines);
-            tickedAhead_ = true;
-            if (!wantFull_) renderer_->prepare(engine_, options.width, options.height);
-        }
-        ahead.join();
-        started = ahead.started;
-        why = ahead.error;
-    } else {
-        setStartHints(options);
-        started = startVideo();
-        if (!started) why = SDL_GetError();
-    }
+    setStartHints(options);
+    const bool started = startVideo();
+    std::string why = started ? std::string() : SDL_GetError();
     if (!started) {
         // SDL's word when every driver failed says nothing useful to a player.
         if (why.empty() || why.find("not been initialized") != std::string::npos)
@@ -169,7 +103,7 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
     }
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (wantFull_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("Lumavila", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(options.width, 1), std::max(options.height, 1), flags);
@@ -198,49 +132,38 @@ bool Window::open(const WindowOptions& options, bool firstFrameAhead) {
         return false;
     }
 
-    if (renderer_)
-        renderer_->attach(window_);
-    else
-        makeRenderer(options, window_);
+    makeRenderer(options, window_);
     input_ = std::make_unique<InputMapper>(engine_, *renderer_, window_);
     // SDL starts with text input on; it belongs to a focused field only.
     SDL_StopTextInput();
     installServices(options);
-    for (const HeldLog::Line& line : held)
-        line.error ? engine_.log().error(line.text) : engine_.log().info(line.text);
     lastCounter_ = 0;
     firstShown_ = false;
     return true;
 }
 
 void Window::makeRenderer(const WindowOptions& options, SDL_Window* window) {
-    // Pictures are kept in the data folder the game was started with (none given, as in
-    // most tests: made every time).
-    renderer_ = std::make_unique<Renderer>(
-        window, sdl_, engine_.assets(), engine_.log(), Renderer::findFontDir(engine_.assets()),
-        options.dataDir.empty() ? std::filesystem::path() : PictureCache::folderIn(options.dataDir));
+    renderer_ = std::make_unique<Renderer>(window, sdl_, engine_.assets(), engine_.log(),
+                                           Renderer::findFontDir(engine_.assets()));
     renderer_->setPictureWait(options.pictureWait);
 }
 
-// The window's screen capture, system and sound in place of the engine's own; none of
-// them needs the window to exist yet.
+// The window's screen capture, system and sound in place of the engine's own.
 void Window::installServices(const WindowOptions& options) {
-    if (capture_) return;
     saved_ = engine_.services();
     std::string dataDir = options.dataDir.empty() ? defaultDataDir() : options.dataDir;
     capture_ = std::make_shared<WindowCapture>(std::filesystem::path(dataDir) / "screenshots", engine_.log());
+    // Earlier versions kept the pictures they made under cache/; nothing reads them now.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(dataDir) / "cache" / "pictures", ignored);
+    std::filesystem::remove(std::filesystem::path(dataDir) / "cache", ignored);  // only if empty
     engine_.services().screen = capture_;
     system_ = std::make_shared<WindowSystem>(saved_.system, engine_, options.language);
-    // Before the window exists (the first frame made ahead) it is what the window will be.
     system_->isFull = [this] {
-        if (!window_) return wantFull_;
         return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
     };
     system_->setFull = [this](bool on) {
-        if (!window_)
-            wantFull_ = on;
-        else
-            SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     };
     engine_.services().system = system_;
 
@@ -267,7 +190,6 @@ void Window::close() {
     window_ = nullptr;
     if (sdlStarted_) SDL_Quit();
     sdlStarted_ = false;
-    tickedAhead_ = false;
     saved_ = Services{};
 }
 
@@ -335,9 +257,7 @@ void Window::frame(double dt) {
     lastCounter_ = now;
 
     input_->beginFrame();
-    // The first frame was ticked while the display started (open).
-    if (!tickedAhead_) engine_.tick(step);
-    tickedAhead_ = false;
+    engine_.tick(step);
     // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
     renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
     capture_->flush(*renderer_);
@@ -348,7 +268,7 @@ void Window::frame(double dt) {
 
 int runWindow(Engine& engine, const WindowOptions& options) {
     Window window(engine);
-    if (!window.open(options, true)) {
+    if (!window.open(options)) {
         std::cerr << "lumavila: " << window.error() << "; run with --headless to play without a window\n";
         return 1;
     }

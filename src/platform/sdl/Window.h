@@ -19,8 +19,7 @@ struct WindowOptions {
     int width = 1280, height = 720;
     std::string videoDriver;        // e.g. "offscreen" for tests; empty: SDL's choice
     std::string audioDriver;        // e.g. "dummy" for tests; empty: SDL's choice
-    std::string dataDir;            // screenshots/ and cache/pictures/ go here; empty: the default
-                                    // data directory, and no picture cache
+    std::string dataDir;            // screenshots/ go here; empty: the default data directory
     std::string language;           // the --lang override; empty: the desktop's preferred language
     bool softwareRenderer = false;  // skip the GPU (tests and benchmarks)
     bool hidden = false;            // no window on the desktop (tests and benchmarks)
@@ -34,12 +33,6 @@ struct WindowOptions {
 // Runs the engine's scene in a window until quit; returns the exit code. Prints one clear
 // line and returns non-zero when no display is available (pointing at --headless).
 int runWindow(Engine& engine, const WindowOptions& options);
-
-// Starts SDL's video on a thread of its own: the display connection and its input method
-// take about as long as the rest of the game's start, so they run while the engine is made
-// and the save read. The next Window::open (with the same options) waits for it instead
-// of starting SDL itself. Nothing else may call SDL until then.
-void startDisplayAhead(const WindowOptions& options);
 
 class Renderer;
 class InputMapper;
@@ -57,10 +50,8 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Opens SDL, the window and the renderer and swaps in the window's services.
-    // False (with error() telling why) when there is no display. With firstFrameAhead,
-    // when SDL was started ahead (startDisplayAhead), the engine's first tick runs while
-    // SDL starts, and the next frame() draws it without ticking again.
-    bool open(const WindowOptions& options, bool firstFrameAhead = false);
+    // False (with error() telling why) when there is no display.
+    bool open(const WindowOptions& options);
     // Handles pending events, then one engine frame of dt seconds: tick, draw, capture,
     // present, end of frame. dt < 0 measures the time since the last frame.
     void frame(double dt = -1);
@@ -98,8 +89,6 @@ private:
     bool vsync_ = false;
     bool sdlStarted_ = false;
     bool firstShown_ = false;
-    bool tickedAhead_ = false;  // the next frame draws a tick made in open()
-    bool wantFull_ = false;     // fullscreen, until the window is there to say
     unsigned long long lastCounter_ = 0;
     std::string error_;
 };

@@ -4,6 +4,7 @@
 #define SDL_MAIN_HANDLED
 #endif
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,6 @@
 
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
-#include "platform/sdl/Libraries.h"
 #include "platform/sdl/Mixer.h"
 #include "platform/sdl/Renderer.h"
 
@@ -39,11 +39,6 @@ void WindowCapture::flush(Renderer& renderer) {
     if (pending_.empty()) return;
     std::vector<fs::path> files;
     files.swap(pending_);
-    const ImageLibrary& img = imageLibrary();
-    if (!img) {
-        log_.error("screenshot: " + img.error);
-        return;
-    }
     SDL_Surface* shot = renderer.snapshot();
     if (!shot) return;
     for (auto& file : files) {
@@ -52,7 +47,7 @@ void WindowCapture::flush(Renderer& renderer) {
         // Written beside and renamed into place: never half a picture under the real name.
         fs::path tmp = file;
         tmp += ".part";
-        if (img.IMG_SavePNG(shot, tmp.c_str()) != 0) {
+        if (IMG_SavePNG(shot, tmp.c_str()) != 0) {
             log_.error("screenshot: cannot write " + file.string() + ": " + SDL_GetError());
             fs::remove(tmp, ec);
             continue;
