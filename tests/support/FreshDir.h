@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,21 @@ struct MadeFolders {
     ~MadeFolders() {
         if (!::testing::UnitTest::GetInstance()->Passed()) return;
         std::error_code ec;
+        std::set<std::string> names;
         for (const auto& p : made) {
             std::filesystem::remove_all(p, ec);
-            const std::string beside = p.filename().string() + ".";
-            for (const auto& e : std::filesystem::directory_iterator(p.parent_path(), ec))
-                if (e.path().filename().string().rfind(beside, 0) == 0)
-                    std::filesystem::remove_all(e.path(), ec);
+            names.insert(p.filename().string());
         }
+        if (made.empty()) return;
+        // What was written beside: the name up to its first dot is a folder's.
+        std::vector<std::filesystem::path> beside;
+        std::filesystem::directory_iterator it(made.front().parent_path(), ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const size_t dot = name.find('.');
+            if (dot != std::string::npos && names.count(name.substr(0, dot))) beside.push_back(it->path());
+        }
+        for (const auto& p : beside) std::filesystem::remove_all(p, ec);
     }
 };
 inline MadeFolders& madeFolders() {
