@@ -353,6 +353,9 @@ TEST(PlayInTheWindow, EveryDrawnControlAnswersATapAtItsCentre) {
     SceneNode* menu = bed->getItemMenu();
     ASSERT_TRUE(menu->activeInHierarchy());
     EXPECT_GE(play.pressEveryControl("item menu"), 3);
+    // A press on the room around the bed closes its menu: opened again for Escape.
+    if (!menu->activeSelf()) play.tapDrawn(bed->node());
+    ASSERT_TRUE(menu->activeSelf());
     play.key(SDLK_ESCAPE);
     EXPECT_FALSE(menu->activeSelf());
 

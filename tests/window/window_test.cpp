@@ -35,7 +35,7 @@ std::string str(Rgb c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kBlack{0, 0, 0}, kCanvas{242, 238, 230};
+const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kCanvas{242, 238, 230};
 
 // An engine over a small fixture scene with the real window around it.
 struct WindowWorld {
@@ -245,16 +245,17 @@ TEST(WindowDraw, CompositorAndSdlTexturesDrawTheSameFrame) {
     }
 }
 
-TEST(WindowDraw, LetterboxKeepsTheCanvasShapeInATallWindow) {
+TEST(WindowDraw, ATallWindowShowsMoreCanvasAboveAndBelowAndNoBars) {
     WindowWorld ww;
     ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
     ww.open(640, 640);
     Shot s = ww.shot();
     ASSERT_EQ(s.w, 640);
     ASSERT_EQ(s.h, 640);
-    // Scale 0.5: the canvas is 640 x 360 with 140 px bars above and below.
-    EXPECT_TRUE(near(s.at(320, 50), kBlack)) << str(s.at(320, 50));
-    EXPECT_TRUE(near(s.at(320, 600), kBlack));
+    // Scale 0.5: the design is 640 x 360 in the middle, the canvas goes on 140 px above
+    // and below it, to the window's edges.
+    for (int y : {2, 50, 600, 637})
+        EXPECT_TRUE(near(s.at(320, y), kCanvas)) << y << ": " << str(s.at(320, y));
     EXPECT_TRUE(near(s.at(5, 145), kCanvas)) << str(s.at(5, 145));
     // The red rectangle at (-400, 200) lands at (320 - 200, 140 + 180 - 100) = (120, 220).
     EXPECT_TRUE(near(s.at(120, 220), kRed)) << str(s.at(120, 220));
@@ -454,8 +455,8 @@ TEST(WindowInput, WindowPointsMapToCanvasUnits) {
         float px, py;
         Vec2 want;
     };
-    // 1280 x 720: one to one. 640 x 640: half size, bars above and below.
-    // 2560 x 720: full height, bars at the sides.
+    // 1280 x 720: one to one. 640 x 640: half size, more canvas above and below.
+    // 2560 x 720: full height, more canvas at the sides.
     for (Case c : {Case{1280, 720, 640, 360, {0, 0}}, Case{1280, 720, 0, 0, {-640, 360}},
                    Case{1280, 720, 1280, 720, {640, -360}}, Case{640, 640, 320, 320, {0, 0}},
                    Case{640, 640, 0, 140, {-640, 360}}, Case{640, 640, 320, 0, {0, 640}},
