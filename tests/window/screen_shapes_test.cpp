@@ -20,6 +20,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "support/TestWorld.h"
+#include "support/WindowDriver.h"
 
 using namespace luma;
 using luma::test::TestWorld;
@@ -37,6 +38,7 @@ struct Rect {
 struct Shaped {
     TestWorld w{/*gameAssets=*/true};
     Window win{*w.engine};
+    support::WindowDriver drive{win, *w.engine, w.dir.parent_path() / "data"};
     int width, height;
     std::ostringstream report;  // what was measured, for the notes
 
@@ -73,22 +75,7 @@ struct Shaped {
 
     // ---- Mouse events through SDL's queue, in window pixels ----
     void mouse(Uint32 type, float x, float y) {
-        SDL_Event e{};
-        e.type = type;
-        e.common.timestamp = SDL_GetTicks();
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.motion.x = static_cast<int>(std::lround(x));
-            e.motion.y = static_cast<int>(std::lround(y));
-        } else {
-            e.button.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<int>(std::lround(x));
-            e.button.y = static_cast<int>(std::lround(y));
-        }
-        SDL_PushEvent(&e);
+        drive.mouse(type, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
     }
     // What a press at the point reaches; released far away, so nothing clicks.
     SceneNode* pressAt(float x, float y) {
@@ -123,11 +110,7 @@ struct Shaped {
         frames(2);
     }
     void type(const char* text) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = SDL_GetWindowID(win.sdlWindow());
-        SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-        SDL_PushEvent(&e);
+        drive.text(text);
         frames(1);
     }
 
