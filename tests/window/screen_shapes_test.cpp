@@ -247,8 +247,7 @@ struct Shaped {
     }
 };
 
-// A new game through the main screens, at each size (the settings are not among them yet:
-// on a phone their rows stand closer than two fingers).
+// A new game through the main screens, at each size.
 void playThrough(Shaped& s) {
     const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     s.report << size << " (interface x" << s.w.engine->screen().ui << "):\n";
@@ -303,6 +302,10 @@ void playThrough(Shaped& s) {
     s.check(size + " saved games");
     s.tap("Saves/Painel/Fechar");
     ASSERT_TRUE(Shaped::shown(*s.find("GameMenu/Janela/Painel")));
+    s.tap("Janela/Painel/Configuracoes");
+    ASSERT_TRUE(Shaped::shown(*s.find("Settings/Window")));
+    s.check(size + " settings");
+    s.tap("Settings/Window/Fechar");
 }
 
 bool overlap(const Rect& a, const Rect& b) {
