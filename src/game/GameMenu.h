@@ -47,6 +47,8 @@ public:
 
     void awake() override;
     void update() override;
+    // It acts on Back only, which comes with input.
+    double nextDue() const override { return kNever; }
     void onDisable() override;
 
 private:

@@ -31,6 +31,8 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+    // Counting down it shows the time every fixed step; once free it waits for input.
+    double nextDue() const override { return updateTime > 0 || !podeTrabalhar ? kEveryFrame : kNever; }
 
     // Writes this job's record; a job that has not loaded yet writes nothing.
     void saveJobVO();

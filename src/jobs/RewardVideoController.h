@@ -16,6 +16,8 @@ public:
     luma::Ref<luma::AnimatorRef> videoAnim;
 
     void update() override;
+    // Counting down it shows the time every frame; once free it waits for input.
+    double nextDue() const override { return updateTime > 0 || !podeAssistir ? kEveryFrame : kNever; }
     void assistir();
     void getRecompensa();
 

@@ -403,6 +403,8 @@ void Engine::tick(double dt) {
     ++frame_;
     dt_ = dt;
     time_ += dt;
+    // The frame a front end woke for: something is due, and what follows it settles after.
+    if (time_ + 1e-9 >= lastDue_) woken_ = true;
     flushStarts();
     fixedAcc_ += dt * timeScale_;
     while (fixedAcc_ >= fixedStep_ - 1e-9) {
@@ -426,7 +428,57 @@ void Engine::endFrame() {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();
         loadScene(s);
+        woken_ = true;
     }
+    // A change is followed by this many frames: what only watches other state (a label
+    // showing the money, a mark following its page) catches up, and what that changes too.
+    constexpr int kSettleFrames = 2;
+    if (woken_) {
+        settle_ = kSettleFrames;
+        changeFrame_ = frame_;
+    } else if (settle_ > 0)
+        --settle_;
+    woken_ = false;
+}
+
+double Engine::nextFrameDue() const {
+    constexpr double now = SceneComponent::kEveryFrame;
+    double due = SceneComponent::kNever;
+    auto answer = [&](double d) {
+        lastDue_ = d;
+        return d;
+    };
+    // Frames asked for by what happened already are not due moments of their own: they
+    // would otherwise keep asking for more.
+    if (settle_ > 0 || woken_ || inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() ||
+        !toDestroy_.empty() || pressed_) {
+        lastDue_ = SceneComponent::kNever;
+        return now;
+    }
+    for (const Pending& p : pending_)
+        if (p.target) due = std::min(due, p.due);
+    for (const Running& r : routines_) {
+        if (!r.owner) continue;
+        if (r.routine.wait() != Routine::Wait::Seconds) return answer(now);
+        due = std::min(due, r.resumeAt);
+    }
+    // The tree in update order; the first component due at once ends the walk, so a busy
+    // scene pays little for the question.
+    std::vector<const SceneNode*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const SceneNode* n = stack.back();
+        stack.pop_back();
+        if (!n->active_ || n->destroyPending_) continue;
+        for (auto& c : n->components_) {
+            if (!c->enabled_) continue;
+            double d = c->nextDue();
+            if (d <= time_ + 1e-9) return answer(now);
+            due = std::min(due, d);
+        }
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    return answer(due);
 }
 
 // One callback on every started, active and enabled component, in tree order, over a
@@ -543,6 +595,7 @@ void Engine::runDelayedCalls() {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                   [&](const Pending& p) { return p.due <= time_ + 1e-9; }),
                    pending_.end());
+    woken_ = true;
     std::sort(due.begin(), due.end(),
               [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& p : due) {
@@ -583,6 +636,7 @@ void Engine::runRoutines(Routine::Wait phase) {
             ready = (w == Routine::Wait::NextFrame && r.since < frame_) ||
                     (w == Routine::Wait::Seconds && time_ + 1e-9 >= r.resumeAt) || w == Routine::Wait::None;
         if (ready) {
+            woken_ = true;
             bool alive = false;
             guarded("routine of " + owner->className(), [&] { alive = r.routine.resume(); });
             if (!alive) continue;

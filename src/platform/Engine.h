@@ -3,6 +3,7 @@
 // services, time, deferred work (delayed calls, routines, destruction) and pointer input.
 // The frame order is written down in SceneNode.h.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -116,7 +117,11 @@ public:
         return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_ * timeScale_);
     }
     double timeScale() const { return timeScale_; }
-    void setTimeScale(double scale) { timeScale_ = scale > 0 ? scale : 0; }
+    void setTimeScale(double scale) {
+        double was = timeScale_;
+        timeScale_ = scale > 0 ? scale : 0;
+        if (timeScale_ != was) woken_ = true;  // every game-time timer moves
+    }
     float fixedDeltaTime() const { return static_cast<float>(fixedStep_); }
     long frameCount() const { return frame_; }
     // One frame up to drawing, then the end of the frame; runFrame does both.
@@ -125,6 +130,27 @@ public:
     void runFrame(double dt) {
         tick(dt);
         endFrame();
+    }
+
+    // ---- Stillness: when the next frame is needed ----
+    // The engine time at which the next frame has something to do: time() or earlier for
+    // at once, infinity for not before input. At once while a frame may still change
+    // something: starts or a scene load waiting, a pointer held, a Back not read yet,
+    // destruction waiting, a routine waiting for a frame, any component whose nextDue()
+    // is due, and the few frames after a frame that changed something (a due moment, a
+    // delayed call, a routine, or wake()). Otherwise the earliest component's nextDue(),
+    // delayed call or routine waiting seconds. Ticking more often than asked is always
+    // right; the headless runner ticks as its script says.
+    double nextFrameDue() const;
+    // Something from outside happened (input, a new output size, a frame that drew
+    // something): the next few frames run, so everything that follows it settles.
+    void wake() { woken_ = true; }
+    // The last frame that changed something (or was woken): what looks over the scene a
+    // slice per frame keeps the frames coming until it has looked once since.
+    long lastChangeFrame() const { return changeFrame_; }
+    // The engine time when gameSeconds of game time will have passed (never while paused).
+    double afterGameSeconds(double gameSeconds) const {
+        return timeScale_ > 0 ? time_ + std::max(0.0, gameSeconds) / timeScale_ : SceneComponent::kNever;
     }
 
     // ---- Deferred work ----
@@ -301,6 +327,12 @@ private:
     bool backLeft_ = false;
     double timeScale_ = 1;
     Vec2 pointer_{};
+    // Stillness (nextFrameDue): something changed since the last frame's end; frames
+    // still to run after a change; the due moment nextFrameDue last gave.
+    bool woken_ = true;
+    int settle_ = 0;
+    long changeFrame_ = 0;
+    mutable double lastDue_ = SceneComponent::kNever;
 };
 
 }  // namespace luma

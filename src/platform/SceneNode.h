@@ -30,6 +30,7 @@
 // frame. Exceptions thrown by a callback are caught and logged by the engine.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,15 @@ public:
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationQuit() {}
+    // When this component's update() and fixedUpdate() next have something to do, in the
+    // engine's time (Engine::time()). Front ends sleep until the earliest answer of the
+    // scene, so an answer may come early but never late. The default is every frame; a
+    // timer answers the moment it is due, a component that does nothing until input or
+    // another component changes something answers never: after any frame that changed
+    // something, the engine runs a few more anyway (Engine::nextFrameDue).
+    static constexpr double kEveryFrame = -std::numeric_limits<double>::infinity();
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    virtual double nextDue() const { return kEveryFrame; }
     // Interface pointer events on this node.
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}

@@ -181,6 +181,7 @@ public:
     std::vector<std::string> triggerHistory;
 
     void update() override;
+    double nextDue() const override;
 
 private:
     void enter(int pose, bool resting);
