@@ -402,11 +402,13 @@
       stats.sleeps++;
       if (due > 0) {
         sleptFor = due;
-        // Woken a little early, the animation frame that follows lands on the due moment.
+        // The frame runs from the timer itself, on the due moment (an animation frame
+        // would come up to one later); a millisecond more leaves the game's timers, which
+        // add up the frames' times, no rounding short of it.
         sleepTimer = setTimeout(() => {
           sleepTimer = 0;
-          wakeUp();
-        }, Math.max(0, due * 1000 - 8));
+          if (!frameAsked) frame(performance.now());
+        }, due * 1000 + 1);
       }
     }
   }
@@ -842,6 +844,7 @@
       return said;
     },
     ready: () => !!stats.firstFrameAt,
+    dueBecause: () => M.ccall("luma_web_due_because", "string", [], []),
     sound: soundState,
     module: () => M,
   };

@@ -302,10 +302,11 @@ double Objetivos::nextDue() const {
     if (!vigiando_) return kNever;  // only closes its window, which input opened
     const luma::Engine& e = engine();
     // The items and the furnishing are looked at a slice, a frame in so many, at a time:
-    // the frames run until both were looked at once since the last change.
+    // the frames run until both were looked at once since the player last did anything
+    // (only the player moves and buys items).
     const bool mobiliaFalta = std::any_of(metas.begin(), metas.end(),
                                           [&](const auto& m) { return m.id == "mobiliar" && !feita(m.id); });
-    if (passeCompleto_ <= e.lastChangeFrame() || (mobiliaFalta && mobiliaVista_ <= e.lastChangeFrame()))
+    if (passeCompleto_ <= e.lastWakeFrame() || (mobiliaFalta && mobiliaVista_ <= e.lastWakeFrame()))
         return kEveryFrame;
     double due = kNever;
     if (!avisos_.empty()) due = avisoAte_;

@@ -16,8 +16,7 @@ public:
     luma::Ref<luma::AnimatorRef> videoAnim;
 
     void update() override;
-    // Counting down it shows the time every frame; once free it waits for input.
-    double nextDue() const override { return updateTime > 0 || !podeAssistir ? kEveryFrame : kNever; }
+    double nextDue() const override;
     void assistir();
     void getRecompensa();
 

@@ -84,6 +84,7 @@ bool Engine::loadScene(std::string_view resource) {
         pendingScene_ = std::string(resource);
         return true;
     }
+    woken_ = outside_ = true;  // a new scene: everything looks at it afresh
     auto text = assets_.readText(resource, ".json");
     if (!text) {
         log().error("scene not found: " + std::string(resource));
@@ -213,6 +214,7 @@ size_t Engine::nodeCount() const {
 }
 
 void Engine::nodeAttached(SceneNode* node) {
+    ++treeChanges_;
     forSubtree(node, [&](SceneNode* n) {
         n->engine_ = this;
         if (n->inScene_) return;
@@ -249,6 +251,7 @@ void Engine::unindexName(SceneNode* n, const std::string& name) {
 }
 
 void Engine::nodeDetached(SceneNode* node) {
+    ++treeChanges_;
     forSubtree(node, [&](SceneNode* n) {
         if (!n->inScene_) return;
         n->inScene_ = false;
@@ -263,6 +266,7 @@ void Engine::nodeRenamed(SceneNode* node, const std::string& oldName) {
 }
 
 void Engine::activate(SceneNode* node) {
+    ++treeChanges_;
     if (!node->inScene_ || !node->activeInHierarchy()) return;
     auto& comps = node->components_;
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -311,6 +315,7 @@ void Engine::holdRemainingChildren() {
 }
 
 void Engine::deactivate(SceneNode* node) {
+    ++treeChanges_;
     disableSubtree(node, hidden_);
 }
 
@@ -329,6 +334,7 @@ void Engine::disableSubtree(SceneNode* n, uint64_t hiddenBefore) {
 }
 
 void Engine::componentEnabled(SceneComponent& c) {
+    ++treeChanges_;
     if (!c.awoken_) {
         c.awoken_ = true;
         guarded([&] { return c.className() + ".awake"; }, [&] { c.awake(); });
@@ -341,6 +347,7 @@ void Engine::componentEnabled(SceneComponent& c) {
 }
 
 void Engine::componentDisabled(SceneComponent& c) {
+    ++treeChanges_;
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
     if (auto* b = dynamic_cast<BoxCollider2D*>(&c))
@@ -407,6 +414,7 @@ void Engine::tick(double dt) {
     if (time_ + 1e-9 >= lastDue_) woken_ = true;
     flushStarts();
     fixedAcc_ += dt * timeScale_;
+    fixedListValid_ = false;  // walked afresh each frame: only this frame's steps share it
     while (fixedAcc_ >= fixedStep_ - 1e-9) {
         fixedAcc_ -= fixedStep_;
         runFixedStep();
@@ -428,17 +436,42 @@ void Engine::endFrame() {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();
         loadScene(s);
-        woken_ = true;
+        woken_ = outside_ = true;
     }
     // A change is followed by this many frames: what only watches other state (a label
     // showing the money, a mark following its page) catches up, and what that changes too.
     constexpr int kSettleFrames = 2;
-    if (woken_) {
+    if (outside_) wakeFrame_ = frame_;
+    if (woken_)
         settle_ = kSettleFrames;
-        changeFrame_ = frame_;
-    } else if (settle_ > 0)
+    else if (settle_ > 0)
         --settle_;
-    woken_ = false;
+    woken_ = outside_ = false;
+}
+
+double Engine::afterFixedSeconds(double gameSeconds) const {
+    if (timeScale_ <= 0) return SceneComponent::kNever;
+    double steps = std::ceil(std::max(0.0, gameSeconds) / fixedStep_ - 1e-9);
+    return time_ + std::max(0.0, steps * fixedStep_ - fixedAcc_) / timeScale_;
+}
+
+std::string Engine::dueNowBecause() const {
+    if (inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
+        pressed_)
+        return "input, starts, a scene load or destruction waiting";
+    for (const Running& r : routines_)
+        if (r.owner && r.routine.wait() != Routine::Wait::Seconds)
+            return "a routine of " + r.owner->className();
+    std::string found;
+    for (auto& root : roots_)
+        forSubtree(root.get(), [&](SceneNode* n) {
+            if (!n->activeInHierarchy() || n->destroyPending_) return;
+            for (auto& c : n->components_)
+                if (c->enabled_ && c->nextDue() <= time_ + 1e-9)
+                    found += (found.empty() ? "" : ", ") + c->className() + " on " + n->path();
+        });
+    if (found.empty() && (settle_ > 0 || woken_)) return "settling after a change";
+    return found;
 }
 
 double Engine::nextFrameDue() const {
@@ -528,7 +561,22 @@ void Engine::applicationQuit() {
 
 void Engine::runFixedStep() {
     inFixed_ = true;
-    runEach(&SceneComponent::fixedUpdate, ".fixedUpdate on ");
+    if (!fixedListValid_ || fixedListAt_ != treeChanges_) {
+        collectComponents(fixedList_);
+        std::erase_if(fixedList_, [](SceneComponent* c) { return c->plainFixedUpdate_; });
+        fixedListAt_ = treeChanges_;
+        fixedListValid_ = true;
+    }
+    // Run over a copy: a step may change the tree (and so the list) under it.
+    std::vector<SceneComponent*> comps = fixedList_;
+    for (SceneComponent* c : comps) {
+        if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        try {
+            c->fixedUpdate();
+        } catch (const std::exception& e) {
+            log().error(c->className() + ".fixedUpdate on " + c->node()->path() + ": " + e.what());
+        }
+    }
     inFixed_ = false;
     runContacts();
 }

@@ -142,12 +142,22 @@ public:
     // delayed call or routine waiting seconds. Ticking more often than asked is always
     // right; the headless runner ticks as its script says.
     double nextFrameDue() const;
-    // Something from outside happened (input, a new output size, a frame that drew
-    // something): the next few frames run, so everything that follows it settles.
-    void wake() { woken_ = true; }
-    // The last frame that changed something (or was woken): what looks over the scene a
-    // slice per frame keeps the frames coming until it has looked once since.
-    long lastChangeFrame() const { return changeFrame_; }
+    // What makes the next frame due at once, in words (the classes and paths of the
+    // components due now), or
+    // "" when nothing does: for finding what keeps a still scene awake.
+    std::string dueNowBecause() const;
+    // Something from outside happened (input, a new output size, a picture that arrived):
+    // the next few frames run, so everything that follows it settles.
+    void wake() { woken_ = outside_ = true; }
+    // The frame changed what is shown: the next few frames run as after wake().
+    void settle() { woken_ = true; }
+    // The last frame woken from outside (or that loaded a scene): what looks over the
+    // scene for the player's doings a slice per frame keeps the frames coming until it
+    // has looked once since.
+    long lastWakeFrame() const { return wakeFrame_; }
+    // The engine time when the fixed steps will have counted gameSeconds of game time
+    // (never while paused): the moment the frame that runs the last of them begins.
+    double afterFixedSeconds(double gameSeconds) const;
     // The engine time when gameSeconds of game time will have passed (never while paused).
     double afterGameSeconds(double gameSeconds) const {
         return timeScale_ > 0 ? time_ + std::max(0.0, gameSeconds) / timeScale_ : SceneComponent::kNever;
@@ -239,6 +249,7 @@ private:
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
     void treeWillChange() {
+        ++treeChanges_;
         if (!waking_.empty() && !waking_.back()->holding) holdRemainingChildren();
     }
 
@@ -329,9 +340,15 @@ private:
     Vec2 pointer_{};
     // Stillness (nextFrameDue): something changed since the last frame's end; frames
     // still to run after a change; the due moment nextFrameDue last gave.
-    bool woken_ = true;
+    bool woken_ = true, outside_ = true;
     int settle_ = 0;
-    long changeFrame_ = 0;
+    long wakeFrame_ = 0;
+    // The fixed steps of one frame (many after a sleep) walk the tree once while it stays
+    // as it was: the components whose fixedUpdate is not the empty one, in tree order.
+    uint64_t treeChanges_ = 0;
+    uint64_t fixedListAt_ = 0;
+    bool fixedListValid_ = false;
+    std::vector<SceneComponent*> fixedList_;
     mutable double lastDue_ = SceneComponent::kNever;
 };
 

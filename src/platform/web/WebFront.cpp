@@ -155,7 +155,7 @@ int Front::frame(double dt, int w, int h) {
     engine_->tick(dt);
     list_.build(*engine_, Viewport::fit(w, h), *this, input_.editing());
     // A frame that drew something is followed by a few more: what follows it settles.
-    if (!list_.damage().empty()) engine_->wake();
+    if (!list_.damage().empty()) engine_->settle();
     engine_->endFrame();
     return static_cast<int>(list_.damage().size());
 }
@@ -247,6 +247,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_load() {
 
 EMSCRIPTEN_KEEPALIVE int luma_web_frame(double dt, int w, int h) {
     return front ? front->frame(dt, w, h) : 0;
+}
+
+// What keeps the game's frames coming, for finding it; "" when nothing does.
+EMSCRIPTEN_KEEPALIVE const char* luma_web_due_because() {
+    answer = front ? front->engine().dueNowBecause() : "";
+    return answer.c_str();
 }
 
 // Seconds from now until the game's next frame has something to do: 0 at once, -1 not
