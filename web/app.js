@@ -341,6 +341,7 @@
   // sleeps: no animation frame, a timer for the due moment, and any input wakes it.
   let lastTime = 0;
   let frameAsked = false, sleepTimer = 0, sleptFor = 0;
+  let framesWanted = 0;  // frames asked for from outside (lumavila.runFrames), due or not
   function wakeUp() {
     if (sleepTimer) {
       clearTimeout(sleepTimer);
@@ -394,7 +395,8 @@
       for (const f of due) f();
     }
     if (frameAsked) return;  // woken by what ran after the frame
-    const due = M._luma_web_due();
+    if (framesWanted > 0) framesWanted--;
+    const due = framesWanted > 0 ? 0 : M._luma_web_due();
     if (due >= 0 && due < 0.02) {
       frameAsked = true;
       requestAnimationFrame(frame);
@@ -845,6 +847,11 @@
     },
     ready: () => !!stats.firstFrameAt,
     dueBecause: () => M.ccall("luma_web_due_because", "string", [], []),
+    // Runs n frames from now whether or not anything is due (the tests wait for frames).
+    runFrames: (n) => {
+      framesWanted = Math.max(framesWanted, n);
+      wakeUp();
+    },
     sound: soundState,
     module: () => M,
   };
