@@ -13,7 +13,7 @@
   let M = null;
   // recent: the time each of the last frames took here (game and drawing), in ms, and
   // whether it drew.
-  const stats = {frames: 0, drawn: 0, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: [], tapped: false};
+  const stats = {frames: 0, drawn: 0, sleeps: 0, running: false, firstFrameAt: 0, savesSafe: 0, saveErrors: 0, recent: [], tapped: false};
 
   // ---- Saves: /save lives in IndexedDB between visits ----
   // The game starts only once /save holds what IndexedDB holds: read after the module's
@@ -99,6 +99,7 @@
       }
       stats.savesSafe = covers;
       M._luma_web_saves_safe(covers);
+      wakeUp();
       for (const waiter of copyWaiters.splice(0)) waiter();
       if (committed > covers) copySaves();
     });
@@ -157,7 +158,7 @@
   }
   document.addEventListener("fullscreenchange", () => {
     wantFull = null;
-    if (M) M._luma_web_redraw();
+    if (M) { M._luma_web_redraw(); wakeUp(); }
   });
   function savesKept() {
     return storageKept.kept === null ? -1 : storageKept.kept ? 1 : 0;
@@ -206,8 +207,8 @@
     if (p) return p;
     p = {image: new Image(), state: "loading"};
     pictures.set(file, p);
-    p.image.onload = () => { p.state = "ready"; M._luma_web_redraw(); };
-    p.image.onerror = () => { p.state = "missing"; M._luma_web_redraw(); };
+    p.image.onload = () => { p.state = "ready"; M._luma_web_redraw(); wakeUp(); };
+    p.image.onerror = () => { p.state = "missing"; M._luma_web_redraw(); wakeUp(); };
     p.image.src = served(file);
     return p;
   }
@@ -347,8 +348,22 @@
     safe = [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
   }
 
-  // ---- The frame loop: the game runs every frame, the canvas is drawn when it changed ----
+  // ---- The frame loop: the game runs when it has something to do, the canvas is drawn
+  // when it changed. Between the moments something is due (the game says when) the page
+  // sleeps: no animation frame, a timer for the due moment, and any input wakes it.
   let lastTime = 0;
+  let frameAsked = false, sleepTimer = 0, sleptFor = 0;
+  let framesWanted = 0;  // frames asked for from outside (lumavila.runFrames), due or not
+  function wakeUp() {
+    if (sleepTimer) {
+      clearTimeout(sleepTimer);
+      sleepTimer = 0;
+    }
+    if (!frameAsked && M && stats.running) {
+      frameAsked = true;
+      requestAnimationFrame(frame);
+    }
+  }
   function resize() {
     const dpr = window.devicePixelRatio || 1;
     const w = Math.max(1, Math.round(stage.clientWidth * dpr)), h = Math.max(1, Math.round(stage.clientHeight * dpr));
@@ -363,8 +378,12 @@
   let afterFrame = [];
   function afterNextFrame(f) { afterFrame.push(f); }
   function frame(now) {
-    const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25) : 1 / 60;
+    frameAsked = false;
+    // After a sleep the game is handed the whole time slept: its timers fire on time. A
+    // longer gap (a hidden page) is cut short, as between two frames.
+    const dt = lastTime ? Math.min(Math.max((now - lastTime) / 1000, 0.001), 0.25 + sleptFor) : 1 / 60;
     lastTime = now;
+    sleptFor = 0;
     resize();
     const began = performance.now();
     const dpr = window.devicePixelRatio || 1;
@@ -390,8 +409,28 @@
       afterFrame = [];
       for (const f of due) f();
     }
-    requestAnimationFrame(frame);
+    if (frameAsked) return;  // woken by what ran after the frame
+    if (framesWanted > 0) framesWanted--;
+    const due = framesWanted > 0 ? 0 : M._luma_web_due();
+    if (due >= 0 && due < 0.02) {
+      frameAsked = true;
+      requestAnimationFrame(frame);
+    } else {
+      stats.sleeps++;
+      if (due > 0) {
+        sleptFor = due;
+        // The frame runs from the timer itself, on the due moment (an animation frame
+        // would come up to one later); a millisecond more leaves the game's timers, which
+        // add up the frames' times, no rounding short of it.
+        sleepTimer = setTimeout(() => {
+          sleepTimer = 0;
+          if (!frameAsked) frame(performance.now());
+        }, due * 1000 + 1);
+      }
+    }
   }
+  window.addEventListener("resize", wakeUp);
+  document.addEventListener("visibilitychange", wakeUp);
 
   // ---- Input ----
   function devicePoint(e) {
@@ -409,6 +448,7 @@
       }
       const [x, y] = devicePoint(e);
       M._luma_web_pointer(e.pointerType === "touch" ? 1 : 0, phase, e.pointerId, x, y);
+      wakeUp();
     };
   }
   canvas.addEventListener("pointerdown", pointer(0));
@@ -457,6 +497,7 @@
     const ptr = M._malloc(bytes.length);
     M.HEAPU8.set(bytes, ptr);
     const taken = M._luma_web_text(what, ptr);
+    wakeUp();
     M._free(ptr);
     return taken;
   }
@@ -601,13 +642,17 @@
     const ptr = M._malloc(Math.max(1, bytes.length));
     M.HEAPU8.set(bytes, ptr);
     M._luma_web_file_chosen(ptr, bytes.length);
+    wakeUp();
     M._free(ptr);
   }
 
   // ---- Leaving the page: save, and be quiet ----
   // Hidden or closed, the game is sent to the background and saves by itself, quietly.
   function paused(yes) {
-    if (M) M._luma_web_paused(yes ? 1 : 0);
+    if (M) {
+      M._luma_web_paused(yes ? 1 : 0);
+      wakeUp();
+    }
   }
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden") {
@@ -667,6 +712,7 @@
     if (!backGuard || !M) return;
     backGuard = false;
     M._luma_web_back();
+    wakeUp();
     afterNextFrame(() => {  // the game handles the Back in its next frame
       if (M._luma_web_back_left()) askToLeave();
       else guardBack();
@@ -819,14 +865,25 @@
     performance.mark("lumavila-started");
     progress(100);
     portraitPrompt(language);
-    requestAnimationFrame(frame);
+    stats.running = true;
+    wakeUp();
   }
 
   // For the browser tests and the curious: the game's state, and the runner's commands.
   window.lumavila = {
     stats,
-    command: (line) => M.ccall("luma_web_command", "string", ["string"], [line]),
+    command: (line) => {
+      const said = M.ccall("luma_web_command", "string", ["string"], [line]);
+      wakeUp();
+      return said;
+    },
     ready: () => !!stats.firstFrameAt,
+    dueBecause: () => M.ccall("luma_web_due_because", "string", [], []),
+    // Runs n frames from now whether or not anything is due (the tests wait for frames).
+    runFrames: (n) => {
+      framesWanted = Math.max(framesWanted, n);
+      wakeUp();
+    },
     sound: soundState,
     module: () => M,
   };

@@ -51,3 +51,4 @@ timeout "$bound" python3 tests/web/browser_test.py build-web/site
 timeout "$bound" python3 tests/web/saves_test.py build-web/site
 timeout "$bound" python3 tests/web/visit_test.py build-web/site
 timeout "$bound" python3 tests/web/phone_test.py build-web/site
+timeout "$bound" python3 tests/web/still_test.py build-web/site

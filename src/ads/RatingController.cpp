@@ -46,6 +46,11 @@ void RatingController::start() {
     if (rated == 1) podeMostrar = false;
 }
 
+double RatingController::nextDue() const {
+    if (!podeMostrar) return kNever;
+    return countTime > 0 ? engine().afterGameSeconds(countTime) : kEveryFrame;
+}
+
 void RatingController::update() {
     if (countTime > 0) {
         if (podeMostrar) countTime -= engine().deltaTime();

@@ -35,6 +35,7 @@ public:
 
     void start() override;
     void update() override;
+    double nextDue() const override;
     void avaliar();
 
     float getCountTime() const { return countTime; }

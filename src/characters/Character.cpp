@@ -124,6 +124,16 @@ void Character::update() {
     seguirPose();
 }
 
+double Character::nextDue() const {
+    // The needs tick and the meal's pose are timers; the rest follows them.
+    luma::Engine& e = engine();
+    double due = comendo_ > 0 ? e.afterGameSeconds(comendo_) : kNever;
+    if (!houseController.get()) return due;
+    for (luma::SceneNode* n = node()->parent(); n; n = n->parent())
+        if (n->getComponent<CharacterSelectController>()) return due;
+    return std::min(due, e.afterGameSeconds(proximoTime - time));
+}
+
 void Character::seguirPose() {
     // Like the face that follows the needs, an activity's pose follows its flag: it is
     // the resting pose, not a trigger.

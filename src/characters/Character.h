@@ -87,6 +87,7 @@ public:
 
     void awake() override;
     void update() override;
+    double nextDue() const override;
     void retraduzir() override;  // the status line, while it names this character
 
     void atualizarDados();

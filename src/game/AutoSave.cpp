@@ -1,5 +1,7 @@
 #include "game/AutoSave.h"
 
+#include <algorithm>
+
 #include "game/DataManager.h"
 #include "game/GameController.h"
 #include "game/User.h"
@@ -53,6 +55,12 @@ bool AutoSave::saveNow() {
     if (!saved && !failing) GameController::showSaveResult(engine(), false);
     failing = !saved;
     return saved;
+}
+
+double AutoSave::nextDue() const {
+    luma::Engine& e = engine();
+    if (!canSave(e)) return pending ? kEveryFrame : kNever;
+    return pending ? kEveryFrame : e.afterGameSeconds(interval - played);
 }
 
 void AutoSave::update() {

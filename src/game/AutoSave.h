@@ -29,6 +29,7 @@ public:
 
     void awake() override;
     void update() override;
+    double nextDue() const override;
     void onApplicationPause(bool paused) override;
     void onApplicationQuit() override;
 

@@ -52,6 +52,8 @@ public:
 
     void awake() override;
     void update() override;
+    // It acts on Back only, which comes with input.
+    double nextDue() const override { return kNever; }
     void onDisable() override;
 
     // When a save was made, in the player's words: "just now", "5 min ago", "today 09:10",

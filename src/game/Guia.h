@@ -59,6 +59,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
     void retraduzir() override;
 
     void pular();      // the player skips the rest

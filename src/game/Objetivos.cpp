@@ -259,6 +259,8 @@ void Objetivos::observar(User& user) {
     if (falta("mover")) {
         auto& itens = user.getHouseItens();
         if (proximoItem_ >= itens.size()) {
+            passeCompleto_ = passeInicio_;
+            passeInicio_ = e.frameCount();
             proximoItem_ = 0;
             for (auto it = comodos_.begin(); it != comodos_.end();)
                 it = it->second.de ? std::next(it) : comodos_.erase(it);
@@ -267,6 +269,8 @@ void Objetivos::observar(User& user) {
         for (size_t n = 0; n < ITENS_POR_QUADRO && proximoItem_ < itens.size(); ++n, ++proximoItem_)
             if (Item* i = itens[proximoItem_].get()) moveu = mudouComodo(*i) || moveu;
         if (moveu) agora.insert("mover");
+    } else {
+        passeCompleto_ = e.frameCount();
     }
 
     // Every member's needs above the mark, for minutes of play in a row.
@@ -276,6 +280,7 @@ void Objetivos::observar(User& user) {
             bem = bem && live->energiaAtual > cuidadosMinimo && live->fomeAtual > cuidadosMinimo &&
                   live->felicidadeAtual > cuidadosMinimo;
     cuidados_ = bem ? cuidados_ + e.deltaTime() : 0;
+    bem_ = bem;
     if (cuidados_ >= cuidadosSegundos) agora.insert("cuidar");
 
     const bool mobilia = e.frameCount() % QUADROS_MOBILIA == 0;
@@ -283,8 +288,25 @@ void Objetivos::observar(User& user) {
         if (estado_[i].feita) continue;
         // Every room against every item: not at every frame.
         if (metas[i].id == "mobiliar" && !mobilia) continue;
+        if (metas[i].id == "mobiliar") mobiliaVista_ = e.frameCount();
         if (agora.count(metas[i].id) || estadoMostra(metas[i].id, user)) cumprir(i, true);
     }
+}
+
+double Objetivos::nextDue() const {
+    if (!vigiando_) return kNever;  // only closes its window, which input opened
+    const luma::Engine& e = engine();
+    // The items and the furnishing are looked at a slice, a frame in so many, at a time:
+    // the frames run until both were looked at once since the player last did anything
+    // (only the player moves and buys items).
+    const bool mobiliaFalta = std::any_of(metas.begin(), metas.end(),
+                                          [&](const auto& m) { return m.id == "mobiliar" && !feita(m.id); });
+    if (passeCompleto_ <= e.lastWakeFrame() || (mobiliaFalta && mobiliaVista_ <= e.lastWakeFrame()))
+        return kEveryFrame;
+    double due = kNever;
+    if (!avisos_.empty()) due = avisoAte_;
+    if (bem_ && !feita("cuidar")) due = std::min(due, e.afterGameSeconds(cuidadosSegundos - cuidados_));
+    return due;
 }
 
 void Objetivos::cumprir(size_t i, bool comAviso) {
@@ -456,9 +478,11 @@ void Objetivos::update() {
     User* user = User::INSTANCE.get();
     // The goals follow the house view only: before it there is no household to watch.
     if (!user || !user->house || !e.find("HouseController")) {
+        vigiando_ = false;
         if (aberta()) fechar();
         return;
     }
+    vigiando_ = true;
     if (!carregado_) carregar(*user);
     observar(*user);
     avisar();

@@ -99,6 +99,7 @@ public:
 
     void awake() override;
     void update() override;
+    double nextDue() const override;
     void retraduzir() override;
 
 private:
@@ -121,6 +122,12 @@ private:
     // The room of each item, by the item: a large household is looked at a slice a frame.
     std::unordered_map<const void*, Visto> comodos_;
     size_t proximoItem_ = 0;
+    // For nextDue: watching a household, its needs all above the mark, and the frames at
+    // which the items' last whole pass began, the current one began, and the furnishing
+    // was last looked at.
+    bool vigiando_ = false;
+    bool bem_ = false;
+    long passeCompleto_ = -1, passeInicio_ = 0, mobiliaVista_ = -1;
     static constexpr size_t ITENS_POR_QUADRO = 64;
     static constexpr long QUADROS_MOBILIA = 15;  // how often a furnished house is looked for
     std::optional<double> video_;

@@ -38,6 +38,8 @@ public:
 
     void start() override;
     void update() override;
+    // It waits for a window that can fill the screen: a change of the output wakes it.
+    double nextDue() const override { return kNever; }
     void retraduzir() override;
 
     void abrir();

@@ -34,6 +34,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
 
     // ---- Rooms and navigation ----
     void preencherComodos();

@@ -39,6 +39,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
     void iniciarHouse(int lvl);
     void preencherHouseUpgrade();
     void abrirMenu();

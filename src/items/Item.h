@@ -154,6 +154,7 @@ public:
     void clickUp();
     void canDrag();
     void update() override;
+    double nextDue() const override { return isDragging && comprado ? kEveryFrame : kNever; }
     void jogarItemCena();
     void onPointerDown() override { clickDown(); }
     void onPointerUp() override { clickUp(); }

@@ -44,6 +44,8 @@ public:
 
     void awake() override;
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
     void retraduzir() override;
     void atualizarComodosTX();
     void setAction(const std::string& action, const std::string& counterAction);

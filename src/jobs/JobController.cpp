@@ -64,6 +64,22 @@ std::string countdownText(float t) {
     return twoDigits(static_cast<long long>(m)) + ":" + twoDigits(static_cast<long long>(s));
 }
 
+double countdownChangesIn(float t) {
+    double time = t;
+    if (time <= 0) return 0;
+    // The seconds round at each half second, the minutes turn at each whole one; the
+    // latest of these moments below the time now comes first.
+    double half = std::ceil(time - 0.5) - 0.5;
+    double minute = 60 * std::ceil(time / 60) - 60;
+    return time - std::max({half, minute, 0.0});
+}
+
+double JobController::nextDue() const {
+    // The clock counts in fixed steps: due at the frame that runs the step it turns in.
+    if (updateTime > 0) return engine().afterFixedSeconds(countdownChangesIn(updateTime));
+    return podeTrabalhar ? kNever : kEveryFrame;
+}
+
 void JobController::start() {
     INSTANCE = this;
     loadJob();

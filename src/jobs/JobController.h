@@ -11,6 +11,8 @@ class User;
 // "mm:ss" of a countdown: seconds rounded half to even (60 shows as 59), minutes
 // floored and never below 0. Shared by the jobs and the reward button.
 std::string countdownText(float t);
+// Game seconds until countdownText(t) may read otherwise as t counts down, or t reaches 0.
+double countdownChangesIn(float t);
 
 class JobController : public luma::SceneComponent {
     LUMA_COMPONENT(JobController)
@@ -31,6 +33,7 @@ public:
 
     void start() override;
     void fixedUpdate() override;
+    double nextDue() const override;
 
     // Writes this job's record; a job that has not loaded yet writes nothing.
     void saveJobVO();

@@ -43,6 +43,11 @@ std::string rewardText() {
 }
 }  // namespace
 
+double RewardVideoController::nextDue() const {
+    if (updateTime > 0) return engine().afterGameSeconds(countdownChangesIn(updateTime));
+    return podeAssistir ? kNever : kEveryFrame;
+}
+
 void RewardVideoController::update() {
     if (updateTime > 0) {
         if (luma::TextLabel* m = moneyTX.get()) m->setText("");

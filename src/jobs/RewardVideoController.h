@@ -17,6 +17,7 @@ public:
 
     void awake() override;
     void update() override;
+    double nextDue() const override;
     void assistir();
     void getRecompensa();
 

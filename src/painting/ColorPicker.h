@@ -14,6 +14,8 @@ public:
 
     void start() override;
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
 
     void prepararImagens(const std::vector<luma::Ref<luma::ImageWidget>>& imagesToColor,
                          const std::string& id);

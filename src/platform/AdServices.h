@@ -246,6 +246,7 @@ public:
     std::string captionOf(const std::string& key) const { return caption ? caption(key) : key; }
 
     void update() override;
+    double nextDue() const override { return queue_.empty() && !overlayEnd_ ? kNever : kEveryFrame; }
     void skip();  // the overlay's skip control
 
 private:

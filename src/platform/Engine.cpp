@@ -101,6 +101,7 @@ bool Engine::loadScene(std::string_view resource) {
         pendingScene_ = std::string(resource);
         return true;
     }
+    woken_ = outside_ = true;  // a new scene: everything looks at it afresh
     auto text = assets_.readText(resource, ".json");
     if (!text) {
         log().error("scene not found: " + std::string(resource));
@@ -203,6 +204,7 @@ size_t Engine::nodeCount() const {
 }
 
 void Engine::nodeAttached(SceneNode* node) {
+    ++treeChanges_;
     forSubtree(node, [&](SceneNode* n) {
         n->engine_ = this;
         if (n->inScene_) return;
@@ -239,6 +241,7 @@ void Engine::unindexName(SceneNode* n, const std::string& name) {
 }
 
 void Engine::nodeDetached(SceneNode* node) {
+    ++treeChanges_;
     forSubtree(node, [&](SceneNode* n) {
         if (!n->inScene_) return;
         n->inScene_ = false;
@@ -253,6 +256,7 @@ void Engine::nodeRenamed(SceneNode* node, const std::string& oldName) {
 }
 
 void Engine::activate(SceneNode* node) {
+    ++treeChanges_;
     if (!node->inScene_ || !node->activeInHierarchy()) return;
     auto& comps = node->components_;
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -301,6 +305,7 @@ void Engine::holdRemainingChildren() {
 }
 
 void Engine::deactivate(SceneNode* node) {
+    ++treeChanges_;
     disableSubtree(node, hidden_);
 }
 
@@ -319,6 +324,7 @@ void Engine::disableSubtree(SceneNode* n, uint64_t hiddenBefore) {
 }
 
 void Engine::componentEnabled(SceneComponent& c) {
+    ++treeChanges_;
     if (!c.awoken_) {
         c.awoken_ = true;
         guarded([&] { return c.className() + ".awake"; }, [&] { c.awake(); });
@@ -331,6 +337,7 @@ void Engine::componentEnabled(SceneComponent& c) {
 }
 
 void Engine::componentDisabled(SceneComponent& c) {
+    ++treeChanges_;
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
     if (auto* b = dynamic_cast<BoxCollider2D*>(&c))
@@ -393,8 +400,11 @@ void Engine::tick(double dt) {
     ++frame_;
     dt_ = dt;
     time_ += dt;
+    // The frame a front end woke for: something is due, and what follows it settles after.
+    if (time_ + 1e-9 >= lastDue_) woken_ = true;
     flushStarts();
     fixedAcc_ += dt * timeScale_;
+    fixedListValid_ = false;  // walked afresh each frame: only this frame's steps share it
     while (fixedAcc_ >= fixedStep_ - 1e-9) {
         fixedAcc_ -= fixedStep_;
         runFixedStep();
@@ -416,7 +426,82 @@ void Engine::endFrame() {
         std::string s = std::move(pendingScene_);
         pendingScene_.clear();
         loadScene(s);
+        woken_ = outside_ = true;
     }
+    // A change is followed by this many frames: what only watches other state (a label
+    // showing the money, a mark following its page) catches up, and what that changes too.
+    constexpr int kSettleFrames = 2;
+    if (outside_) wakeFrame_ = frame_;
+    if (woken_)
+        settle_ = kSettleFrames;
+    else if (settle_ > 0)
+        --settle_;
+    woken_ = outside_ = false;
+}
+
+double Engine::afterFixedSeconds(double gameSeconds) const {
+    if (timeScale_ <= 0) return SceneComponent::kNever;
+    double steps = std::ceil(std::max(0.0, gameSeconds) / fixedStep_ - 1e-9);
+    return time_ + std::max(0.0, steps * fixedStep_ - fixedAcc_) / timeScale_;
+}
+
+std::string Engine::dueNowBecause() const {
+    if (inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
+        pressed_)
+        return "input, starts, a scene load or destruction waiting";
+    for (const Running& r : routines_)
+        if (r.owner && r.routine.wait() != Routine::Wait::Seconds)
+            return "a routine of " + r.owner->className();
+    std::string found;
+    for (auto& root : roots_)
+        forSubtree(root.get(), [&](SceneNode* n) {
+            if (!n->activeInHierarchy() || n->destroyPending_) return;
+            for (auto& c : n->components_)
+                if (c->enabled_ && c->nextDue() <= time_ + 1e-9)
+                    found += (found.empty() ? "" : ", ") + c->className() + " on " + n->path();
+        });
+    if (found.empty() && (settle_ > 0 || woken_)) return "settling after a change";
+    return found;
+}
+
+double Engine::nextFrameDue() const {
+    constexpr double now = SceneComponent::kEveryFrame;
+    double due = SceneComponent::kNever;
+    auto answer = [&](double d) {
+        lastDue_ = d;
+        return d;
+    };
+    // Frames asked for by what happened already are not due moments of their own: they
+    // would otherwise keep asking for more.
+    if (settle_ > 0 || woken_ || inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() ||
+        !toDestroy_.empty() || pressed_) {
+        lastDue_ = SceneComponent::kNever;
+        return now;
+    }
+    for (const Pending& p : pending_)
+        if (p.target) due = std::min(due, p.due);
+    for (const Running& r : routines_) {
+        if (!r.owner) continue;
+        if (r.routine.wait() != Routine::Wait::Seconds) return answer(now);
+        due = std::min(due, r.resumeAt);
+    }
+    // The tree in update order; the first component due at once ends the walk, so a busy
+    // scene pays little for the question.
+    std::vector<const SceneNode*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        const SceneNode* n = stack.back();
+        stack.pop_back();
+        if (!n->active_ || n->destroyPending_) continue;
+        for (auto& c : n->components_) {
+            if (!c->enabled_) continue;
+            double d = c->nextDue();
+            if (d <= time_ + 1e-9) return answer(now);
+            due = std::min(due, d);
+        }
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    return answer(due);
 }
 
 // One callback on every started, active and enabled component, in tree order, over a
@@ -466,7 +551,22 @@ void Engine::applicationQuit() {
 
 void Engine::runFixedStep() {
     inFixed_ = true;
-    runEach(&SceneComponent::fixedUpdate, ".fixedUpdate on ");
+    if (!fixedListValid_ || fixedListAt_ != treeChanges_) {
+        collectComponents(fixedList_);
+        std::erase_if(fixedList_, [](SceneComponent* c) { return c->plainFixedUpdate_; });
+        fixedListAt_ = treeChanges_;
+        fixedListValid_ = true;
+    }
+    // Run over a copy: a step may change the tree (and so the list) under it.
+    std::vector<SceneComponent*> comps = fixedList_;
+    for (SceneComponent* c : comps) {
+        if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
+        try {
+            c->fixedUpdate();
+        } catch (const std::exception& e) {
+            log().error(c->className() + ".fixedUpdate on " + c->node()->path() + ": " + e.what());
+        }
+    }
     inFixed_ = false;
     runContacts();
 }
@@ -533,6 +633,7 @@ void Engine::runDelayedCalls() {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                   [&](const Pending& p) { return p.due <= time_ + 1e-9; }),
                    pending_.end());
+    woken_ = true;
     std::sort(due.begin(), due.end(),
               [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& p : due) {
@@ -573,6 +674,7 @@ void Engine::runRoutines(Routine::Wait phase) {
             ready = (w == Routine::Wait::NextFrame && r.since < frame_) ||
                     (w == Routine::Wait::Seconds && time_ + 1e-9 >= r.resumeAt) || w == Routine::Wait::None;
         if (ready) {
+            woken_ = true;
             bool alive = false;
             guarded("routine of " + owner->className(), [&] { alive = r.routine.resume(); });
             if (!alive) continue;

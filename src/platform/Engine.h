@@ -3,6 +3,7 @@
 // services, time, deferred work (delayed calls, routines, destruction) and pointer input.
 // The frame order is written down in SceneNode.h.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -110,7 +111,11 @@ public:
         return inFixed_ ? static_cast<float>(fixedStep_) : static_cast<float>(dt_ * timeScale_);
     }
     double timeScale() const { return timeScale_; }
-    void setTimeScale(double scale) { timeScale_ = scale > 0 ? scale : 0; }
+    void setTimeScale(double scale) {
+        double was = timeScale_;
+        timeScale_ = scale > 0 ? scale : 0;
+        if (timeScale_ != was) woken_ = true;  // every game-time timer moves
+    }
     float fixedDeltaTime() const { return static_cast<float>(fixedStep_); }
     long frameCount() const { return frame_; }
     // One frame up to drawing, then the end of the frame; runFrame does both.
@@ -119,6 +124,37 @@ public:
     void runFrame(double dt) {
         tick(dt);
         endFrame();
+    }
+
+    // ---- Stillness: when the next frame is needed ----
+    // The engine time at which the next frame has something to do: time() or earlier for
+    // at once, infinity for not before input. At once while a frame may still change
+    // something: starts or a scene load waiting, a pointer held, a Back not read yet,
+    // destruction waiting, a routine waiting for a frame, any component whose nextDue()
+    // is due, and the few frames after a frame that changed something (a due moment, a
+    // delayed call, a routine, or wake()). Otherwise the earliest component's nextDue(),
+    // delayed call or routine waiting seconds. Ticking more often than asked is always
+    // right; the headless runner ticks as its script says.
+    double nextFrameDue() const;
+    // What makes the next frame due at once, in words (the classes and paths of the
+    // components due now), or
+    // "" when nothing does: for finding what keeps a still scene awake.
+    std::string dueNowBecause() const;
+    // Something from outside happened (input, a new output size, a picture that arrived):
+    // the next few frames run, so everything that follows it settles.
+    void wake() { woken_ = outside_ = true; }
+    // The frame changed what is shown: the next few frames run as after wake().
+    void settle() { woken_ = true; }
+    // The last frame woken from outside (or that loaded a scene): what looks over the
+    // scene for the player's doings a slice per frame keeps the frames coming until it
+    // has looked once since.
+    long lastWakeFrame() const { return wakeFrame_; }
+    // The engine time when the fixed steps will have counted gameSeconds of game time
+    // (never while paused): the moment the frame that runs the last of them begins.
+    double afterFixedSeconds(double gameSeconds) const;
+    // The engine time when gameSeconds of game time will have passed (never while paused).
+    double afterGameSeconds(double gameSeconds) const {
+        return timeScale_ > 0 ? time_ + std::max(0.0, gameSeconds) / timeScale_ : SceneComponent::kNever;
     }
 
     // ---- Deferred work ----
@@ -131,7 +167,12 @@ public:
 
     // ---- The screen ----
     const ScreenShape& screen() const { return screen_; }
-    void setScreen(const ScreenShape& shape) { screen_ = shape; }
+    // A new shape wakes the game: what is anchored to the screen is placed again.
+    void setScreen(const ScreenShape& shape) {
+        if (shape == screen_) return;
+        screen_ = shape;
+        wake();
+    }
 
     // ---- Input (canvas units: 1280 x 720, origin at the centre, y up) ----
     Vec2 pointer() const { return pointer_; }
@@ -215,6 +256,7 @@ private:
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
     void treeWillChange() {
+        ++treeChanges_;
         if (!waking_.empty() && !waking_.back()->holding) holdRemainingChildren();
     }
 
@@ -306,6 +348,18 @@ private:
     double timeScale_ = 1;
     Vec2 pointer_{};
     ScreenShape screen_;
+    // Stillness (nextFrameDue): something changed since the last frame's end; frames
+    // still to run after a change; the due moment nextFrameDue last gave.
+    bool woken_ = true, outside_ = true;
+    int settle_ = 0;
+    long wakeFrame_ = 0;
+    // The fixed steps of one frame (many after a sleep) walk the tree once while it stays
+    // as it was: the components whose fixedUpdate is not the empty one, in tree order.
+    uint64_t treeChanges_ = 0;
+    uint64_t fixedListAt_ = 0;
+    bool fixedListValid_ = false;
+    std::vector<SceneComponent*> fixedList_;
+    mutable double lastDue_ = SceneComponent::kNever;
 };
 
 }  // namespace luma

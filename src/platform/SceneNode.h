@@ -30,6 +30,7 @@
 // frame. Exceptions thrown by a callback are caught and logged by the engine.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,11 +63,22 @@ public:
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
+    // These two, when not overridden, note that they do nothing (see nextDue).
+    virtual void update() { plainUpdate_ = true; }
+    virtual void fixedUpdate() { plainFixedUpdate_ = true; }
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationQuit() {}
+    // When this component's update() and fixedUpdate() next have something to do, in the
+    // engine's time (Engine::time()). Front ends sleep until the earliest answer of the
+    // scene, so an answer may come early but never late. The default is every frame,
+    // unless both were seen to be the empty ones of this class; a timer answers the moment
+    // it is due, a component that does nothing until input or another component changes
+    // something answers never: after any frame that changed something, the engine runs a
+    // few more anyway (Engine::nextFrameDue).
+    static constexpr double kEveryFrame = -std::numeric_limits<double>::infinity();
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    virtual double nextDue() const { return plainUpdate_ && plainFixedUpdate_ ? kNever : kEveryFrame; }
     // Interface pointer events on this node.
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}
@@ -88,7 +100,8 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enableNotified_ = false;  // onEnable ran and onDisable has not
+    bool enableNotified_ = false;                          // onEnable ran and onDisable has not
+    bool plainUpdate_ = false, plainFixedUpdate_ = false;  // the empty ones ran
 };
 
 class SceneNode : public Object {

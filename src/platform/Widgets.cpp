@@ -1,5 +1,6 @@
 #include "platform/Widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Engine.h"
@@ -348,6 +349,24 @@ void AnimatorRef::enter(int pose, bool resting) {
     poseTime_ = 0;
     const AnimPose& p = poses[pose];
     showSprite(p.frames.empty() ? p.sprite : p.frames[0].sprite);
+}
+
+double AnimatorRef::nextDue() const {
+    if (!pulseBool.empty() && (pulsing_ || getBool(pulseBool))) return kEveryFrame;
+    if (pose_ < 0) {
+        // The first frame enters the rest pose, when there is one to enter.
+        bool enters =
+            resting_ && std::any_of(poses.begin(), poses.end(), [&](auto& p) { return p.trigger == rest; });
+        return !rest.empty() && enters ? kEveryFrame : kNever;
+    }
+    if (static_cast<size_t>(pose_) >= poses.size() || node()->lossyScale().x == 0) return kNever;
+    // The pose's end and its next picture.
+    const Engine& e = engine();
+    const AnimPose& p = poses[pose_];
+    double due = p.seconds > 0 ? e.afterGameSeconds(p.seconds - poseTime_) : kNever;
+    if (p.frames.size() > 1 && p.frames[frame_].seconds > 0)
+        due = std::min(due, e.afterGameSeconds(p.frames[frame_].seconds - frameTime_));
+    return due;
 }
 
 void AnimatorRef::update() {

@@ -118,6 +118,9 @@ public:
 
     void onEnable() override { apply(); }
     void update() override { apply(); }
+    // Due only when the screen or the node changed, which both come with frames: a new
+    // shape wakes the engine, and a move the game makes is followed by frames that settle.
+    double nextDue() const override { return kNever; }
     // Places the node for the screen now (the engine's ScreenShape).
     void apply();
     // The node's place and scale in the 1280 x 720 design.
@@ -224,6 +227,7 @@ public:
     std::vector<std::string> triggerHistory;
 
     void update() override;
+    double nextDue() const override;
 
 private:
     void enter(int pose, bool resting);

@@ -1,5 +1,7 @@
 #include "ui/MessagePop.h"
 
+#include <algorithm>
+
 #include "platform/Engine.h"
 #include "ui/SoundEffects.h"
 
@@ -93,6 +95,12 @@ void MessagePop::keepShownText(float x, float y) {
     luma::SceneNode* copy = engine().instantiate(*bg, bg->parent());
     copy->setLocalPosition(at);
     kept_.push_back({copy, until});
+}
+
+double MessagePop::nextDue() const {
+    double due = kNever;
+    for (const auto& k : kept_) due = std::min(due, k.node ? k.until : kEveryFrame);
+    return due;
 }
 
 void MessagePop::update() {

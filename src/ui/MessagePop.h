@@ -38,6 +38,7 @@ public:
 
     void awake() override;
     void update() override;
+    double nextDue() const override;
 
     // Floating texts that a newer one elsewhere on the screen did not take the place
     // of: each stays up for the rest of its time ("Wow, lvl +1" above "+50 Exp").

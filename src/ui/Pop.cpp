@@ -30,6 +30,10 @@ Pop* Pop::mostrar(luma::Engine& engine, luma::Vec3 at, const std::string& text, 
     return p;
 }
 
+double Pop::nextDue() const {
+    return engine().afterGameSeconds(seconds - vivo_);
+}
+
 void Pop::update() {
     vivo_ += engine().deltaTime();
     if (vivo_ >= seconds) node()->destroy();

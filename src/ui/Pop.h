@@ -22,6 +22,7 @@ public:
                         bool moeda = true);
 
     void update() override;
+    double nextDue() const override;
 
 private:
     float vivo_ = 0;

@@ -11,4 +11,6 @@ public:
     luma::Ref<luma::SceneNode> mark;
 
     void update() override;
+    // It only follows other state: nothing to do until something else changes.
+    double nextDue() const override { return kNever; }
 };

@@ -108,8 +108,9 @@ class Game:
         self.frames(3)
 
     def frames(self, n):
-        """Waits until the page has run n more frames of the game."""
-        start = self.page.evaluate("lumavila.stats.frames")
+        """Has the page run n more frames of the game (a still game runs none by itself) and
+        waits for them."""
+        start = self.page.evaluate(f"(() => {{ const s = lumavila.stats.frames; lumavila.runFrames({n}); return s; }})()")
         self.page.wait_for(f"lumavila.stats.frames >= {start + n}", 10, f"{n} frames")
 
     def type_by_keyboard(self, text):
@@ -183,7 +184,7 @@ class PlayByTouch(unittest.TestCase):
     def test_1_a_new_game_by_touch_then_a_purchase_a_drag_and_a_save(self):
         g = Game(self.browser)
         g.open(self.server.url)
-        # The title stands still: the game runs every frame, the canvas is not drawn again.
+        # The title stands still: frames that run draw nothing again.
         g.frames(10)
         drawn = g.page.evaluate("lumavila.stats.drawn")
         g.frames(30)

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -154,6 +156,8 @@ int Front::frame(double dt, int w, int h, float pixelRatio, Insets safe) {
     engine_->setScreen(view.shape());
     engine_->tick(dt);
     list_.build(*engine_, view, *this, input_.editing());
+    // A frame that drew something is followed by a few more: what follows it settles.
+    if (!list_.damage().empty()) engine_->settle();
     engine_->endFrame();
     return static_cast<int>(list_.damage().size());
 }
@@ -251,6 +255,23 @@ EMSCRIPTEN_KEEPALIVE int luma_web_frame(double dt, int w, int h, double ratio, d
     return front ? front->frame(dt, w, h, static_cast<float>(ratio), safe) : 0;
 }
 
+// What keeps the game's frames coming, for finding it; "" when nothing does.
+EMSCRIPTEN_KEEPALIVE const char* luma_web_due_because() {
+    answer = front ? front->engine().dueNowBecause() : "";
+    return answer.c_str();
+}
+
+// Seconds from now until the game's next frame has something to do: 0 at once, -1 not
+// before input. The page sleeps until then (or until input, which wakes the game).
+EMSCRIPTEN_KEEPALIVE double luma_web_due() {
+    if (!front) return 0;
+    if (front->textInputActive()) return 0;  // the caret blinks
+    luma::Engine& e = front->engine();
+    double due = e.nextFrameDue();
+    if (std::isinf(due) && due > 0) return -1;
+    return std::max(0.0, due - e.time());
+}
+
 // The frame's items, packed for the page: 23 numbers each (see web/app.js, drawItems),
 // strings as address and length into the wasm memory.
 EMSCRIPTEN_KEEPALIVE const double* luma_web_items(int* count) {
@@ -297,11 +318,13 @@ EMSCRIPTEN_KEEPALIVE const int* luma_web_damage(int* count) {
 // The page lost what it drew (a resize, a picture that arrived): draw everything again.
 EMSCRIPTEN_KEEPALIVE void luma_web_redraw() {
     if (front) front->list().forget();
+    if (front) front->engine().wake();
 }
 
 // Pointer events in device pixels. kind: 0 mouse or pen, 1 touch; phase: 0 down, 1 move, 2 up.
 EMSCRIPTEN_KEEPALIVE void luma_web_pointer(int kind, int phase, double id, float x, float y) {
     if (!front) return;
+    front->engine().wake();
     luma::PointerInput& in = front->input();
     luma::Vec2 p{x, y};
     if (kind == 1) {
@@ -321,6 +344,7 @@ EMSCRIPTEN_KEEPALIVE void luma_web_pointer(int kind, int phase, double id, float
 // 3 enter, 4 escape. Returns 1 when the game took it.
 EMSCRIPTEN_KEEPALIVE int luma_web_text(int what, const char* text) {
     if (!front) return 0;
+    front->engine().wake();
     luma::PointerInput& in = front->input();
     switch (what) {
         case 0:
@@ -341,10 +365,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_text(int what, const char* text) {
 // The save file the player chose in the picker (at most the size the game asked for).
 EMSCRIPTEN_KEEPALIVE void luma_web_file_chosen(const char* bytes, int size) {
     if (exchange && size >= 0) exchange->chosen(std::string(bytes, static_cast<size_t>(size)));
+    if (front) front->engine().wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void luma_web_saves_safe(double generation) {
     if (front) front->saves().copiedUpTo(static_cast<uint64_t>(generation));
+    if (front) front->engine().wake();
 }
 
 // Calls Class.operation on the first component of that class in the scene (the page's
@@ -354,6 +380,7 @@ EMSCRIPTEN_KEEPALIVE int luma_web_call(const char* classDotOperation) {
     std::string what = classDotOperation;
     size_t dot = what.find('.');
     if (dot == std::string::npos) return 0;
+    front->engine().wake();
     std::string cls = what.substr(0, dot), op = what.substr(dot + 1);
     std::function<luma::SceneComponent*(luma::SceneNode&)> search =
         [&](luma::SceneNode& n) -> luma::SceneComponent* {
@@ -377,6 +404,7 @@ EMSCRIPTEN_KEEPALIVE int luma_web_call(const char* classDotOperation) {
 // the next frame with luma_web_back_left.
 EMSCRIPTEN_KEEPALIVE void luma_web_back() {
     if (!front) return;
+    front->engine().wake();
     front->engine().backLeft();  // an Escape typed earlier is not this Back
     if (!front->engine().clickCancel()) front->engine().pressBack();
 }
@@ -390,12 +418,14 @@ EMSCRIPTEN_KEEPALIVE int luma_web_back_left() {
 // phone's app does when it goes to the background.
 EMSCRIPTEN_KEEPALIVE void luma_web_paused(int paused) {
     if (front) front->engine().applicationPause(paused != 0);
+    if (front) front->engine().wake();
 }
 
 // One headless-runner command (dump, store, click ...), for the browser tests; the answer
 // is what the command printed, or the error.
 EMSCRIPTEN_KEEPALIVE const char* luma_web_command(const char* line) {
     if (!front) return "";
+    front->engine().wake();
     std::ostringstream out;
     luma::HeadlessRunner runner(front->engine(), 1.0 / 60);
     runner.measureOn([] { return luma::DumpScreen{front->list().viewport(), front.get()}; });
