@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "characters/Character.h"
+#include "game/Guia.h"
 #include "game/User.h"
 #include "house/House.h"
 #include "items/Item.h"
@@ -15,7 +16,6 @@
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
-#include "game/Guia.h"
 #include "ui/MaskUtil.h"
 #include "ui/Tradutor.h"
 
