@@ -179,9 +179,10 @@ void Character::ajustarPainel() {
 }
 
 luma::Vec3 Character::homePosition() const {
-    // 0, +1, -1, +2, -2, ... places from the middle.
+    // 0, -1, +1, -2, +2, -3 places from the middle: the odd ones to the left first, so that
+    // a sixth member stands clear of the house card on the right.
     int step = (lugar + 1) / 2;
-    float side = lugar % 2 == 1 ? 1.0f : -1.0f;
+    float side = lugar % 2 == 1 ? -1.0f : 1.0f;
     return {HOME_POSITION.x + side * static_cast<float>(step) * PLACE_SPACING, HOME_POSITION.y,
             HOME_POSITION.z};
 }

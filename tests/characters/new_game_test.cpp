@@ -240,7 +240,8 @@ TEST(NewGame, EachNameFieldAsksToBeTypedIntoWhenItsPanelOpens) {
     EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
 }
 
-// Six members side by side, each at her place with her needs open: no panel covers another.
+// Six members side by side, each at her place with her needs open: no panel covers another,
+// and none stands under the house card.
 TEST(NewGame, TheNeedPanelsOfMembersSideBySideNeverCoverEachOther) {
     TestWorld w(/*gameAssets=*/true);
     newGame(w, "ana", "Ana");
@@ -254,10 +255,17 @@ TEST(NewGame, TheNeedPanelsOfMembersSideBySideNeverCoverEachOther) {
         float x0, y0, x1, y1;
     };
     std::vector<Box> boxes;
+    SceneNode* card = w.find("HouseMenu(Clone)/HouseUpgrade");
+    ASSERT_NE(card, nullptr);
+    const luma::Vec2 cardSize = card->getComponent<luma::ImageWidget>()->size;
+    const luma::Vec3 cc = card->position();
+    const float cardLeft = cc.x - cardSize.x * card->lossyScale().x / 2;
     for (int place = 0; place < 6; ++place) {
         live->lugar = place;
         live->node()->setLocalPosition(live->homePosition());
         w.frames(1);
+        // Nobody stands under the house card.
+        EXPECT_LT(live->node()->position().x + Character::PLACE_SPACING / 2, cardLeft) << place;
         const luma::Vec3 c = panel->position();
         boxes.push_back({c.x - size.x / 2, c.y - size.y / 2, c.x + size.x / 2, c.y + size.y / 2});
         // Still above her, clear of the top bar.

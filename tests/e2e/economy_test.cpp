@@ -196,14 +196,15 @@ TEST(Economy, EachNewMemberCostsTheWholeHouseholdsSalariesOf400Ticks) {
         ASSERT_TRUE(u);
         EXPECT_EQ((*u)["characters"].size(), 6u) << lang;
         EXPECT_EQ((*u)["sceneCharacters"].size(), 6u) << lang;
-        // They stand side by side in the room, the first where she always stood.
+        // They stand side by side in the room, the first where she always stood, the sixth
+        // on the left, clear of the house card.
         const Json room = run.at("room");
         std::vector<double> xs;
         for (const Json& c : room["children"]) {
             EXPECT_EQ(c["pos"][1].get<double>(), -180.0) << c["name"];
             xs.push_back(c["pos"][0].get<double>());
         }
-        EXPECT_EQ(xs, (std::vector<double>{0, 150, -150, 300, -300, 450})) << lang;
+        EXPECT_EQ(xs, (std::vector<double>{0, -150, 150, -300, 300, -450})) << lang;
         const Json pop = run.at("full");
         EXPECT_EQ(e2e::textOf(e2e::nodeAt(pop, "Fail/Label")), e2e::wording("FAMILIA_CHEIA", lang)) << lang;
         const Json window = run.at("window");
