@@ -86,6 +86,7 @@ private:
     int64_t keepOnce(const PreferenceStore& store, const DateTime& when, const About& about);
     sqlite3* db_ = nullptr;
     std::string file_;
+    std::string where_;  // how errors name the history
     std::string setAside_;
     bool damaged_ = false;  // the last open failed on damage
 };
