@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Sqlite.h"
 
 namespace luma {
@@ -29,18 +30,6 @@ constexpr const char* kHasSql = "SELECT 1 FROM prefs WHERE key = ?1";
 constexpr const char* kSetSql =
     "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
-
-// Makes a new directory entry survive a power cut, not only the file's contents.
-void syncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-namespace {
 
 // What the check on opening found, when it found damage.
 struct Damaged : std::runtime_error {

@@ -1,12 +1,7 @@
 #include "platform/SaveFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 
 namespace luma {
@@ -66,40 +62,6 @@ SaveDescriber& theDescriber() {
 }
 
 namespace fs = std::filesystem;
-
-// Written beside, synced and renamed into place: a crash leaves the old file or the
-// whole new one, never half a save.
-void writeWhole(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
-    size_t at = 0;
-    while (at < text.size()) {
-        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw std::runtime_error("cannot write " + file.string() + ": " + why);
-        }
-        at += static_cast<size_t>(n);
-    }
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (synced) fs::rename(tmp, file, ec);
-    if (!synced || ec) {
-        fs::remove(tmp, ec);
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
 
 std::string readWhole(const std::string& file) {
     std::error_code ec;
@@ -319,7 +281,7 @@ public:
         for (int n = 2; fs::exists(file, ec); ++n)
             file = fs::path(folder_) /
                    (name.stem().string() + "-" + std::to_string(n) + name.extension().string());
-        writeWhole(file, bytes);
+        writeFileAtomically(file, bytes);
         return {file.string(), false};
     }
 
@@ -335,7 +297,7 @@ std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder) {
 
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local,
                       const Assets* assets) {
-    writeWhole(file, saveFileText(store, local, assets));
+    writeFileAtomically(file, saveFileText(store, local, assets));
 }
 
 int exportSaveCommand(const std::string& storeFile, const std::string& file, const Assets& assets,
