@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<luma::PreferenceStore::Entry> records = {record};
     luma::SaveFile back;
     try {
-        back = luma::readSaveFile(luma::writeSaveFile(records, {2026, 1, 1, 0, 0, 0, 0}));
+        back =
+            luma::readSaveFile(luma::writeSaveFile(records, {2026, 1, 1, 0, 0, 0, 0}), SaveRecords::rules());
     } catch (const std::runtime_error&) {
         __builtin_trap();
     }
