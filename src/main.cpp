@@ -300,6 +300,7 @@ int run(int argc, char** argv) {
             return 1;
         }
         luma::HeadlessRunner runner(*engine, dt, [&](double step) { window.frame(step); });
+        runner.measureOn([&] { return window.dumpScreen(); });
         std::ifstream in(script);
         int rc = script == "-" ? runner.run(std::cin, std::cout, std::cerr)
                  : in          ? runner.run(in, std::cout, std::cerr)

@@ -335,6 +335,18 @@
     ctx.restore();
   }
 
+  // ---- The safe area: the canvas covers the whole screen, the game keeps its controls
+  // clear of the notch, the rounded corners and the home indicator (CSS px, left top right bottom) ----
+  const safeProbe = document.createElement("div");
+  safeProbe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(safeProbe);
+  let safe = [0, 0, 0, 0];
+  function readSafeArea() {
+    const s = getComputedStyle(safeProbe);
+    safe = [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map((v) => parseFloat(v) || 0);
+  }
+
   // ---- The frame loop: the game runs every frame, the canvas is drawn when it changed ----
   let lastTime = 0;
   function resize() {
@@ -343,6 +355,7 @@
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      readSafeArea();  // it changes with the screen's shape (a phone turned)
       M._luma_web_redraw();
     }
   }
@@ -354,7 +367,9 @@
     lastTime = now;
     resize();
     const began = performance.now();
-    const changed = M._luma_web_frame(dt, canvas.width, canvas.height);
+    const dpr = window.devicePixelRatio || 1;
+    const changed = M._luma_web_frame(dt, canvas.width, canvas.height, dpr, safe[0] * dpr, safe[1] * dpr,
+                                      safe[2] * dpr, safe[3] * dpr);
     stats.frames++;
     const drawing = performance.now();
     if (changed > 0) drawItems();
@@ -413,12 +428,29 @@
     const dpr = window.devicePixelRatio || 1;
     if (on) {
       Object.assign(typing.style, {left: x / dpr + "px", top: y / dpr + "px", width: w / dpr + "px", height: h / dpr + "px"});
+      typingBottom = (y + h) / dpr;
       typing.value = "";
       typing.focus({preventScroll: true});
     } else {
       typing.value = "";
       typing.blur();
     }
+    keepFieldInView();
+  }
+
+  // While a name is typed, the phone's keyboard covers the foot of the screen: the page
+  // slides up just enough that the field's row (the field and its button) shows above it.
+  let typingBottom = 0;
+  const FIELD_MARGIN = 12;  // CSS px between the field and the keyboard
+  function keepFieldInView() {
+    const vv = window.visualViewport;
+    let shift = 0;
+    if (typingOn && vv) shift = Math.max(0, typingBottom + FIELD_MARGIN - (vv.offsetTop + vv.height));
+    stage.style.transform = shift > 0 ? `translateY(${-shift}px)` : "";
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener("resize", keepFieldInView);
+    window.visualViewport.addEventListener("scroll", keepFieldInView);
   }
   function text(what, str) {
     const bytes = new TextEncoder().encode(str + "\0");

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Takes the web version's screenshots on a phone viewport in headless Chromium: the house
-after a new game (landscape, 844 x 390, DPR 3) and the prompt to turn the phone
-(portrait, 390 x 844).
+"""Takes the web version's screenshots on a phone viewport in headless Chromium: the shop
+and the house after a new game (landscape, 844 x 390, DPR 3) and the prompt to turn the
+phone (portrait, 390 x 844).
 
 usage: scripts/screenshots/web.py [SITE_FOLDER] [OUT_FOLDER]   (default build-web/site, docs/screenshots)"""
 import base64
@@ -47,6 +47,9 @@ def main():
         g.command("wait 120")
         g.tap("Loja")
         g.tap("AbaSala")
+        g.frames(10)
+        g.page.pump(0.5)
+        shot(g, os.path.join(out, "web-shop.png"))
         g.tap("Paginas/Sala/Estante")
         g.frames(240)  # the pop-ups fade
         g.page.pump(0.5)

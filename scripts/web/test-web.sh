@@ -17,20 +17,10 @@ LUMA_GAME_JS="$PWD/build-web/lumavila.js" timeout "$bound" ./build/test_e2e --gt
 echo "-- the same script, native and wasm: the same bytes"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat > "$work/script.txt" <<'SCRIPT'
-frames 2
-click Jogar
-frames 2
-click casa-a
-frames 1
-type HouseChoice/NameChoice/Input Casa da Ana
-click Comprar
-frames 2
-click Slot-ana
-frames 1
-type CharacterWindow/NameChoice/Input Ana
-click Confirm
-frames 5
+# The tests' new game, then a television bought and a save.
+{
+    cat tests/data/new-game.txt
+    cat <<'SCRIPT'
 click Loja
 frames 1
 click AbaSala
@@ -42,6 +32,7 @@ frames 2
 dump
 store
 SCRIPT
+} >"$work/script.txt"
 run() {  # run NAME COMMAND...
     local name=$1
     shift

@@ -156,7 +156,13 @@ void Character::ajustarPainel() {
         const float k = panel->localScale().y > 0 ? 1 / panel->localScale().y : 1;
         panelRestY_ = nameY + (panel->localPosition().y - nameY) * k;
     }
-    const luma::Vec3 want{panel->localPosition().x, nameY + (*panelRestY_ - nameY) / s, 0};
+    // Side by side the panels are wider than the places between members: every other
+    // place (1, 3 ... from the middle) has its panel one panel higher, so none covers
+    // another's numbers.
+    float raise = 0;
+    if (((lugar + 1) / 2) % 2 == 1)
+        if (auto* img = panel->getComponent<luma::ImageWidget>()) raise = img->size.y + kPanelGap;
+    const luma::Vec3 want{panel->localPosition().x, nameY + (*panelRestY_ + raise - nameY) / s, 0};
     const luma::Vec3 scale{1 / s, 1 / s, 1};
     if (panel->localPosition() != want) panel->setLocalPosition(want);
     if (panel->localScale() != scale) panel->setLocalScale(scale);

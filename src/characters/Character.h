@@ -127,7 +127,8 @@ private:
     // The need panel stays at its own size and above the head, whatever the character's
     // scale (half size while sleeping or bathing).
     void ajustarPainel();
-    std::optional<float> panelRestY_;  // the need panel's height at full size
+    std::optional<float> panelRestY_;      // the need panel's height at full size
+    static constexpr float kPanelGap = 8;  // between a panel and the one raised beside it
     void atualizarEnergia();
     void atualizarFome();
     void atualizarFelicidade();

@@ -86,9 +86,7 @@ bool User::loadRecord(bool mayFallBack) {
     // Saves the store lost (its log rolled back) are still in the list: the newest is played.
     // A store found damaged is told and handled as damage below.
     if (mayFallBack && !e.prefs().recovered() && SaveRecords::restoreIfHistoryNewer(e)) {
-        std::optional<std::string> said;
-        if (Tradutor* t = Tradutor::INSTANCE.get()) said = t->getText("JOGO_MAIS_NOVO");
-        MessagePop::showFail(said);
+        MessagePop::showFail(Tradutor::texto("JOGO_MAIS_NOVO"));
     }
     std::optional<std::string> text = e.prefs().getString(UserVO::KEY);
     // A store found damaged that lost the player's record on the way: the newest good

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "characters/Character.h"
 #include "game/User.h"
@@ -12,6 +14,8 @@
 #include "painting/Paintable.h"
 #include "platform/Engine.h"
 #include "platform/TemplateStore.h"
+#include "platform/Widgets.h"
+#include "game/Guia.h"
 #include "ui/MaskUtil.h"
 #include "ui/Tradutor.h"
 
@@ -344,6 +348,123 @@ bool HouseController::canPlace(const Item* item) {
     return tmpl && tmpl->getComponent<Item>();
 }
 
+namespace {
+
+constexpr float kSpotStep = 30;
+// Room kept free beside and above a bought item when there is some (canvas units): for
+// the hints pointing at it and its menu.
+constexpr float kSpotRoomBeside = 160, kSpotRoomAbove = 60;
+// Kept from the members all round, so that an item never hides a name (canvas units).
+constexpr float kSpotNearMember = 40;
+
+// Whether every point of the rectangle, looked at every kSpotStep units (edges included,
+// so nothing narrower slips between), passes `clear`: what a tap there reaches.
+template <class Clear>
+bool clearOver(luma::Engine& engine, luma::Vec3 centre, float w, float h, const Clear& clear) {
+    const int nx = static_cast<int>(std::ceil(w / kSpotStep)),
+              ny = static_cast<int>(std::ceil(h / kSpotStep));
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const float x =
+                centre.x - w / 2 + w * static_cast<float>(i) / static_cast<float>(std::max(nx, 1));
+            const float y =
+                centre.y - h / 2 + h * static_cast<float>(j) / static_cast<float>(std::max(ny, 1));
+            if (!clear(engine.hitTest({x, y}))) return false;
+        }
+    return true;
+}
+
+// The pictures of the windows and hints drawn over the room (shown on-top nodes), as
+// rectangles: x0, y0, x1, y1 in canvas units. A hint takes no taps, but hides what is under it.
+struct Box {
+    float x0, y0, x1, y1;
+};
+void overlays(const luma::SceneNode& n, bool inside, std::vector<Box>& out) {
+    if (!n.activeSelf() || n.localScale().x == 0 || n.localScale().y == 0) return;
+    inside = inside || n.onTop();
+    if (inside)
+        if (auto* img = n.getComponent<luma::ImageWidget>(); img && img->enabled() && img->color.a > 0) {
+            const luma::Vec3 c = n.position(), s = n.lossyScale();
+            const float hw = img->size.x * std::fabs(s.x) / 2, hh = img->size.y * std::fabs(s.y) / 2;
+            out.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+        }
+    for (auto& k : n.children()) overlays(*k, inside, out);
+}
+
+bool within(const luma::SceneNode* n, const luma::SceneNode* group) {
+    return n && group && (n == group || group->isAncestorOf(n));
+}
+
+// Moves a just placed item to the free spot of the room nearest to where it was put,
+// within the item's own limits; it stays where it is when there is none. A spot is free
+// when, all over the item's rectangle, a tap would reach the room's own floor or walls
+// (or nothing): no other item, no member or her needs, no bar, button or panel of the
+// interface. Where there is one, a spot with room beside and above it clear of the other
+// items and the members comes first (for the hints pointing at it and its menu). The shop
+// the item was bought in is about to close, so it does not count as in the way.
+void moveToFreeSpot(luma::Engine& engine, luma::SceneNode* room, luma::SceneNode* members,
+                    luma::SceneNode* copy, const Item& item) {
+    luma::SceneNode* shop = engine.find("HouseSHOP");
+    const luma::Vec3 shopScale = shop ? shop->localScale() : luma::Vec3{};
+    const luma::Vec3 ownScale = copy->localScale();
+    if (shop) shop->setLocalScale(0.f);
+    copy->setLocalScale(0.f);  // not in its own way
+    luma::SceneNode* back = room->findChild("Fundo");
+    const luma::Vec3 rp = room->position(), rs = room->lossyScale();
+    const float w = item.width * std::fabs(rs.x * ownScale.x), h = item.height * std::fabs(rs.y * ownScale.y);
+    const luma::Vec3 start = copy->localPosition();
+    struct Spot {
+        float x, y, d;
+    };
+    std::vector<Spot> spots;
+    const float x0 = std::min(item.xMinLimit, item.xMaxLimit), x1 = std::max(item.xMinLimit, item.xMaxLimit);
+    const float y0 = std::min(item.yMaxLimit, item.yMinLimit), y1 = std::max(item.yMaxLimit, item.yMinLimit);
+    for (float y = y0; y <= y1 + 0.01f; y += kSpotStep)
+        for (float x = x0; x <= x1 + 0.01f; x += kSpotStep)
+            spots.push_back({x, y, (x - start.x) * (x - start.x) + (y - start.y) * (y - start.y)});
+    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.d < b.d; });
+    auto floorOnly = [&](const luma::SceneNode* hit) { return !hit || within(hit, back); };
+    auto noneOfTheHouse = [&](const luma::SceneNode* hit) {
+        return floorOnly(hit) || !(within(hit, room) || within(hit, members));
+    };
+    std::vector<Box> over;
+    for (auto& r : engine.roots()) overlays(*r, false, over);
+    // The guide's hint, hidden while the shop is open, shows again where it was.
+    if (Guia* guia = engine.findComponent<Guia>("Guia"); guia && !guia->terminado && guia->passo >= 0)
+        if (luma::SceneNode* box = guia->dica.get(); box && guia->painel && !guia->painel->activeSelf())
+            if (auto* img = box->getComponent<luma::ImageWidget>()) {
+                const luma::Vec3 c = box->position(), sc = box->lossyScale();
+                const float hw = img->size.x * std::fabs(sc.x) / 2, hh = img->size.y * std::fabs(sc.y) / 2;
+                over.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
+            }
+    auto underOverlay = [&](luma::Vec3 at) {
+        for (const Box& b : over)
+            if (at.x + w / 2 > b.x0 && at.x - w / 2 < b.x1 && at.y + h / 2 > b.y0 && at.y - h / 2 < b.y1)
+                return true;
+        return false;
+    };
+    bool found = false;
+    for (bool roomy : {true, false})
+        for (const Spot& spot : spots) {
+            if (found) break;
+            const luma::Vec3 at{rp.x + rs.x * spot.x, rp.y + rs.y * spot.y, 0};
+            if (underOverlay(at) || !clearOver(engine, at, w, h, floorOnly)) continue;
+            // Nor so near a member that it hides her name.
+            if (!clearOver(engine, at, w + 2 * kSpotNearMember, h + 2 * kSpotNearMember,
+                           [&](const luma::SceneNode* hit) { return !within(hit, members); }))
+                continue;
+            if (roomy && !clearOver(engine, {at.x, at.y + kSpotRoomAbove / 2, 0}, w + 2 * kSpotRoomBeside,
+                                    h + kSpotRoomAbove, noneOfTheHouse))
+                continue;
+            copy->setLocalPosition({spot.x, spot.y, start.z});
+            found = true;
+        }
+    copy->setLocalScale(ownScale);
+    if (shop) shop->setLocalScale(shopScale);
+}
+
+}  // namespace
+
 void HouseController::editarItem(Item* item) {
     if (!item || !user) return;
     luma::SceneNode* tmpl = engine().templates().load(placedTemplatePath(item));
@@ -363,6 +484,9 @@ void HouseController::editarItem(Item* item) {
     if (c->getImagem()) c->getImagem()->size = {item->width, item->height};
     user->houseItems.emplace_back(c);
     copy->setAsLastSibling();
+    moveToFreeSpot(engine(), room, personagensGO.get(), copy, *c);
+    c->setPosX(copy->localPosition().x);
+    c->setPosY(copy->localPosition().y);
 }
 
 void HouseController::removerItem(Item* item) {

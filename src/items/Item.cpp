@@ -125,6 +125,8 @@ void raiseToInterface(luma::Engine& engine, luma::SceneNode* window, luma::Vec3 
     luma::SceneNode* ui = engine.find("UserInterface");
     if (!ui) return;
     window->setParent(ui, true);
+    // The interface's own size: it grows with the interface on a small screen.
+    window->setLocalScale(1.0f);
     window->setAsLastSibling();
     window->setLocalPosition(localPosition);
 }

@@ -64,10 +64,14 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
     return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
-Viewport Viewport::fit(int outputW, int outputH) {
+Viewport Viewport::fit(int outputW, int outputH, float pixelRatio, Insets safe) {
     Viewport v;
     v.outputW = std::max(outputW, 1);
     v.outputH = std::max(outputH, 1);
+    v.pixelRatio = pixelRatio > 0 && std::isfinite(pixelRatio) ? pixelRatio : 1;
+    auto margin = [&](float m, int side) { return std::isfinite(m) ? std::clamp(m, 0.f, side / 4.f) : 0.f; };
+    v.safe = Insets{margin(safe.left, v.outputW), margin(safe.top, v.outputH), margin(safe.right, v.outputW),
+                    margin(safe.bottom, v.outputH)};
     v.scale = std::min(v.outputW / kCanvasWidth, v.outputH / kCanvasHeight);
     v.offsetX = (v.outputW - kCanvasWidth * v.scale) / 2;
     v.offsetY = (v.outputH - kCanvasHeight * v.scale) / 2;
@@ -84,11 +88,30 @@ Vec2 Viewport::toCanvas(float px, float py) const {
 }
 
 PixelRect Viewport::canvasPixels() const {
-    int x0 = static_cast<int>(std::ceil(offsetX)), y0 = static_cast<int>(std::ceil(offsetY));
-    int x1 = static_cast<int>(std::floor(offsetX + kCanvasWidth * scale));
-    int y1 = static_cast<int>(std::floor(offsetY + kCanvasHeight * scale));
-    return intersect(PixelRect{x0, y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)},
-                     PixelRect{0, 0, outputW, outputH});
+    return PixelRect{0, 0, outputW, outputH};
+}
+
+int Viewport::textPixels(float units) const {
+    const float px = units * scale;
+    if (!(px >= 0.5f)) return 0;
+    return std::max(static_cast<int>(std::lround(std::min(px, 1e6f))), leastTextPixels());
+}
+
+int Viewport::leastTextPixels() const {
+    return static_cast<int>(std::ceil(kLeastTextCss * pixelRatio - 0.01f));
+}
+
+ScreenShape Viewport::shape() const {
+    ScreenShape s;
+    s.width = std::max(outputW / scale, kCanvasWidth);
+    s.height = std::max(outputH / scale, kCanvasHeight);
+    s.left = safe.left / scale;
+    s.right = safe.right / scale;
+    s.top = safe.top / scale;
+    s.bottom = safe.bottom / scale;
+    s.cssPerUnit = scale / pixelRatio;
+    s.ui = std::clamp(kFingerUnitCss / s.cssPerUnit, 1.f, kMaxInterfaceGrowth);
+    return s;
 }
 
 PixelRect DrawItem::bounds() const {
@@ -169,7 +192,19 @@ struct DrawList::Walk {
         shown(n, pw, ps);
     }
 
+    // Nodes drawn on top of the rest, met in the walk and drawn after it.
+    struct Later {
+        const SceneNode* node;
+        Vec3 pw, ps;
+    };
+    std::vector<Later> later;
+    bool drawingTops = false;
+
     void shown(const SceneNode& n, Vec3 pw, Vec3 ps) {
+        if (n.onTop() && !ahead && !drawingTops) {
+            later.push_back(Later{&n, pw, ps});
+            return;
+        }
         Vec3 lp = n.localPosition(), ls = n.localScale();
         Vec3 world{pw.x + ps.x * lp.x, pw.y + ps.y * lp.y, pw.z + ps.z * lp.z};
         Vec3 scale{ps.x * ls.x, ps.y * ls.y, ps.z * ls.z};
@@ -193,8 +228,10 @@ struct DrawList::Walk {
             if (auto* img = dynamic_cast<ImageWidget*>(comp)) {
                 image(*img, world, scale, shade);
                 if (list.recordDrawn_ && img->fill > 0 && img->color.a > 0)
-                    list.drawn_.push_back(Drawn{&n, img, world.x, world.y, img->size.x * std::fabs(scale.x),
-                                                img->size.y * std::fabs(scale.y)});
+                    list.drawn_.push_back(Drawn{&n, img, world.x + img->reachOffset().x * std::fabs(scale.x),
+                                                world.y + img->reachOffset().y * std::fabs(scale.y),
+                                                img->reachSize().x * std::fabs(scale.x),
+                                                img->reachSize().y * std::fabs(scale.y)});
             } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
                 text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
                      world, scale, label->fit);
@@ -221,8 +258,10 @@ struct DrawList::Walk {
         // Ahead, a picture about to fade in is wanted too.
         if (fill <= 0 || (img.color.a <= 0 && !ahead)) return;
         const Color color{img.color.r * shade, img.color.g * shade, img.color.b * shade, img.color.a};
-        FloatRect r = snap(view.toPixels(world.x, world.y, img.size.x * std::fabs(scale.x),
-                                         img.size.y * std::fabs(scale.y)));
+        const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+        const Vec2 off = img.reachOffset(), size = img.reachSize();
+        FloatRect r =
+            snap(view.toPixels(world.x + off.x * sx, world.y + off.y * sy, size.x * sx, size.y * sy));
         if (r.w <= 0 || r.h <= 0) return;
         float cornerPx = img.corner * std::fabs(scale.y) * view.scale;
         int radius = static_cast<int>(std::lround(std::min({cornerPx, r.w / 2, r.h / 2})));
@@ -278,7 +317,7 @@ struct DrawList::Walk {
             whole.size() > kMaxDrawnChars ? cutText(whole, kMaxDrawnChars) : std::string();
         const std::string& str = cut.empty() ? whole : cut;
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
-        int px = static_cast<int>(std::lround(fontSize * sy * view.scale));
+        int px = view.textPixels(fontSize * sy);
         if (px < 1) return;
         float boxW = size.x * sx * view.scale;
         // A caption that fits stays on one line, drawn smaller where it would not fit.
@@ -287,7 +326,7 @@ struct DrawList::Walk {
                   alignOf(align)};
         TextSize t = measure.measure(r, color);
         if (fit && t.w > boxW) {
-            r.px = std::max(1, static_cast<int>(std::floor(px * boxW / t.w)));
+            r.px = std::max(view.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
             t = measure.measure(r, color);
         }
         if (t.w <= 0 || t.h <= 0) return;
@@ -313,7 +352,7 @@ struct DrawList::Walk {
     void field(const TextInput& input, bool focused, Vec3 world, Vec3 scale) {
         float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
         FloatRect r = view.toPixels(world.x, world.y, input.size.x * sx, input.size.y * sy);
-        int px = static_cast<int>(std::lround(input.fontSize * sy * view.scale));
+        int px = view.textPixels(input.fontSize * sy);
         if (px < 1 || r.w <= 0 || r.h <= 0) return;
 
         std::string_view comp = focused ? editing.composition : std::string_view();
@@ -371,21 +410,14 @@ void DrawList::build(const Engine& engine, const Viewport& view, TextMeasure& me
     Button* held = engine.heldButton();
     w.held = held ? held->node() : nullptr;
     drawn_.clear();
-    PixelRect output{0, 0, view_.outputW, view_.outputH};
     w.canvas = view_.canvasPixels();
     const PixelRect& c = w.canvas;
-    w.clip = output;
-    // The bars around the canvas, then the canvas: every pixel written once.
-    auto bar = [&](int x, int y, int bw, int bh, Color colour) {
-        if (bw > 0 && bh > 0) w.rect(FloatRect{float(x), float(y), float(bw), float(bh)}, colour);
-    };
-    bar(0, 0, output.w, c.y, kLetterbox);
-    bar(0, c.y + c.h, output.w, output.h - c.y - c.h, kLetterbox);
-    bar(0, c.y, c.x, c.h, kLetterbox);
-    bar(c.x + c.w, c.y, output.w - c.x - c.w, c.h, kLetterbox);
+    // The canvas's background under everything.
     w.clip = c;
-    bar(c.x, c.y, c.w, c.h, kCanvasBackground);
+    w.rect(FloatRect{float(c.x), float(c.y), float(c.w), float(c.h)}, kCanvasBackground);
     for (auto& root : engine.roots()) w.node(*root, Vec3{0, 0, 0}, Vec3{1, 1, 1});
+    w.drawingTops = true;
+    for (size_t i = 0; i < w.later.size(); ++i) w.shown(*w.later[i].node, w.later[i].pw, w.later[i].ps);
     items_.resize(w.count);
 
     damage_.clear();

@@ -1,12 +1,11 @@
 #pragma once
 // A frame as plain data: what every front end draws, in order, later items on top.
 //
-// The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output and
-// letterboxed. Nodes are walked in tree order: roots in order, a parent before its
-// children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped.
-// Each item is placed in output pixels already, so a front end only has to draw
-// rectangles, pictures (by asset path, at the size given) and runs of text, each inside
-// its clip and with its colour's alpha as opacity.
+// The 1280 x 720 canvas (origin at the centre, y up) is scaled to fit the output whole
+// and goes on to the output's edges (see Viewport). Nodes are walked in tree order: roots in order, a parent
+// before its children, later siblings on top; inactive subtrees and nodes scaled to 0 are skipped. Each item
+// is placed in output pixels already, so a front end only has to draw rectangles, pictures (by asset path, at
+// the size given) and runs of text, each inside its clip and with its colour's alpha as opacity.
 //
 // The list built for a frame is compared with the one before it: what differs is the
 // damage, the only part of the output that has to be drawn and shown again. When nothing
@@ -18,14 +17,13 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/ScreenShape.h"
 
 namespace luma {
 
 class Engine;
 class ImageWidget;
 class SceneNode;
-
-inline constexpr float kCanvasWidth = 1280, kCanvasHeight = 720;
 
 // Whole output pixels: x, y of the top left corner, width and height.
 struct PixelRect {
@@ -44,19 +42,39 @@ struct FloatRect {
     bool operator==(const FloatRect&) const = default;
 };
 
-// Where the canvas lands in the output, in output pixels.
+// Safe-area margins of the output (notches, rounded corners), in output pixels.
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const Insets&) const = default;
+};
+
+// Where the canvas lands in the output, in output pixels. The 1280 x 720 design fits
+// whole, centred, and the canvas goes on around it to the output's edges: no bars.
 struct Viewport {
     int outputW = 1280, outputH = 720;
     float scale = 1, offsetX = 0, offsetY = 0;
+    float pixelRatio = 1;  // output pixels per CSS pixel (per window pixel on a desktop)
+    Insets safe;
     bool operator==(const Viewport&) const = default;
 
-    static Viewport fit(int outputW, int outputH);
+    static Viewport fit(int outputW, int outputH, float pixelRatio = 1, Insets safe = {});
     // A rectangle of w x h canvas units centred on a canvas point, in output pixels.
     FloatRect toPixels(float cx, float cy, float w, float h) const;
     Vec2 toCanvas(float px, float py) const;
-    // The canvas's own pixels, rounded inwards so nothing spills into the bars.
+    // The output's pixels: the canvas covers them all.
     PixelRect canvasPixels() const;
+    // A text's size in output pixels for a height of `units` canvas units: never below
+    // kLeastTextCss, so that it stays readable on a small screen (0: too small to draw).
+    int textPixels(float units) const;
+    int leastTextPixels() const;
+    // The screen as the game sees it: canvas shown, safe margins, how much the interface grows.
+    ScreenShape shape() const;
 };
+
+// The interface grows until a canvas unit is this many CSS pixels (a 64-unit round
+// button 48 px), at most by kMaxInterfaceGrowth.
+inline constexpr float kFingerUnitCss = 0.75f;
+inline constexpr float kMaxInterfaceGrowth = 1.6f;
 
 enum class TextAlign : uint8_t { Left, Center, Right };
 
@@ -164,8 +182,7 @@ public:
     };
     static void ahead(const Engine& engine, const Viewport& view, PictureWanted& out);
 
-    // The letterbox bars and the canvas's own background.
-    static inline const Color kLetterbox{0, 0, 0, 1};
+    // The canvas's own background.
     static inline const Color kCanvasBackground{242 / 255.f, 238 / 255.f, 230 / 255.f, 1};
     // How a held button is drawn: this many canvas units lower, its pictures this much darker.
     static constexpr float kPressDepth = 3;

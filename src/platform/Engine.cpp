@@ -641,7 +641,8 @@ static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
             return true;
         }
         if (auto* img = n.getComponent<ImageWidget>()) {
-            size = img->size;
+            size = img->reachSize();
+            offset = img->reachOffset();
             return true;
         }
         if (auto* t = n.getComponent<TextLabel>(); t && t->size.x > 0) {
@@ -655,29 +656,65 @@ static bool inputRect(const SceneNode& n, Vec2& size, Vec2& offset) {
         return true;
     }
     if (auto* img = n.getComponent<ImageWidget>(); img && img->raycast && img->enabled()) {
-        size = img->size;
+        size = img->reachSize();
+        offset = img->reachOffset();
         return true;
     }
     return false;
 }
 
-static SceneNode* hitIn(SceneNode* n, Vec2 p) {
-    if (!n->activeSelf()) return nullptr;
+// Buttons and fields take taps over at least a finger's width (`least`, canvas units),
+// however small they are drawn.
+static bool fingerSized(const SceneNode& n) {
+    if (n.getComponent<BoxCollider2D>()) return false;
+    auto* b = n.getComponent<Button>();
+    return (b && b->enabled()) || n.getComponent<TextInput>();
+}
+
+static bool tapRect(const SceneNode& n, float least, Vec2& centre, Vec2& size) {
+    Vec2 off;
+    if (!inputRect(n, size, off)) return false;
+    Vec3 c = n.position(), s = n.lossyScale();
+    centre = {c.x + off.x * s.x, c.y + off.y * s.y};
+    size = {std::fabs(size.x * s.x), std::fabs(size.y * s.y)};
+    if (fingerSized(n)) size = {std::max(size.x, least), std::max(size.y, least)};
+    return true;
+}
+
+// tops: nodes drawn on top are left out here (they were tried first).
+static SceneNode* hitIn(SceneNode* n, Vec2 p, float least, bool skipTops) {
+    if (!n->activeSelf() || (skipTops && n->onTop())) return nullptr;
     Vec3 s = n->lossyScale();
     if (s.x == 0 || s.y == 0) return nullptr;
     for (auto it = n->children().rbegin(); it != n->children().rend(); ++it)
-        if (SceneNode* h = hitIn(it->get(), p)) return h;
-    Vec2 size, off;
-    if (!inputRect(*n, size, off)) return nullptr;
-    Vec3 c = n->position();
-    float cx = c.x + off.x * s.x, cy = c.y + off.y * s.y;
-    float hw = std::fabs(size.x * s.x) / 2, hh = std::fabs(size.y * s.y) / 2;
-    return (std::fabs(p.x - cx) <= hw && std::fabs(p.y - cy) <= hh) ? n : nullptr;
+        if (SceneNode* h = hitIn(it->get(), p, least, skipTops)) return h;
+    Vec2 centre, size;
+    if (!tapRect(*n, least, centre, size)) return nullptr;
+    return (std::fabs(p.x - centre.x) <= size.x / 2 && std::fabs(p.y - centre.y) <= size.y / 2) ? n : nullptr;
+}
+
+bool Engine::tapArea(const SceneNode& n, Vec2& centre, Vec2& size) const {
+    return tapRect(n, screen_.fingerUnits(), centre, size);
+}
+
+// The shown nodes drawn on top, in tree order (one inside another stays with it).
+static void shownTops(SceneNode* n, std::vector<SceneNode*>& out) {
+    if (!n->activeSelf() || n->destroyPending() || n->localScale().x == 0 || n->localScale().y == 0) return;
+    if (n->onTop()) {
+        out.push_back(n);
+        return;
+    }
+    for (auto& c : n->children()) shownTops(c.get(), out);
 }
 
 SceneNode* Engine::hitTest(Vec2 canvas) const {
+    const float least = screen_.fingerUnits();
+    std::vector<SceneNode*> tops;
+    for (auto& r : roots_) shownTops(r.get(), tops);
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        if (SceneNode* h = hitIn(*it, canvas, least, false)) return h;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-        if (SceneNode* h = hitIn(it->get(), canvas)) return h;
+        if (SceneNode* h = hitIn(it->get(), canvas, least, true)) return h;
     return nullptr;
 }
 
@@ -750,18 +787,22 @@ Button* Engine::heldButton() const {
     return buttonFrom(hitTest(pointer_)) == b ? b : nullptr;
 }
 
-static void lastCancel(SceneNode* n, Button*& found) {
-    if (!n->activeSelf() || n->destroyPending()) return;
+static void lastCancel(SceneNode* n, Button*& found, bool skipTops) {
+    if (!n->activeSelf() || n->destroyPending() || (skipTops && n->onTop())) return;
     Vec3 s = n->localScale();
     if (s.x == 0 || s.y == 0) return;
     if (auto* b = n->getComponent<Button>(); b && b->cancel && b->interactable && b->enabled()) found = b;
-    for (auto& c : n->children()) lastCancel(c.get(), found);
+    for (auto& c : n->children()) lastCancel(c.get(), found, skipTops);
 }
 
 bool Engine::clickCancel() {
     // The one drawn last is on top: the window opened over the others.
     Button* found = nullptr;
-    for (auto& r : roots_) lastCancel(r.get(), found);
+    std::vector<SceneNode*> tops;
+    for (auto& r : roots_) shownTops(r.get(), tops);
+    for (auto it = tops.rbegin(); it != tops.rend() && !found; ++it) lastCancel(*it, found, false);
+    if (!found)
+        for (auto& r : roots_) lastCancel(r.get(), found, true);
     if (!found) return false;
     click(found->node());
     return true;

@@ -21,6 +21,7 @@
 #include "platform/Routine.h"
 #include "platform/SaveHistory.h"
 #include "platform/SceneNode.h"
+#include "platform/ScreenShape.h"
 #include "platform/Services.h"
 
 namespace luma {
@@ -128,11 +129,19 @@ public:
     void startRoutine(SceneComponent& owner, Routine&& routine);
     void destroyLater(SceneNode* node);
 
+    // ---- The screen ----
+    const ScreenShape& screen() const { return screen_; }
+    void setScreen(const ScreenShape& shape) { screen_ = shape; }
+
     // ---- Input (canvas units: 1280 x 720, origin at the centre, y up) ----
     Vec2 pointer() const { return pointer_; }
     void setPointer(Vec2 canvas) { pointer_ = canvas; }
     // The main camera's conversion: canvas units are world units here.
     Vec3 screenToWorld(Vec3 screen) const { return screen; }
+    // Where the node takes taps, if it does (a button, a field, a shape, a raycast image):
+    // centre and size in canvas units, whether or not it is shown. Buttons and fields take
+    // them over at least a finger's width on this screen (ScreenShape::fingerUnits).
+    bool tapArea(const SceneNode& node, Vec2& centre, Vec2& size) const;
     // The topmost node under the point that takes input, or none.
     SceneNode* hitTest(Vec2 canvas) const;
     // Pointer pressed / released on a node: its pointer handlers, its collision shape's
@@ -296,6 +305,7 @@ private:
     bool backLeft_ = false;
     double timeScale_ = 1;
     Vec2 pointer_{};
+    ScreenShape screen_;
 };
 
 }  // namespace luma

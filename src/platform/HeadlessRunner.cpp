@@ -71,7 +71,83 @@ constexpr double kMaxFramesPerCommand = 1e7;
 
 }  // namespace
 
-Json dumpNode(Engine& engine, const SceneNode& n) {
+namespace {
+
+Json rectJson(const DumpScreen& screen, const FloatRect& r) {
+    const float k = screen.view.pixelRatio > 0 ? 1 / screen.view.pixelRatio : 1;
+    auto round2 = [](float v) { return std::round(v * 100) / 100; };
+    return Json::array({round2(r.x * k), round2(r.y * k), round2(r.w * k), round2(r.h * k)});
+}
+
+// A text's rectangle as the draw list lays it out, and its size in output pixels.
+bool textRect(const DumpScreen& screen, const std::string& text, float fontSize, bool bold, bool fit,
+              const std::string& align, Vec2 size, Vec3 world, Vec3 scale, FloatRect& out, int& px) {
+    const Viewport& v = screen.view;
+    const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+    px = v.textPixels(fontSize * sy);
+    if (text.empty() || px < 1) return false;
+    const FloatRect box = v.toPixels(world.x, world.y, size.x * sx, size.y * sy);
+    TextSize t{box.w, box.h};
+    if (screen.measure) {
+        const float boxW = size.x * sx * v.scale;
+        const TextAlign a = align == "left"    ? TextAlign::Left
+                            : align == "right" ? TextAlign::Right
+                                               : TextAlign::Center;
+        fit = fit && size.x > 0;
+        TextRun run{text, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
+                    a};
+        t = screen.measure->measure(run, Color{0, 0, 0, 1});
+        if (fit && t.w > boxW && t.w > 0) {
+            run.px = std::max(v.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
+            px = run.px;
+            t = screen.measure->measure(run, Color{0, 0, 0, 1});
+        }
+        float x = box.x + box.w / 2 - t.w / 2;
+        if (size.x > 0 && a == TextAlign::Left) x = box.x;
+        if (size.x > 0 && a == TextAlign::Right) x = box.x + box.w - t.w;
+        out = FloatRect{x, box.y + box.h / 2 - t.h / 2, t.w, t.h};
+        return true;
+    }
+    out = box;
+    return true;
+}
+
+// Shown: active all the way up, not scaled to 0, not being destroyed.
+bool shownOnScreen(const SceneNode& n) {
+    for (const SceneNode* p = &n; p; p = p->parent()) {
+        if (!p->activeSelf() || p->destroyPending()) return false;
+        if (p->localScale().x == 0 || p->localScale().y == 0) return false;
+    }
+    return true;
+}
+
+void addScreen(Json& j, const Engine& engine, const SceneNode& n, const DumpScreen& screen) {
+    const Viewport& v = screen.view;
+    Vec2 centre, size;
+    const Vec3 world = n.position(), scale = n.lossyScale();
+    if (engine.tapArea(n, centre, size)) {
+        j["screen"] = rectJson(screen, v.toPixels(centre.x, centre.y, size.x, size.y));
+    } else if (auto* img = n.getComponent<ImageWidget>(); img && img->enabled() && img->color.a > 0) {
+        const Vec2 off = img->reachOffset(), sz = img->reachSize();
+        const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
+        j["screen"] =
+            rectJson(screen, v.toPixels(world.x + off.x * sx, world.y + off.y * sy, sz.x * sx, sz.y * sy));
+    }
+    FloatRect r;
+    int px = 0;
+    bool drawn = false;
+    if (auto* t = n.getComponent<TextLabel>(); t && t->enabled() && t->color.a > 0)
+        drawn =
+            textRect(screen, t->text, t->fontSize, t->bold, t->fit, t->align, t->size, world, scale, r, px);
+    else if (auto* p = n.getComponent<PlainTextLabel>(); p && p->enabled() && p->color.a > 0)
+        drawn = textRect(screen, p->text, p->fontSize, false, false, p->align, p->size, world, scale, r, px);
+    else if (auto* in = n.getComponent<TextInput>(); in && in->enabled())
+        px = v.textPixels(in->fontSize * std::fabs(scale.y));
+    if (drawn && !j.contains("screen")) j["screen"] = rectJson(screen, r);
+    if (px > 0) j["textPx"] = std::round(px / (v.pixelRatio > 0 ? v.pixelRatio : 1) * 100) / 100;
+}
+
+Json dumpOne(Engine& engine, const SceneNode& n, const DumpScreen& screen, bool shown) {
     RefContext ctx = dumpContext(engine);
     Json j = Json::object();
     j["name"] = n.name();
@@ -81,6 +157,7 @@ Json dumpNode(Engine& engine, const SceneNode& n) {
     j["world"] = vec(n.position());
     j["scale"] = vec(n.localScale());
     j["index"] = n.siblingIndex();
+    if (n.onTop()) j["onTop"] = true;
     if (auto* t = n.getComponent<TextLabel>())
         j["text"] = t->text;
     else if (auto* p = n.getComponent<PlainTextLabel>())
@@ -109,15 +186,26 @@ Json dumpNode(Engine& engine, const SceneNode& n) {
         comps.push_back(std::move(cj));
     }
     j["components"] = std::move(comps);
+    if (shown) addScreen(j, engine, n, screen);
     Json kids = Json::array();
-    for (auto& k : n.children()) kids.push_back(dumpNode(engine, *k));
+    for (auto& k : n.children()) {
+        const bool kidShown = shown && k->activeSelf() && !k->destroyPending() && k->localScale().x != 0 &&
+                              k->localScale().y != 0;
+        kids.push_back(dumpOne(engine, *k, screen, kidShown));
+    }
     j["children"] = std::move(kids);
     return j;
 }
 
-Json dumpScene(Engine& engine) {
+}  // namespace
+
+Json dumpNode(Engine& engine, const SceneNode& n, const DumpScreen& screen) {
+    return dumpOne(engine, n, screen, shownOnScreen(n));
+}
+
+Json dumpScene(Engine& engine, const DumpScreen& screen) {
     Json roots = Json::array();
-    for (auto& r : engine.roots()) roots.push_back(dumpNode(engine, *r));
+    for (auto& r : engine.roots()) roots.push_back(dumpNode(engine, *r, screen));
     return Json{{"roots", roots}};
 }
 
@@ -234,8 +322,19 @@ bool HeadlessRunner::execute(const std::string& raw, std::ostream& out) {
         }
         engine_.guarded("call " + w[1], [&] { callOperation(*c, op, args); });
     } else if (cmd == "dump") {
-        Json j = w.empty() ? dumpScene(engine_) : dumpNode(engine_, *node(w[0]));
+        const DumpScreen screen = screen_ ? screen_() : DumpScreen{};
+        Json j = w.empty() ? dumpScene(engine_, screen) : dumpNode(engine_, *node(w[0]), screen);
         out << j.dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
+    } else if (cmd == "hit") {
+        // hit X Y: the node a tap at this point of the screen reaches (CSS px from the top
+        // left, as the dump's rectangles), or "none".
+        need(2);
+        const DumpScreen screen = screen_ ? screen_() : DumpScreen{};
+        const float ratio = screen.view.pixelRatio;
+        const Vec2 at = screen.view.toCanvas(static_cast<float>(number(w[0], "x")) * ratio,
+                                             static_cast<float>(number(w[1], "y")) * ratio);
+        SceneNode* n = engine_.hitTest(at);
+        out << (n ? engine_.pathOf(n) : std::string("none")) << std::endl;
     } else if (cmd == "store") {
         out << dumpStore(engine_).dump(-1, ' ', false, Json::error_handler_t::replace) << std::endl;
     } else if (cmd == "screenshot") {

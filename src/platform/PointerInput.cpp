@@ -107,6 +107,16 @@ void PointerInput::type(const std::string& text) {
     if (in->allSelected) in->text.clear();
     in->allSelected = false;
     in->text += text;
+    // A field with a limit takes no more characters (UTF-8 code points) than it allows.
+    if (in->maxChars > 0) {
+        size_t chars = 0;
+        for (size_t i = 0; i < in->text.size(); ++i)
+            if ((static_cast<unsigned char>(in->text[i]) & 0xC0) != 0x80 &&
+                chars++ == static_cast<size_t>(in->maxChars)) {
+                in->text.resize(i);
+                break;
+            }
+    }
     caretSince_ = engine_.time();
 }
 

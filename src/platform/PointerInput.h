@@ -50,9 +50,8 @@ public:
     bool key(EditKey key, bool repeat = false);
 
     // Before each engine frame: the pointer follows the mouse even without motion events
-    // (the letterbox moves when the output is resized), a field that was hidden or
-    // destroyed stops taking text, and a field that asked for the focus as it was shown
-    // gets it.
+    // (the canvas moves when the output is resized), a field that was hidden or destroyed
+    // stops taking text, and a field that asked for the focus as it was shown gets it.
     void beginFrame();
 
     // The text field being typed into, or none.

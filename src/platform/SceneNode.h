@@ -158,6 +158,11 @@ public:
     SceneComponent* getComponentByClass(std::string_view className) const;
     const std::vector<std::unique_ptr<SceneComponent>>& components() const { return components_; }
 
+    // Drawn above, and tapped before, every node that is not (a window over the house
+    // view's bars and buttons); among such nodes the tree order holds.
+    bool onTop() const { return onTop_; }
+    void setOnTop(bool on) { onTop_ = on; }
+
     // Destruction at the end of the frame.
     void destroy();
     bool destroyPending() const { return destroyPending_; }
@@ -177,6 +182,7 @@ private:
     bool active_ = true;
     bool destroyPending_ = false;
     bool keep_ = false;
+    bool onTop_ = false;
     SceneNode* parent_ = nullptr;
     Engine* engine_ = nullptr;
     bool inScene_ = false;   // part of the live scene (not a template or detached copy)

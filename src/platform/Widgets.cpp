@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Engine.h"
+#include "platform/ScreenShape.h"
 
 namespace luma {
 
@@ -134,6 +135,131 @@ LUMA_REGISTER(ImageWidget) {
     b.data("corner", &ImageWidget::corner);
 }
 
+// ---- Screen anchors ----
+
+namespace {
+
+// A side of the design canvas within this much of an image's edge counts as met.
+constexpr float kCoverReach = 48;
+
+// Where a design coordinate goes on one axis: kept at its distance from the chosen edge
+// (or the middle), that distance grown by g.
+float anchored(float edge, float design, float half, float designHalf, float lowMargin, float highMargin,
+               float g) {
+    if (edge > 0) return half - highMargin + (design - designHalf) * g;
+    if (edge < 0) return -half + lowMargin + (design + designHalf) * g;
+    return (lowMargin - highMargin) / 2 + design * g;
+}
+
+// A node's place and scale in the design: its anchored ancestors at their design places.
+void designWorld(const SceneNode* n, Vec3& pos, Vec3& scale) {
+    if (!n) {
+        pos = {0, 0, 0};
+        scale = {1, 1, 1};
+        return;
+    }
+    designWorld(n->parent(), pos, scale);
+    Vec3 lp = n->localPosition(), ls = n->localScale();
+    if (auto* a = n->getComponent<ScreenAnchor>(); a && a->placed())
+        lp = a->homePosition(), ls = a->homeScale();
+    pos = {pos.x + scale.x * lp.x, pos.y + scale.y * lp.y, pos.z + scale.z * lp.z};
+    scale = {scale.x * ls.x, scale.y * ls.y, scale.z * ls.z};
+}
+
+}  // namespace
+
+void ScreenAnchor::apply() {
+    SceneNode* n = node();
+    Engine* e = n ? n->engine() : nullptr;
+    if (!e) return;
+    const ScreenShape& screen = e->screen();
+    n->setOnTop(above);
+    const Vec3 lp = n->localPosition(), ls = n->localScale();
+    Vec3 parentPos, parentScale;
+    designWorld(n->parent(), parentPos, parentScale);
+    if (!placed_) {
+        homePos_ = lp, homeScale_ = ls;
+        placed_ = true;
+    } else if (n->parent() != parent_.get()) {
+        // Moved to another parent where it stands (its place on the screen as it was):
+        // where that is in the parent's design. Given a place of its own since, that is
+        // its design place.
+        const Vec3 w = n->position(), ws = n->lossyScale();
+        const bool kept =
+            std::fabs(w.x - appliedWorldPos_.x) < 0.01f && std::fabs(w.y - appliedWorldPos_.y) < 0.01f &&
+            std::fabs(ws.x - appliedWorldScale_.x) < 1e-4f && std::fabs(ws.y - appliedWorldScale_.y) < 1e-4f;
+        if (!kept) {
+            homePos_ = lp, homeScale_ = ls;
+        } else if (parentScale.x != 0 && parentScale.y != 0) {
+            homePos_ = {(w.x - parentPos.x) / parentScale.x, (w.y - parentPos.y) / parentScale.y, lp.z};
+            homeScale_ = {ws.x / parentScale.x, ws.y / parentScale.y, ls.z};
+        }
+    } else {
+        if (lp != appliedPos_) homePos_ = lp;
+        if (ls != appliedScale_) homeScale_ = ls;
+    }
+    parent_ = n->parent();
+    // Closed by a scale of 0: nothing to place until it is opened again.
+    if (homeScale_.x == 0 || homeScale_.y == 0) {
+        appliedPos_ = lp, appliedScale_ = ls;
+        appliedWorldPos_ = n->position(), appliedWorldScale_ = n->lossyScale();
+        return;
+    }
+    const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
+                      parentPos.z + parentScale.z * homePos_.z};
+    float g = grow ? screen.ui : 1;
+    if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
+    if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);
+    if (!(g > 0)) g = 1;
+    const Vec3 world = inPlace ? design
+                               : Vec3{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2,
+                                               screen.left, screen.right, g),
+                                      anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2,
+                                               screen.bottom, screen.top, g),
+                                      design.z};
+    // Into the parent's units as it is now (an anchored parent has moved already).
+    Vec3 pw{0, 0, 0}, ps{1, 1, 1};
+    if (SceneNode* p = n->parent()) pw = p->position(), ps = p->lossyScale();
+    if (ps.x == 0 || ps.y == 0) return;
+    const Vec3 local{(world.x - pw.x) / ps.x, (world.y - pw.y) / ps.y, homePos_.z};
+    const Vec3 scale{homeScale_.x * parentScale.x * g / ps.x, homeScale_.y * parentScale.y * g / ps.y,
+                     homeScale_.z};
+    if (local != lp) n->setLocalPosition(local);
+    if (scale != ls) n->setLocalScale(scale);
+    appliedPos_ = local, appliedScale_ = scale;
+    appliedWorldPos_ = world, appliedWorldScale_ = {scale.x * ps.x, scale.y * ps.y, scale.z * ps.z};
+
+    auto* img = cover ? n->getComponent<ImageWidget>() : nullptr;
+    if (!img) return;
+    // The design's edges of the picture, and where they are now; a side that meets the
+    // design canvas's edge moves out as far as the screen goes beyond the design.
+    const float dsx = std::fabs(parentScale.x * homeScale_.x), dsy = std::fabs(parentScale.y * homeScale_.y);
+    const float sx = std::fabs(ps.x * scale.x), sy = std::fabs(ps.y * scale.y);
+    if (sx == 0 || sy == 0) return;
+    const float extraX = (screen.width - kCanvasWidth) / 2, extraY = (screen.height - kCanvasHeight) / 2;
+    auto reach = [](float designEdge, float designHalf, float gap, float s) {
+        return std::fabs(designEdge) >= designHalf - kCoverReach ? std::max(0.f, gap / s) : 0.f;
+    };
+    const float hw = kCanvasWidth / 2, hh = kCanvasHeight / 2;
+    const float dl = design.x - img->size.x * dsx / 2, dr = design.x + img->size.x * dsx / 2;
+    const float db = design.y - img->size.y * dsy / 2, dt = design.y + img->size.y * dsy / 2;
+    const float nl = world.x - img->size.x * sx / 2, nr = world.x + img->size.x * sx / 2;
+    const float nb = world.y - img->size.y * sy / 2, nt = world.y + img->size.y * sy / 2;
+    img->reachLeft = dl < 0 ? reach(dl, hw, nl - (dl - extraX), sx) : 0;
+    img->reachRight = dr > 0 ? reach(dr, hw, (dr + extraX) - nr, sx) : 0;
+    img->reachBottom = db < 0 ? reach(db, hh, nb - (db - extraY), sy) : 0;
+    img->reachTop = dt > 0 ? reach(dt, hh, (dt + extraY) - nt, sy) : 0;
+}
+
+LUMA_REGISTER(ScreenAnchor) {
+    b.data("edge", &ScreenAnchor::edge);
+    b.data("grow", &ScreenAnchor::grow);
+    b.data("fit", &ScreenAnchor::fit);
+    b.data("cover", &ScreenAnchor::cover);
+    b.data("above", &ScreenAnchor::above);
+    b.data("inPlace", &ScreenAnchor::inPlace);
+}
+
 LUMA_REGISTER(TextInput) {
     b.data("text", &TextInput::text);
     b.data("placeholder", &TextInput::placeholder);
@@ -144,6 +270,7 @@ LUMA_REGISTER(TextInput) {
     b.data("submit", &TextInput::submit);
     b.data("autofocus", &TextInput::autofocus);
     b.state("allSelected", &TextInput::allSelected);
+    b.data("maxChars", &TextInput::maxChars);
 }
 
 void TextInput::onEnable() {

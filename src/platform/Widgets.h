@@ -87,8 +87,50 @@ public:
     Vec2 size{100, 100};
     bool raycast = false;  // blocks and takes pointer input
     float corner = 0;      // rounded corners of a plain rectangle, in canvas units
+    // Held in code: how far the picture goes on beyond its size on each side, in the
+    // node's own units, so that a background reaches the screen's edges (ScreenAnchor).
+    float reachLeft = 0, reachRight = 0, reachTop = 0, reachBottom = 0;
 
     bool hasSprite() const { return !sprite.empty(); }
+    // The centre's offset and the size the picture is drawn (and hit) at, reach included.
+    Vec2 reachOffset() const { return {(reachRight - reachLeft) / 2, (reachTop - reachBottom) / 2}; }
+    Vec2 reachSize() const { return {size.x + reachLeft + reachRight, size.y + reachTop + reachBottom}; }
+};
+
+// Keeps a group of the interface where it belongs on a screen of any shape: at its
+// distance from the screen's edge (`edge` per axis: -1 left or bottom, 0 the middle, 1
+// right or top, inside the safe area), grown with the interface on a small screen, but
+// never beyond what fits (`fit`: the design size that must stay on screen, 0 for none).
+// Its position and scale in the scene data are those of the 1280 x 720 design; a move
+// or a scale made by the game is taken as the new design (a scale of 0, a closed
+// window, is left alone). With `cover` its image goes on to the screen's edges on the
+// sides where it meets the design canvas's edge (a background, a wall, a bar). With
+// `above` it is a window over everything else.
+class ScreenAnchor : public SceneComponent {
+    LUMA_COMPONENT(ScreenAnchor)
+public:
+    Vec2 edge{0, 0};
+    bool grow = true;
+    Vec2 fit{0, 0};
+    bool cover = false;
+    bool above = false;    // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
+    bool inPlace = false;  // grows where the design puts it (a hint beside what it points at)
+
+    void onEnable() override { apply(); }
+    void update() override { apply(); }
+    // Places the node for the screen now (the engine's ScreenShape).
+    void apply();
+    // The node's place and scale in the 1280 x 720 design.
+    Vec3 homePosition() const { return homePos_; }
+    Vec3 homeScale() const { return homeScale_; }
+    bool placed() const { return placed_; }
+
+private:
+    Vec3 homePos_{}, homeScale_{1, 1, 1};
+    Vec3 appliedPos_{}, appliedScale_{1, 1, 1};
+    Vec3 appliedWorldPos_{}, appliedWorldScale_{1, 1, 1};
+    Ref<SceneNode> parent_;  // where it was placed last
+    bool placed_ = false;
 };
 
 class TextInput : public SceneComponent {
@@ -105,6 +147,7 @@ public:
     // The whole text is selected (select-all): what is typed next replaces it, and
     // Backspace clears it. Any other edit or a move of the focus ends the selection.
     bool allSelected = false;
+    int maxChars = 0;  // the most characters typing puts in it (0: no limit)
 
     void onEnable() override;
 

@@ -239,3 +239,35 @@ TEST(NewGame, EachNameFieldAsksToBeTypedIntoWhenItsPanelOpens) {
     w.engine->click(w.find("Slot-ana"));
     EXPECT_EQ(w.engine->takeFocusRequest(), w.find("CharacterWindow/NameChoice/Input"));
 }
+
+// Six members side by side, each at her place with her needs open: no panel covers another.
+TEST(NewGame, TheNeedPanelsOfMembersSideBySideNeverCoverEachOther) {
+    TestWorld w(/*gameAssets=*/true);
+    newGame(w, "ana", "Ana");
+    Character* live = User::INSTANCE->getSceneCharacters()[0].get();
+    w.engine->click(live->node());
+    w.frames(1);
+    SceneNode* panel = live->profileMenu.get();
+    ASSERT_TRUE(panel->activeSelf());
+    const luma::Vec2 size = panel->getComponent<luma::ImageWidget>()->size;
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (int place = 0; place < 6; ++place) {
+        live->lugar = place;
+        live->node()->setLocalPosition(live->homePosition());
+        w.frames(1);
+        const luma::Vec3 c = panel->position();
+        boxes.push_back({c.x - size.x / 2, c.y - size.y / 2, c.x + size.x / 2, c.y + size.y / 2});
+        // Still above her, clear of the top bar.
+        EXPECT_GT(c.y, live->node()->position().y) << place;
+        EXPECT_LT(c.y + size.y / 2, 264) << place;
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                << "the panels of places " << i << " and " << j << " overlap";
+        }
+}

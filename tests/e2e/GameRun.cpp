@@ -1,8 +1,6 @@
 #include "e2e/GameRun.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,56 +12,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/Process.h"
 #include "ui/Tradutor.h"
 
 namespace fs = std::filesystem;
 
 namespace e2e {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-namespace {
-// The folders of a run; removed at the end when every test passed, kept to look at otherwise.
-struct Folders {
-    std::vector<fs::path> made;
-    ~Folders() {
-        if (!::testing::UnitTest::GetInstance()->Passed()) return;
-        std::error_code ec;
-        for (const fs::path& p : made) {
-            fs::remove_all(p, ec);
-            fs::remove_all(p.string() + ".run" + std::to_string(::getpid()), ec);
-        }
-    }
-};
-Folders& folders() {
-    static Folders f;
-    return f;
-}
-}  // namespace
-
-fs::path freshDir(const std::string& name) {
-    static std::atomic<int> counter{0};
-    fs::path dir = fs::temp_directory_path() / ("lumavila-e2e-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(counter++) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    folders().made.push_back(dir);
-    return dir;
-}
-
 GameRun runGame(const fs::path& dataDir, const std::string& script, const std::string& lang, double dt) {
-    // The script and the answers live beside the data folder, not in it: the game owns that.
+    // The script lives beside the data folder, not in it: the game owns that.
     const fs::path base = dataDir.string() + ".run" + std::to_string(::getpid());
     fs::create_directories(base);
     static std::atomic<int> counter{0};
-    const std::string n = std::to_string(counter++);
-    const fs::path scriptFile = base / ("script" + n + ".txt"), outFile = base / ("out" + n + ".txt"),
-                   errFile = base / ("err" + n + ".txt");
+    const fs::path scriptFile = base / ("script" + std::to_string(counter++) + ".txt");
     {
         std::ofstream s(scriptFile, std::ios::binary);
         s << script;
@@ -71,47 +32,28 @@ GameRun runGame(const fs::path& dataDir, const std::string& script, const std::s
     std::ostringstream dtText;
     dtText.precision(17);
     dtText << dt;
-    const std::string dir = dataDir.string(), scriptPath = scriptFile.string(), dtArg = dtText.str();
 
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        // LUMA_GAME_JS names the web build's runner for node: the same suite then plays the
-        // game compiled to wasm.
-        const char* js = std::getenv("LUMA_GAME_JS");
-        const bool web = js && *js;
-        std::vector<const char*> argv;
-        if (web)
-            argv = {"node", "--no-experimental-fetch", js};
-        else
-            argv = {LUMA_BINARY};
-        argv.insert(argv.end(), {"--headless", "--data-dir", dir.c_str()});
-        // No language given: the desktop's, set to English here.
-        if (lang.empty())
-            ::setenv("LC_ALL", "en_US.UTF-8", 1);
-        else
-            argv.insert(argv.end(), {"--lang", lang.c_str()});
-        argv.insert(argv.end(), {"--dt", dtArg.c_str(), "--assets", LUMA_SOURCE_ASSETS, "--script",
-                                 scriptPath.c_str(), nullptr});
-        if (web)
-            ::execvp("node", const_cast<char* const*>(argv.data()));
-        else
-            ::execv(LUMA_BINARY, const_cast<char* const*>(argv.data()));
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    support::Command c;
+    // LUMA_GAME_JS names the web build's runner for node: the same suite then plays the
+    // game compiled to wasm.
+    const char* js = std::getenv("LUMA_GAME_JS");
+    if (js && *js)
+        c.args = {"node", "--no-experimental-fetch", js};
+    else
+        c.args = {LUMA_BINARY};
+    c.args.insert(c.args.end(), {"--headless", "--data-dir", dataDir.string()});
+    // No language given: the desktop's, set to English here.
+    if (lang.empty())
+        c.env.push_back({"LC_ALL", "en_US.UTF-8"});
+    else
+        c.args.insert(c.args.end(), {"--lang", lang});
+    c.args.insert(c.args.end(),
+                  {"--dt", dtText.str(), "--assets", LUMA_SOURCE_ASSETS, "--script", scriptFile.string()});
+    support::Process game(std::move(c));
     GameRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::istringstream lines(readAll(outFile));
-    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-    run.errors = readAll(errFile);
+    run.exitCode = game.exitCode();
+    run.lines = game.lines();
+    run.errors = game.errors();
     return run;
 }
 

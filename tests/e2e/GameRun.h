@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "support/FreshDir.h"
+#include "support/Process.h"
 #include "support/Scripts.h"
 
 namespace e2e {
@@ -30,11 +32,7 @@ struct GameRun {
 GameRun runGame(const std::filesystem::path& dataDir, const std::string& script,
                 const std::string& lang = "en", double dt = 1.0 / 60);
 
-// A file's whole content ("" when it cannot be read).
-std::string readAll(const std::filesystem::path& file);
-
-// A fresh, empty folder under the temporary directory.
-std::filesystem::path freshDir(const std::string& name);
+using support::readAll;
 
 // The first node of that name in a dumped subtree (depth first), or null.
 const Json* findNode(const Json& tree, const std::string& name);

@@ -40,7 +40,7 @@ TEST(AutoSave, EachChangeWorthKeepingIsSavedAtTheNextFrameWithoutAWord) {
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);
-        auto dir = e2e::freshDir("autosave-change");
+        auto dir = support::freshDir("autosave-change");
         std::string script =
             std::string(e2e::kNewGame) + support::kBuyAVase + c.before + "echo =before\nstore\n" + c.change +
             "frames 1\necho =user\ndump User\necho =after\nstore\necho =pop\ndump Game/MessagePop\n";
@@ -64,7 +64,7 @@ TEST(AutoSave, EachChangeWorthKeepingIsSavedAtTheNextFrameWithoutAWord) {
 }
 
 TEST(AutoSave, SavesEveryMinuteOfPlayInTheHouseViewAndNeverBeforeIt) {
-    auto dir = e2e::freshDir("autosave-minute");
+    auto dir = support::freshDir("autosave-minute");
     // The title, the house choice and the character window: a house is bought before
     // the characters are made, but a household without them is never saved.
     auto run = e2e::runGame(dir, R"S(frames 2
@@ -102,7 +102,7 @@ store
 }
 
 TEST(AutoSave, AFailingSaveSaysCouldNotSaveOnceAndKeepsTryingQuietly) {
-    auto dir = e2e::freshDir("autosave-failing");
+    auto dir = support::freshDir("autosave-failing");
     auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + support::kBuyAVase + "echo =saved\nstore\n");
     ASSERT_EQ(first.exitCode, 0) << first.errors;
     // From now on the file refuses every change, as a full disk would.

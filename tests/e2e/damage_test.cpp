@@ -76,7 +76,7 @@ TEST(Damage, AnEmptiedOrBrokenSaveFileIsSetAsideAndTheNewestSavedGameIsPlayed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir =
-            e2e::freshDir(std::string("damage-store-") + (c.name[0] == 'z' ? "empty" : "page"));
+            support::freshDir(std::string("damage-store-") + (c.name[0] == 'z' ? "empty" : "page"));
         auto played = e2e::runGame(dir, std::string(e2e::kNewGame) + buyAVase() + "quit\n");
         ASSERT_EQ(played.exitCode, 0) << played.errors;
         const std::string user = storedUser(dir);
@@ -97,7 +97,7 @@ TEST(Damage, AnEmptiedOrBrokenSaveFileIsSetAsideAndTheNewestSavedGameIsPlayed) {
 }
 
 TEST(Damage, SavedGamesNewerThanTheSaveFileAreLoadedAndSaid) {
-    const fs::path dir = e2e::freshDir("damage-rolled-back");
+    const fs::path dir = support::freshDir("damage-rolled-back");
     auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + "quit\n");
     ASSERT_EQ(first.exitCode, 0) << first.errors;
     // The file as it was then: what a store whose log was lost holds.
@@ -136,7 +136,8 @@ TEST(Damage, ABrokenListOfSavedGamesIsSetAsideAndKeepsSavesAgain) {
     // Its header, and a page of its entries.
     for (const Case& c : {Case{"first page", 0}, Case{"an entry's page", 4096}}) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = e2e::freshDir(std::string("damage-history-") + (c.offset ? "entry" : "head"));
+        const fs::path dir =
+            support::freshDir(std::string("damage-history-") + (c.offset ? "entry" : "head"));
         auto played = e2e::runGame(dir, std::string(e2e::kNewGame) + buyAVase() + "quit\n");
         ASSERT_EQ(played.exitCode, 0) << played.errors;
         const fs::path history = dir / "lumavila-history.db";

@@ -62,7 +62,7 @@ TEST(Economy, ACaringPlayerBuysABedAtOnceAndTheFirstUpgradeWithinTheHour) {
         "User\n"
         "echo =clock\ndump ana(Clone)\necho =house2\ndump casa-a(Clone)\n";
 
-    auto run = e2e::runGame(e2e::freshDir("economy"), script);
+    auto run = e2e::runGame(support::freshDir("economy"), script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
 
@@ -159,7 +159,7 @@ TEST(Economy, EachNewMemberCostsTheWholeHouseholdsSalariesOf400Ticks) {
     // minutes), and the sixth is the last.
     const int kLevel = 3;
     for (const std::string lang : {"en", "pt-BR"}) {
-        auto dir = e2e::freshDir("household-" + lang);
+        auto dir = support::freshDir("household-" + lang);
         saveAnaAlone(dir, 1e9, kLevel);
         std::string script = "frames 5\n";
         for (int k = 0; k < 5; ++k) {
@@ -214,7 +214,7 @@ TEST(Economy, EachNewMemberCostsTheWholeHouseholdsSalariesOf400Ticks) {
 }
 
 TEST(Economy, ANewMemberIsNotGivenAwayWithoutTheMoney) {
-    auto dir = e2e::freshDir("household-poor");
+    auto dir = support::freshDir("household-poor");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + addMember(0) +
                                      "echo =before\ndump User\nclick Confirm\necho =after\ndump User\n"
                                      "echo =pop\ndump Game/MessagePop\necho =window\ndump Characters\n");
@@ -234,7 +234,7 @@ TEST(Economy, ANewMemberIsNotGivenAwayWithoutTheMoney) {
 TEST(Economy, GoalsHelpTheEarlyGameAndNeverPayMoreThanPlaying) {
     // The reasoning of docs/economy.md, on the game's own data: the goals, the bed, the
     // video, the next members' price and the upgrade, as the scene holds them.
-    auto run = e2e::runGame(e2e::freshDir("goals-economy"),
+    auto run = e2e::runGame(support::freshDir("goals-economy"),
                             std::string(e2e::kNewGame) +
                                 "echo =goals\ndump Game/Objetivos\necho =bed\ndump UserInterface\n"
                                 "echo =creation\ndump Characters\necho =upgrade\n"

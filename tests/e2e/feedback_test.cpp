@@ -38,7 +38,7 @@ TEST(Feedback, APurchaseAJobAndAMoveEachShowWhatHappenedAndASaleShowsNothing) {
                          "click Right\nframes 1\n" + tap(bed) +
                          "click UserInterface/ItemMenu/SellButton\nframes 1\nclick "
                          "SellOptions/ConfirmButton\necho =sold\ndump\n";
-    auto run = e2e::runGame(e2e::freshDir("feedback"), script);
+    auto run = e2e::runGame(support::freshDir("feedback"), script);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
 

@@ -18,7 +18,7 @@ const Json* userOf(const Json& dump) {
 }  // namespace
 
 TEST(GameMenu, WhileOpenNeedsMoneyAndCountdownsStandStillAndNothingIsSaved) {
-    auto dir = e2e::freshDir("menu-pause");
+    auto dir = support::freshDir("menu-pause");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(click MenuButton
 frames 1
 echo =before
@@ -69,7 +69,7 @@ dump
 }
 
 TEST(GameMenu, TheBackKeyOpensItOnlyWhenNoOtherWindowIsOpen) {
-    auto dir = e2e::freshDir("menu-back");
+    auto dir = support::freshDir("menu-back");
     auto run = e2e::runGame(dir, R"S(frames 2
 back
 frames 1
@@ -116,7 +116,7 @@ dump Game/GameMenu
 }
 
 TEST(GameMenu, BackToTheTitleSavesAndPlayContinuesTheSameGame) {
-    auto dir = e2e::freshDir("menu-title");
+    auto dir = support::freshDir("menu-title");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(wait 7
 call Game/User User.removeMoney 100
 echo =playing
@@ -160,7 +160,7 @@ dump UserInterface
 // The video's two minutes go on across Back to title and a saved game loaded in the same run
 // of the app; a new run starts from the scene's wait.
 TEST(GameMenu, TheVideosWaitCarriesAcrossTheTitleAndALoadedGame) {
-    auto dir = e2e::freshDir("menu-video");
+    auto dir = support::freshDir("menu-video");
     const std::string reward = "call Jobs/RewardVideo RewardVideoController.getRecompensa\n";
     const std::string show = "frames 1\necho =%s\ndump Jobs/RewardVideo\n";
     auto label = [&](const char* name) {

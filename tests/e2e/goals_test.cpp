@@ -13,6 +13,7 @@
 
 #include "e2e/GameRun.h"
 #include "platform/PreferenceStore.h"
+#include "support/Game.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ const std::string kBed = "Cama Variant(Clone)", kCupboard = "Armario Variant(Clo
                   kShower = "Chuveiro Variant(Clone)", kVase = "Vaso Variant(Clone)";
 
 TEST(Goals, TheFirstStepsAreMetByPlayingEachSaidOnceAndPaidWithATap) {
-    auto dir = e2e::freshDir("goals-first");
+    auto dir = support::freshDir("goals-first");
     Save save;
     save.members.push_back(member("ana", "Ana", 70, 70, 90));
     save.money = 2'000'000;
@@ -255,7 +256,7 @@ TEST(Goals, TheFirstStepsAreMetByPlayingEachSaidOnceAndPaidWithATap) {
 }
 
 TEST(Goals, TheLateGoalsAreMetByPlayingAGrowingHousehold) {
-    auto dir = e2e::freshDir("goals-late");
+    auto dir = support::freshDir("goals-late");
     Save save;  // money enough for five newcomers, a bigger house and a room of sofas
     save.members.push_back(member("ana", "Ana", 90, 90, 90));
     save.money = 1e9;
@@ -299,7 +300,7 @@ TEST(Goals, TheLateGoalsAreMetByPlayingAGrowingHousehold) {
 }
 
 TEST(Goals, TheWindowOpensFromTheGameMenuKeepsTheBackKeyAndPagesThroughTheGoals) {
-    auto dir = e2e::freshDir("goals-window");
+    auto dir = support::freshDir("goals-window");
     auto run = e2e::runGame(
         dir,
         std::string(e2e::kNewGame) +
@@ -341,7 +342,7 @@ TEST(Goals, TheWindowOpensFromTheGameMenuKeepsTheBackKeyAndPagesThroughTheGoals)
 TEST(Goals, TheFirstRunGuideSpeaksFirst) {
     // A new game: the guide's hints are not covered by the goals' messages; what was met
     // meanwhile is told once the guide is skipped.
-    auto dir = e2e::freshDir("goals-guide");
+    auto dir = support::freshDir("goals-guide");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + support::kBuyAVase + watch("guided", 3) +
                                      "click Pular\nframes 1\n" + watch("after", 3) +
                                      "echo =goals\ndump Game/Objetivos\n");
@@ -352,7 +353,7 @@ TEST(Goals, TheFirstRunGuideSpeaksFirst) {
 }
 
 TEST(Goals, FiveMinutesOfEveryNeedAboveFiftyAreCountedInARow) {
-    auto dir = e2e::freshDir("goals-care");
+    auto dir = support::freshDir("goals-care");
     Save save;
     save.members.push_back(member("ana", "Ana", 100, 100, 100));
     save.items.push_back(item("Cama", "Quarto-1", 1));
@@ -403,7 +404,7 @@ TEST(Goals, ADamagedRecordIsRefusedWholeAndOnlyTheGoalsStartAgain) {
     for (const std::string lang : {"en", "pt-BR"})
         for (const auto& [why, text] : damaged) {
             SCOPED_TRACE(std::string(why) + " " + lang);
-            auto dir = e2e::freshDir("goals-damaged");
+            auto dir = support::freshDir("goals-damaged");
             Save save;
             save.members.push_back(member("ana", "Ana", 90, 90, 90));
             save.members.push_back(member("davi", "Davi", 90, 90, 90));
@@ -436,7 +437,7 @@ TEST(Goals, ADamagedRecordIsRefusedWholeAndOnlyTheGoalsStartAgain) {
 }
 
 TEST(Goals, AnOldSaveStartsWithWhatItShowsMetMarkedDone) {
-    auto dir = e2e::freshDir("goals-old");
+    auto dir = support::freshDir("goals-old");
     Save save;  // no goals record: saved before there were goals
     save.members.push_back(member("ana", "Ana", 90, 90, 90, 0));
     save.members.push_back(member("caio", "Caio", 90, 90, 90, 1));
@@ -467,7 +468,7 @@ TEST(Goals, AnOldSaveStartsWithWhatItShowsMetMarkedDone) {
 }
 
 TEST(Goals, TheRecordTravelsInAnExportedSave) {
-    auto dir = e2e::freshDir("goals-export");
+    auto dir = support::freshDir("goals-export");
     Save save;
     save.members.push_back(member("ana", "Ana", 90, 90, 90));
     save.level = 3;
@@ -476,12 +477,11 @@ TEST(Goals, TheRecordTravelsInAnExportedSave) {
     const std::filesystem::path file = dir.string() + ".export.json";
     auto cli = [](const std::filesystem::path& data, const std::string& option,
                   const std::filesystem::path& f) {
-        return std::system((std::string(LUMA_BINARY) + " --data-dir '" + data.string() + "' " + option +
-                            " '" + f.string() + "' >/dev/null 2>&1")
-                               .c_str());
+        return support::Process(support::gameWith({"--data-dir", data.string(), option, f.string()}))
+            .exitCode();
     };
     ASSERT_EQ(cli(dir, "--export-save", file), 0);
-    auto other = e2e::freshDir("goals-import");
+    auto other = support::freshDir("goals-import");
     // The import takes the goals as one of the game's own records.
     ASSERT_EQ(cli(other, "--import-save", file), 0);
     auto run = e2e::runGame(other, "frames 3\necho =goals\ndump Game/Objetivos\n");

@@ -1,11 +1,8 @@
 // The command line: every option the game accepts is in --help and in the man page,
 // --version prints the one version, and a wrong option is refused.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "platform/Version.h"
+#include "support/Game.h"
 
 namespace fs = std::filesystem;
 
@@ -32,15 +30,17 @@ struct GameOutput {
     std::string out;  // standard output and standard error together
 };
 
+// The options split at spaces, as a shell would split them.
 GameOutput runGame(const std::string& args) {
+    std::vector<std::string> words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;) words.push_back(w);
+    support::Command c = support::gameWith(words);
+    c.errorsToOutput = true;
+    support::Process game(std::move(c));
     GameOutput r;
-    const std::string command = std::string("'") + LUMA_BINARY + "' " + args + " 2>&1";
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.exitCode = game.exitCode();
+    r.out = game.output();
     return r;
 }
 

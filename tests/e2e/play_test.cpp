@@ -79,7 +79,7 @@ frames 1
 )S";
 
 TEST(NewGame, GoesFromTheTitleThroughTheHouseAndTheCharacterToTheHouseView) {
-    auto dir = e2e::freshDir("new-game");
+    auto dir = support::freshDir("new-game");
     auto run = e2e::runGame(dir, R"S(frames 2
 echo =title
 dump Title
@@ -147,7 +147,7 @@ dump
 }
 
 TEST(NewGame, RefusesAHouseOrACharacterWithoutAName) {
-    auto dir = e2e::freshDir("no-name");
+    auto dir = support::freshDir("no-name");
     auto run = e2e::runGame(dir, R"S(frames 2
 click Jogar
 frames 2
@@ -185,7 +185,7 @@ dump User
 }
 
 TEST(Shop, APurchaseRefusedForMoneyChangesNothing) {
-    auto dir = e2e::freshDir("refused");
+    auto dir = support::freshDir("refused");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(click Right
 frames 1
 click Loja
@@ -216,7 +216,7 @@ dump UserInterface
 }
 
 TEST(Bed, IsBoughtInTheBedroomAndPutsTheCharacterToSleepUntilItsEnergyIsFull) {
-    auto dir = e2e::freshDir("bed");
+    auto dir = support::freshDir("bed");
     // Ana is selected first, so that she follows into the bedroom.
     std::string script =
         std::string(e2e::kNewGame) + "click ana(Clone)\nframes 1\n" + kBuyBed + R"S(echo =bedroom
@@ -301,7 +301,7 @@ dump ana(Clone)
 }
 
 TEST(Jobs, AJobWorksOnlyAfterItsCountdownAndPaysItsLevel) {
-    auto dir = e2e::freshDir("job");
+    auto dir = support::freshDir("job");
     auto run = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(click JobsOpen
 frames 1
 echo =early
@@ -342,7 +342,7 @@ dump Game/MessagePop
 }
 
 TEST(Painting, AWallTakesAColourOrAWallpaperAndKeepsItsRecord) {
-    auto dir = e2e::freshDir("paint");
+    auto dir = support::freshDir("paint");
     auto run =
         e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(click "Sala de Estar-1/Fundo/Paredes/Parede1"
 frames 1
@@ -378,7 +378,7 @@ store
 }
 
 TEST(SaveAndRestore, ASecondRunOnTheSameDataComesBackWithTheHousehold) {
-    auto dir = e2e::freshDir("save");
+    auto dir = support::freshDir("save");
     // Eleven works of the musician take his job to level 2 (half an hour of play); then
     // a bed, slept in until Ana wakes, moved; a bedroom wall painted; saved.
     std::string script = std::string(e2e::kNewGame) + "click JobsOpen\nframes 1\n";
@@ -509,7 +509,7 @@ dump casa-a(Clone)
 TEST(Portuguese, TheNewGamePathShowsPortugueseTexts) {
     // The table itself must differ, or this test would prove nothing.
     ASSERT_EQ(wording("JOGO_GRAVADO", "pt-BR"), "Jogo gravado");
-    auto dir = e2e::freshDir("pt");
+    auto dir = support::freshDir("pt");
     auto run = e2e::runGame(dir, R"S(frames 2
 echo =title
 dump Title
@@ -635,7 +635,7 @@ TEST(Headless, AScreenshotIsARealPicture) {
     // The node runner of the web build draws no frames of its own (the page does).
     if (const char* js = std::getenv("LUMA_GAME_JS"); js && *js)
         GTEST_SKIP() << "the web runner has no screen";
-    auto dir = e2e::freshDir("headless-shot");
+    auto dir = support::freshDir("headless-shot");
     auto run = e2e::runGame(dir, "frames 2\nscreenshot title.png\nframes 1\nscreenshot last.png\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const char* name : {"title.png", "last.png"}) {

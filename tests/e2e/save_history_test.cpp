@@ -13,7 +13,7 @@
 using e2e::Json;
 
 TEST(SavedGames, LoadingOneBringsThatHouseholdBackExactlyAndKeepsTheGameItReplaced) {
-    auto dir = e2e::freshDir("history-restore");
+    auto dir = support::freshDir("history-restore");
     // The vase is bought (saved by itself), then sold, and more money spent before the end.
     auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(wait 12
 click Loja
@@ -117,7 +117,7 @@ TEST(SavedGames, ADamagedSaveFallsBackToTheNewestReadableOneAndThePlayerIsTold) 
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
-        auto dir = e2e::freshDir("history-fallback");
+        auto dir = support::freshDir("history-fallback");
         auto first = e2e::runGame(dir, std::string(e2e::kNewGame) + R"S(wait 12
 click Loja
 frames 1

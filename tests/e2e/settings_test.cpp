@@ -88,7 +88,7 @@ TEST(Language, EveryCaptionOnScreenChangesInTheSameFrameAndTheChoiceIsKept) {
              {"the house view under the settings",
               std::string(e2e::kNewGame) + "wait 181\ncall Settings Settings.abrir\nframes 1\n", 10, true},
          }) {
-        auto dir = e2e::freshDir("language");
+        auto dir = support::freshDir("language");
         auto run = e2e::runGame(dir, s.script + kSwitch, "en");
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
@@ -156,7 +156,7 @@ TEST(Settings, VolumesScaleTheMusicAndEffectsStayInRangeAndComeBackAtTheNextStar
                     out[c["name"]] = (*s)["gain"].get<double>();
         return out;
     };
-    auto dir = e2e::freshDir("volumes");
+    auto dir = support::freshDir("volumes");
     std::string script = "frames 2\nclick Title/Configuracoes\nframes 1\n";
     for (int i = 0; i < 3; ++i) script += "click Settings/Window/Musica/Menos\n";
     // Below silent and above full, the steps stop at the ends.

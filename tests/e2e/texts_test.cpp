@@ -348,7 +348,7 @@ TEST(TranslationTable, EveryCaptionOnEveryScreenIsInThePlayersLanguage) {
     for (const std::string lang : {"en", "pt-BR"}) {
         SCOPED_TRACE(lang);
         const std::string other = lang == "en" ? "pt-BR" : "en";
-        auto run = e2e::runGame(e2e::freshDir("every-screen-" + lang), kEveryScreen, lang);
+        auto run = e2e::runGame(support::freshDir("every-screen-" + lang), kEveryScreen, lang);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         for (const std::string& line : run.errorLines()) ADD_FAILURE() << line;
         size_t seenAsOther = 0;

@@ -46,6 +46,7 @@ TEST(ItemDrag, TapsOpenTheMenuAndLongerPressesDrag) {
     for (const Case& c : cases) {
         ItemsWorld world;
         Item* item = world.place();
+        const luma::Vec3 placed = item->node()->localPosition();  // the free spot it was put in
         Drag d{world};
         const luma::Vec2 target{120, -60};
         d.press(item, target);
@@ -57,7 +58,7 @@ TEST(ItemDrag, TapsOpenTheMenuAndLongerPressesDrag) {
             EXPECT_FLOAT_EQ(item->getPosX(), at.x);
             EXPECT_FLOAT_EQ(item->getPosY(), at.y);
         } else {
-            EXPECT_EQ(at, (luma::Vec3{0, 0, 0})) << c.held;
+            EXPECT_EQ(at, placed) << c.held;
         }
         EXPECT_EQ(menuOpen(item), c.opensMenu) << c.held;
         EXPECT_FALSE(item->getIsDragging());
@@ -71,12 +72,13 @@ TEST(ItemDrag, TapsOpenTheMenuAndLongerPressesDrag) {
 TEST(ItemDrag, TheDragStartsAfterATenthOfASecondAndTheTapEndsAfterAQuarter) {
     ItemsWorld world;
     Item* item = world.place();
+    const luma::Vec3 placed = item->node()->localPosition();
     Drag d{world};
     d.press(item, {200, 0});
     d.hold(0.08);
     EXPECT_FALSE(item->getIsDragging());
     EXPECT_TRUE(item->getSingleClick());
-    EXPECT_EQ(item->node()->localPosition(), (luma::Vec3{0, 0, 0}));
+    EXPECT_EQ(item->node()->localPosition(), placed);
     const luma::Vec3 size = item->node()->localScale();
     d.hold(0.05);
     EXPECT_TRUE(item->getIsDragging());

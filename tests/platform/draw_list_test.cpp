@@ -62,7 +62,7 @@ long long areaOf(const std::vector<PixelRect>& parts) {
     return a;
 }
 
-TEST(DrawList, WalksTheTreeInOrderInsideTheLetterbox) {
+TEST(DrawList, WalksTheTreeInOrderOverTheWholeOutput) {
     Scene s;
     s.image("Back", {0, 0}, {200, 100}, "Texture/Floor");
     ImageWidget* hidden = s.image("Hidden", {0, 0}, {10, 10});
@@ -73,27 +73,26 @@ TEST(DrawList, WalksTheTreeInOrderInsideTheLetterbox) {
     mirrored->fill = 0.5f;
     mirrored->node()->setLocalScale({-1, 1, 1});
     s.label("Caption", {0, -100}, "abc");
-    s.build(1280, 1080);  // a tall output: bars above and below
+    s.build(1280, 1080);  // a tall output: the design in the middle, more canvas above and below
 
     const auto& items = s.list.items();
-    ASSERT_EQ(items.size(), 6u);
-    // The bars, then the canvas background, then the nodes in tree order.
-    EXPECT_EQ(items[0].dst, (FloatRect{0, 0, 1280, 180}));
-    EXPECT_EQ(items[1].dst, (FloatRect{0, 900, 1280, 180}));
-    EXPECT_EQ(items[2].color, DrawList::kCanvasBackground);
-    EXPECT_EQ(items[2].clip, (PixelRect{0, 180, 1280, 720}));
-    EXPECT_EQ(items[3].kind, DrawKind::Picture);
-    EXPECT_EQ(items[3].asset, "Texture/Floor");
-    EXPECT_EQ(items[3].dst, (FloatRect{540, 490, 200, 100}));
-    EXPECT_EQ(items[3].rasterW, 200);
+    ASSERT_EQ(items.size(), 4u);
+    // The canvas background over the whole output (no bars), then the nodes in tree order.
+    EXPECT_EQ(items[0].color, DrawList::kCanvasBackground);
+    EXPECT_EQ(items[0].dst, (FloatRect{0, 0, 1280, 1080}));
+    EXPECT_EQ(items[0].clip, (PixelRect{0, 0, 1280, 1080}));
+    EXPECT_EQ(items[1].kind, DrawKind::Picture);
+    EXPECT_EQ(items[1].asset, "Texture/Floor");
+    EXPECT_EQ(items[1].dst, (FloatRect{540, 490, 200, 100}));
+    EXPECT_EQ(items[1].rasterW, 200);
     // Mirrored and half filled: the kept half sits on the right of the 40 px box.
-    const DrawItem& m = items[4];
+    const DrawItem& m = items[2];
     EXPECT_TRUE(m.flipX);
     EXPECT_EQ(m.dst, (FloatRect{740, 480, 20, 20}));
     EXPECT_EQ(m.rasterW, 40);
     EXPECT_FLOAT_EQ(m.fill, 0.5f);
-    EXPECT_EQ(items[5].kind, DrawKind::Text);
-    EXPECT_EQ(items[5].text, "abc");
+    EXPECT_EQ(items[3].kind, DrawKind::Text);
+    EXPECT_EQ(items[3].text, "abc");
 }
 
 TEST(DrawList, TextIsPlacedByItsMeasuredSizeAndAlignment) {
@@ -241,6 +240,17 @@ TEST(PointerInput, OnePointerFocusAndTyping) {
     in.key(EditKey::Backspace);
     in.key(EditKey::Backspace);
     EXPECT_EQ(name->text, "Ana");
+    // A field with a limit keeps the first characters typed (whole ones), a paste too.
+    name->maxChars = 6;
+    in.type("bcdef");
+    EXPECT_EQ(name->text, "Anabcd");
+    in.type("x");
+    EXPECT_EQ(name->text, "Anabcd");
+    in.key(EditKey::Backspace);
+    in.type("\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(name->text, "Anabc\xC3\xA9");
+    name->maxChars = 0;
+    name->text = "Ana";
 
     // A press elsewhere takes the focus and closes the keyboard; keys are not taken then.
     in.mouseButton(true, {640, 560});

@@ -11,20 +11,15 @@
 #include "platform/Registry.h"
 #include "platform/SaveFile.h"
 #include "platform/SaveHistory.h"
+#include "support/FreshDir.h"
 
 namespace fs = std::filesystem;
 using luma::DateTime;
 using luma::PreferenceStore;
 using luma::SaveHistory;
+using support::freshDir;
 
 namespace {
-
-fs::path freshDir(const std::string& name) {
-    fs::path d = fs::temp_directory_path() / ("luma-history-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
 
 // Every record taken as the game's: these tests are about the file, not the records.
 const luma::SaveRules kAnyRecord{[](const PreferenceStore::Entry&) { return std::nullopt; }, {}, {}, {}};

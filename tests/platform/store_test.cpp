@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/PreferenceStore.h"
+#include "support/FreshDir.h"
 
 namespace fs = std::filesystem;
 using luma::PreferenceStore;
@@ -21,11 +22,7 @@ namespace {
 
 class StoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "luma-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
+    void SetUp() override { dir = support::freshDir("store"); }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs SQL straight on the file, as another program (or a hand edit) would.

@@ -7,8 +7,8 @@
 
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
-#include "proof/GameProcess.h"
-#include "support/ChildGame.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 #include "support/Scripts.h"
 
 namespace fs = std::filesystem;
@@ -64,8 +64,9 @@ TEST(AutoSave, EveryWayOutKeepsWhatWasBoughtWithoutPressingSave) {
     int run = 0;
     for (const WayOut& way : ways) {
         SCOPED_TRACE(way.name);
-        fs::path dir = proof::freshDir("autosave-" + std::to_string(run++));
-        support::ChildGame game(dir, {"--headless"}, std::string(kNewGameAndAVase) + way.ending);
+        fs::path dir = support::freshDir("autosave-" + std::to_string(run++));
+        support::Process game(
+            support::headlessGame(dir, std::string(kNewGameAndAVase) + way.ending).keepingInputOpen());
         ASSERT_TRUE(game.waitForLine("ready", 120)) << game.errors();
         if (way.signal) {
             game.signal(way.signal);

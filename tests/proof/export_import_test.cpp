@@ -13,8 +13,8 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
 #include "platform/SaveHistory.h"
-#include "proof/GameProcess.h"
-#include "support/ChildGame.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 #include "support/Scripts.h"
 
 namespace fs = std::filesystem;
@@ -28,20 +28,11 @@ struct Result {
 };
 
 Result lumavila(const fs::path& dir, const std::string& option, const fs::path& file) {
-    fs::path out = dir.string() + ".cli-out", err = dir.string() + ".cli-err";
-    std::string cmd = std::string(LUMA_BINARY) + " --data-dir '" + dir.string() + "' " + option + " '" +
-                      file.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    support::Process game(support::gameWith({"--data-dir", dir.string(), option, file.string()}));
     Result r;
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto read = [](const fs::path& p) {
-        std::ifstream in(p);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
-    r.out = read(out);
-    r.err = read(err);
+    r.code = game.exitCode();
+    r.out = game.output();
+    r.err = game.errors();
     return r;
 }
 
@@ -74,15 +65,15 @@ std::string recordsOf(const std::string& exported) {
 
 // A game played a little by the real binary: a house, a character, a vase, a painted wall.
 fs::path playedGame(const std::string& name) {
-    fs::path dir = proof::freshDir(name);
-    support::ChildGame game(dir, {"--headless"},
-                            std::string(support::kNewGame) + support::kBuyAVase +
-                                R"S(click "Sala de Estar-1/Fundo/Paredes/Parede1"
+    fs::path dir = support::freshDir(name);
+    support::Process game(support::headlessGame(dir, std::string(support::kNewGame) + support::kBuyAVase +
+                                                         R"S(click "Sala de Estar-1/Fundo/Paredes/Parede1"
 frames 1
 click ColorPicker/Cores/Cor-Verde
 frames 1
 quit
-)S");
+)S")
+                              .keepingInputOpen());
     game.closeInput();
     EXPECT_EQ(game.wait(), 0) << game.errors();
     return dir;
@@ -222,7 +213,7 @@ TEST(ExportImport, ExportThenImportRoundTripsByteForByteAndKeepsTheReplacedSave)
     EXPECT_EQ(recordsOf(*history.saveText(list.front().id)), replaced);
 
     // A store with nothing saved has nothing to export.
-    fs::path empty = proof::freshDir("export-empty");
+    fs::path empty = support::freshDir("export-empty");
     Result none = lumavila(empty, "--export-save", empty.string() + ".json");
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("no saved game"), std::string::npos) << none.err;

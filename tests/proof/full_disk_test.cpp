@@ -16,7 +16,8 @@
 #include <optional>
 
 #include "platform/Registry.h"
-#include "proof/GameProcess.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 #include "support/Scripts.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +105,7 @@ const Json* child(const Json* node, const std::string& name) {
 }
 
 // The JSON line the game printed after `=marker`.
-Json dumpAfter(const proof::GameProcess& game, const std::string& marker) {
+Json dumpAfter(const support::Process& game, const std::string& marker) {
     const auto& lines = game.lines();
     for (size_t i = 0; i + 1 < lines.size(); ++i)
         if (lines[i] == "=" + marker) return Json::parse(lines[i + 1], nullptr, false);
@@ -144,10 +145,10 @@ struct Refusal {
 };
 
 void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
-    auto game = std::make_unique<proof::GameProcess>(
-        data, std::string(kNewGame) + kBuyAVase + pressSave("saved"), std::vector<std::string>{},
-        /*keepInputOpen=*/true);
-    ASSERT_TRUE(game->readLine("done saved")) << game->errors();
+    auto game = std::make_unique<support::Process>(
+        support::headlessGame(data, std::string(kNewGame) + kBuyAVase + pressSave("saved"))
+            .keepingInputOpen());
+    ASSERT_TRUE(game->waitForLine("done saved")) << game->errors();
     EXPECT_EQ(told(dumpAfter(*game, "saved")).message, "Game saved");
     const auto earlier = storedUser(data);
     ASSERT_EQ(itemsIn(earlier), 1u);
@@ -156,7 +157,7 @@ void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
     ASSERT_TRUE(disk.refuse());
     game->send(std::string(kBuyAVase) + pressSave("refused") + "echo =user\ndump Game/User\n" +
                pressSave("still refused"));
-    ASSERT_TRUE(game->readLine("done still refused")) << game->errors();
+    ASSERT_TRUE(game->waitForLine("done still refused")) << game->errors();
     for (const char* marker : {"refused", "still refused"}) {
         SCOPED_TRACE(marker);
         Told t = told(dumpAfter(*game, marker));
@@ -171,7 +172,7 @@ void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
     // Writable again: the next press saves the household as it is now.
     disk.allow();
     game->send(pressSave("allowed"));
-    ASSERT_TRUE(game->readLine("done allowed")) << game->errors();
+    ASSERT_TRUE(game->waitForLine("done allowed")) << game->errors();
     Told t = told(dumpAfter(*game, "allowed"));
     EXPECT_EQ(t.message, "Game saved");
     EXPECT_EQ(t.failure, "");
@@ -182,8 +183,7 @@ void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
     // run, on a disk that takes writes again, comes back with the last good save.
     ASSERT_TRUE(disk.refuse());
     game->send(std::string(kBuyAVase) + pressSave("refused at the end") + "quit\n");
-    while (game->readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
-    }
+    game->waitForEnd();
     const int status = game->wait();
     const std::string errors = game->errors();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << errors;
@@ -192,16 +192,16 @@ void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
     disk.allow();
     EXPECT_EQ(storedUser(data), second);
 
-    proof::GameProcess next(data, "frames 1\necho =restored\ndump Game/User\n" + std::string(kBuyAVase) +
-                                      pressSave("next run") + "quit\n");
-    ASSERT_TRUE(next.readLine("done next run")) << next.errors();
+    support::Process next(support::headlessGame(data, "frames 1\necho =restored\ndump Game/User\n" +
+                                                          std::string(kBuyAVase) + pressSave("next run") +
+                                                          "quit\n"));
+    ASSERT_TRUE(next.waitForLine("done next run")) << next.errors();
     const Json restored = dumpAfter(next, "restored");
     ASSERT_TRUE(restored.is_object());
     EXPECT_EQ(restored["components"][0]["houseItems"].size(), 2u);
     EXPECT_EQ(restored["components"][0]["money"], Json::parse(*second)["money"]);
     EXPECT_EQ(told(dumpAfter(next, "next run")).message, "Game saved");
-    while (next.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
-    }
+    next.waitForEnd();
     EXPECT_EQ(next.wait(), 0) << next.errors();
     EXPECT_EQ(itemsIn(storedUser(data)), 3u);
 }
@@ -209,7 +209,7 @@ void refusedSaveKeepsTheEarlierOne(const fs::path& data, Refusal disk) {
 }  // namespace
 
 TEST(FullDisk, ASaveOnAFullDiskSaysCouldNotSaveAndKeepsTheEarlierSave) {
-    const fs::path root = proof::freshDir("full-disk");
+    const fs::path root = support::freshDir("full-disk");
     const fs::path disk = root / "disk";
     fs::create_directories(disk);
     {
@@ -228,7 +228,7 @@ TEST(FullDisk, ASaveOnAFullDiskSaysCouldNotSaveAndKeepsTheEarlierSave) {
 // make it read-only under the running game (the store is open for writing), so the game
 // meets it at its start, with a save in it.
 TEST(FullDisk, ASaveIntoAReadOnlyFolderSaysCouldNotSaveAndKeepsTheEarlierSave) {
-    const fs::path root = proof::freshDir("read-only");
+    const fs::path root = support::freshDir("read-only");
     const fs::path real = root / "real", data = root / "data";
     fs::create_directories(real);
     fs::create_directories(data);
@@ -238,11 +238,11 @@ TEST(FullDisk, ASaveIntoAReadOnlyFolderSaysCouldNotSaveAndKeepsTheEarlierSave) {
         if (!bind.remount(true) || !bind.remount(false))
             GTEST_SKIP() << "cannot make a bound folder read-only here: " << bind.error();
         {
-            proof::GameProcess game(data, std::string(kNewGame) + kBuyAVase + pressSave("saved") + "quit\n");
-            ASSERT_TRUE(game.readLine("done saved")) << game.errors();
+            support::Process game(support::headlessGame(
+                data, std::string(kNewGame) + kBuyAVase + pressSave("saved") + "quit\n"));
+            ASSERT_TRUE(game.waitForLine("done saved")) << game.errors();
             EXPECT_EQ(told(dumpAfter(game, "saved")).message, "Game saved");
-            while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
-            }
+            game.waitForEnd();
             ASSERT_EQ(game.wait(), 0) << game.errors();
         }
         const auto earlier = storedUser(data);
@@ -252,12 +252,11 @@ TEST(FullDisk, ASaveIntoAReadOnlyFolderSaysCouldNotSaveAndKeepsTheEarlierSave) {
         // every save it tries is refused and said so.
         ASSERT_TRUE(bind.remount(true)) << bind.error();
         {
-            proof::GameProcess game(data, "frames 1\necho =restored\ndump Game/User\n" +
-                                              std::string(kBuyAVase) + pressSave("refused") +
-                                              "echo =user\ndump Game/User\nquit\n");
-            ASSERT_TRUE(game.readLine("done refused")) << game.errors();
-            while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
-            }
+            support::Process game(support::headlessGame(
+                data, "frames 1\necho =restored\ndump Game/User\n" + std::string(kBuyAVase) +
+                          pressSave("refused") + "echo =user\ndump Game/User\nquit\n"));
+            ASSERT_TRUE(game.waitForLine("done refused")) << game.errors();
+            game.waitForEnd();
             const int status = game.wait();
             ASSERT_TRUE(bind.remount(false)) << bind.error();
             EXPECT_EQ(status, 0) << game.errors();
@@ -273,16 +272,16 @@ TEST(FullDisk, ASaveIntoAReadOnlyFolderSaysCouldNotSaveAndKeepsTheEarlierSave) {
         }
         EXPECT_EQ(storedUser(data), earlier);
 
-        proof::GameProcess next(data, "frames 1\necho =restored\ndump Game/User\n" + std::string(kBuyAVase) +
-                                          pressSave("next run") + "quit\n");
-        ASSERT_TRUE(next.readLine("done next run")) << next.errors();
+        support::Process next(support::headlessGame(data, "frames 1\necho =restored\ndump Game/User\n" +
+                                                              std::string(kBuyAVase) + pressSave("next run") +
+                                                              "quit\n"));
+        ASSERT_TRUE(next.waitForLine("done next run")) << next.errors();
         const Json restored = dumpAfter(next, "restored");
         ASSERT_TRUE(restored.is_object());
         EXPECT_EQ(restored["components"][0]["houseItems"].size(), 1u);
         EXPECT_EQ(restored["components"][0]["money"], Json::parse(*earlier)["money"]);
         EXPECT_EQ(told(dumpAfter(next, "next run")).message, "Game saved");
-        while (next.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(60))) {
-        }
+        next.waitForEnd();
         EXPECT_EQ(next.wait(), 0) << next.errors();
         EXPECT_EQ(itemsIn(storedUser(data)), 2u);
     }

@@ -22,8 +22,9 @@
 #include "platform/PreferenceStore.h"
 #include "platform/RecordJson.h"
 #include "platform/Registry.h"
-#include "proof/GameProcess.h"
 #include "proof/Household.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -41,33 +42,15 @@ struct Ended {
 };
 Ended runKilled(const fs::path& dir, const std::vector<std::string>& options,
                 std::optional<std::chrono::microseconds> killAfter) {
-    std::vector<std::string> args = {LUMA_BINARY, "--data-dir", dir.string()};
+    std::vector<std::string> args = {"--data-dir", dir.string()};
     args.insert(args.end(), options.begin(), options.end());
-    pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    support::Process game(support::gameWith(args));
     Ended e;
     if (killAfter) {
         std::this_thread::sleep_for(*killAfter);
-        // Only a process still running is killed: a zombie would count as killed too.
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == 0) {
-            ::kill(pid, SIGKILL);
-            e.killed = true;
-        }
+        e.killed = game.killIfRunning();
     }
-    while (::waitpid(pid, &e.status, 0) < 0 && errno == EINTR) {
-    }
+    e.status = game.wait();
     if (e.killed && !WIFSIGNALED(e.status)) e.killed = false;  // it ended just before
     return e;
 }
@@ -122,10 +105,8 @@ std::chrono::microseconds medianOf(std::vector<std::chrono::microseconds> runs) 
 
 // The game's own start on the folder: the money it restored.
 double restoredMoney(const fs::path& dir) {
-    proof::GameProcess game(dir, "frames 1\necho =user\ndump Game/User\nquit\n");
-    EXPECT_TRUE(game.readLine("=user")) << game.errors();
-    while (game.readUntil(Clock::now() + std::chrono::seconds(60))) {
-    }
+    support::Process game(support::headlessGame(dir, "frames 1\necho =user\ndump Game/User\nquit\n"));
+    EXPECT_TRUE(game.waitForLine("=user")) << game.errors();
     EXPECT_EQ(game.wait(), 0) << game.errors();
     const auto& lines = game.lines();
     auto at = std::find(lines.begin(), lines.end(), "=user");
@@ -139,7 +120,7 @@ const int kRuns = 30;
 }  // namespace
 
 TEST(KillTransfer, AKilledImportLeavesTheOldSaveWholeOrTheNewOneWhole) {
-    const fs::path dir = proof::freshDir("kill-import");
+    const fs::path dir = support::freshDir("kill-import");
     const fs::path db = dir / "lumavila.db";
     const Records before = saveOf(2, 12, 111, {R"({"jobEXP":1,"jobLvl":1})"});
     // Large enough that reading, checking and writing it takes a while.
@@ -147,7 +128,7 @@ TEST(KillTransfer, AKilledImportLeavesTheOldSaveWholeOrTheNewOneWhole) {
         saveOf(4, 4000, 222, {R"({"jobEXP":7,"jobLvl":3})", R"({"jobEXP":2,"jobLvl":2})"});
     const fs::path file = dir.string() + "-import.json";
     {
-        const fs::path source = proof::freshDir("kill-import-source");
+        const fs::path source = support::freshDir("kill-import-source");
         store(source / "lumavila.db", imported);
         ASSERT_EQ(runKilled(source, {"--export-save", file.string()}, std::nullopt).status, 0);
         fs::remove_all(source);
@@ -196,7 +177,7 @@ TEST(KillTransfer, AKilledImportLeavesTheOldSaveWholeOrTheNewOneWhole) {
 }
 
 TEST(KillTransfer, AKilledExportNeverLeavesAPartOfAFileUnderItsName) {
-    const fs::path dir = proof::freshDir("kill-export");
+    const fs::path dir = support::freshDir("kill-export");
     const fs::path file = dir.string() + "-export.json";
     const Records earlier = saveOf(1, 3, 111, {R"({"jobEXP":1,"jobLvl":1})"});
     const Records current = saveOf(4, 4000, 222, {R"({"jobEXP":7,"jobLvl":3})"});

@@ -1,16 +1,14 @@
 // The real game started with too little address space: it either plays or says "not enough
 // memory" in one line and ends with code 1; it never aborts without a word, dies by a
 // signal, or blames the scene.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
-#include "proof/GameProcess.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 
 namespace fs = std::filesystem;
 
@@ -39,29 +37,15 @@ struct Started {
 // The headless game on a short script, with its address space limited to `megabytes`.
 Started startWithin(const fs::path& data, long megabytes) {
     fs::create_directories(data);
-    const fs::path script = data.string() + ".script", err = data.string() + ".err";
+    const fs::path script = data.string() + ".script";
     std::ofstream(script) << "frames 2\nquit\n";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
-        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (e >= 0) ::dup2(e, 2);
-        if (null >= 0) ::dup2(null, 1);
-        const std::string dir = data.string(), file = script.string();
-        const char* argv[] = {LUMA_BINARY,  "--headless", "--lang",   "en",
-                              "--data-dir", dir.c_str(),  "--assets", LUMA_SOURCE_ASSETS,
-                              "--script",   file.c_str(), nullptr};
-        ::execv(LUMA_BINARY, const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
+    support::Command c = support::gameWith({"--headless", "--lang", "en", "--data-dir", data.string(),
+                                            "--assets", LUMA_SOURCE_ASSETS, "--script", script.string()});
+    c.addressSpaceBytes = megabytes << 20;
+    support::Process game(std::move(c));
     Started r;
-    ::waitpid(pid, &r.status, 0);
-    std::ifstream in(err);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
+    r.status = game.wait();
+    r.err = game.errors();
     return r;
 }
 
@@ -69,7 +53,7 @@ Started startWithin(const fs::path& data, long megabytes) {
 
 TEST(ShortOfMemory, TheGamePlaysOrSaysNotEnoughMemoryInOneLine) {
     if (kUnderAsan) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
-    const fs::path base = proof::freshDir("memory");
+    const fs::path base = support::freshDir("memory");
     int refused = 0;
     for (long mb : {45L, 50L, 60L, 70L, 80L, 100L, 120L, 150L, 200L, 300L}) {
         SCOPED_TRACE(std::to_string(mb) + " MB");

@@ -3,7 +3,8 @@
 #include <sys/wait.h>
 
 #include "platform/PreferenceStore.h"
-#include "proof/GameProcess.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 #include "support/Scripts.h"
 
 namespace fs = std::filesystem;
@@ -16,21 +17,19 @@ std::string storeText(const fs::path& data) {
 }
 
 TEST(OneGamePerFolder, ASecondCopyExitsWithOneLineAndAKilledFirstDoesNotBlockTheNext) {
-    const fs::path data = proof::freshDir("one-game");
+    const fs::path data = support::freshDir("one-game");
     { luma::PreferenceStore(data / "lumavila.db").setString("probe", "the first game's save"); }
 
-    proof::GameProcess first(data, "frames 1\necho ready\n", {}, /*keepInputOpen=*/true);
-    ASSERT_TRUE(first.readLine("ready")) << first.errors();
+    support::Process first(support::headlessGame(data, "frames 1\necho ready\n", {}).keepingInputOpen());
+    ASSERT_TRUE(first.waitForLine("ready")) << first.errors();
 
     {
-        proof::GameProcess second(data, "echo second ran\nstore\n");
-        while (second.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        }
+        support::Process second(support::headlessGame(data, "echo second ran\nstore\n"));
+        second.waitForEnd();
         const int status = second.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_TRUE(second.lines().empty()) << "the second copy ran its script";
-        // stderr.txt is shared by both runs: the second's is what starts with its name.
         const std::string err = second.errors();
         EXPECT_NE(
             err.find("lumavila: another copy of the game is using " + data.string() + "; close it first\n"),
@@ -46,14 +45,14 @@ TEST(OneGamePerFolder, ASecondCopyExitsWithOneLineAndAKilledFirstDoesNotBlockThe
     // A game killed outright leaves no lock behind.
     first.kill();
     first.wait();
-    proof::GameProcess third(data, "echo third ran\n");
-    EXPECT_TRUE(third.readLine("third ran")) << third.errors();
+    support::Process third(support::headlessGame(data, "echo third ran\n"));
+    EXPECT_TRUE(third.waitForLine("third ran")) << third.errors();
     EXPECT_TRUE(WIFEXITED(third.wait()));
     fs::remove_all(data);
 }
 
 TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
-    const fs::path data = proof::freshDir("options");
+    const fs::path data = support::freshDir("options");
     struct Case {
         std::vector<std::string> args;
         const char* said;
@@ -67,10 +66,8 @@ TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " '" + c.args[1] + "'");
-        fs::remove(data / "stderr.txt");
-        proof::GameProcess game(data, "echo ran\n", c.args);
-        while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        }
+        support::Process game(support::headlessGame(data, "echo ran\n", c.args));
+        game.waitForEnd();
         const int status = game.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
@@ -85,7 +82,7 @@ TEST(RunnerInput, BadOptionsAreRefusedWithAClearLine) {
 namespace {
 
 TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
-    const fs::path base = proof::freshDir("no-store");
+    const fs::path base = support::freshDir("no-store");
     struct Case {
         const char* name;
         fs::path data;
@@ -99,13 +96,11 @@ TEST(RunnerInput, AStoreThatCannotOpenStopsTheRunUnlessItPlaysWithoutSaving) {
     for (const Case& c : cases) {
         for (bool noSave : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (noSave ? ", --no-save" : ""));
-            // The later --data-dir counts; standard error still goes to the base folder.
+            // The later --data-dir counts.
             std::vector<std::string> args = {"--data-dir", c.data.string()};
             if (noSave) args.push_back("--no-save");
-            fs::remove(base / "stderr.txt");
-            proof::GameProcess game(base, "echo ran\n", args);
-            while (game.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-            }
+            support::Process game(support::headlessGame(base, "echo ran\n", args));
+            game.waitForEnd();
             const int status = game.wait();
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), noSave ? 0 : 1);
@@ -141,14 +136,14 @@ TEST(OneGamePerFolder, AGameWhoseFolderWasDeletedTakesItBackOrLeavesItToTheOther
     const std::string save = "click SaveButton\nframes 1\necho =pop\ndump Game/MessagePop\necho saved\n";
     {
         SCOPED_TRACE("another copy started on the folder made again");
-        const fs::path data = proof::freshDir("lock-lost");
-        proof::GameProcess a(data, newGame, {}, /*keepInputOpen=*/true);
-        ASSERT_TRUE(a.readLine("ready")) << a.errors();
+        const fs::path data = support::freshDir("lock-lost");
+        support::Process a(support::headlessGame(data, newGame).keepingInputOpen());
+        ASSERT_TRUE(a.waitForLine("ready")) << a.errors();
         fs::remove_all(data);
-        proof::GameProcess b(data, "frames 1\necho b ready\n", {}, true);
-        ASSERT_TRUE(b.readLine("b ready")) << b.errors();
+        support::Process b(support::headlessGame(data, "frames 1\necho b ready\n").keepingInputOpen());
+        ASSERT_TRUE(b.waitForLine("b ready")) << b.errors();
         a.send(save);
-        ASSERT_TRUE(a.readLine("saved"));
+        ASSERT_TRUE(a.waitForLine("saved"));
         EXPECT_TRUE(anyLineHas(a.lines(), "Another copy of Lumavila took this save folder"));
         a.send("quit\n");
         a.wait();
@@ -159,17 +154,16 @@ TEST(OneGamePerFolder, AGameWhoseFolderWasDeletedTakesItBackOrLeavesItToTheOther
     }
     {
         SCOPED_TRACE("the folder deleted and left free");
-        const fs::path data = proof::freshDir("lock-retaken");
-        proof::GameProcess a(data, newGame, {}, true);
-        ASSERT_TRUE(a.readLine("ready")) << a.errors();
+        const fs::path data = support::freshDir("lock-retaken");
+        support::Process a(support::headlessGame(data, newGame).keepingInputOpen());
+        ASSERT_TRUE(a.waitForLine("ready")) << a.errors();
         fs::remove_all(data);
         a.send(save);
-        ASSERT_TRUE(a.readLine("saved"));
+        ASSERT_TRUE(a.waitForLine("saved"));
         EXPECT_FALSE(anyLineHas(a.lines(), "Another copy of Lumavila took this save folder"));
         // The lock is really held again: another copy is turned away.
-        proof::GameProcess c(data, "echo c ran\n");
-        while (c.readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30))) {
-        }
+        support::Process c(support::headlessGame(data, "echo c ran\n"));
+        c.waitForEnd();
         const int status = c.wait();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
         EXPECT_TRUE(c.lines().empty());

@@ -282,16 +282,20 @@ TEST(SavedGamesList, RowsSayWhenInPlainWordsWhoMadeThemAndTheMembers) {
         w.open();
         luma::SceneNode* lista = w.g.at("Game/GameMenu/Janela/Saves/Painel/Lista");
         auto rows = [&] { return lista->childCount(); };
+        // Two columns a page, as the scene data lays them out.
+        const size_t perPage =
+            2 * static_cast<size_t>(w.g.component<GameMenu>("Game/GameMenu")->linhasPorColuna);
+        ASSERT_LT(perPage, w.g.engine->history().list().size());
         w.g.frames(1);
-        EXPECT_EQ(rows(), 18u);
+        EXPECT_EQ(rows(), perPage);
         EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
         ASSERT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
         w.click("Game/GameMenu/Janela/Saves/Painel/Seguinte");
-        EXPECT_EQ(rows(), w.g.engine->history().list().size() - 18);
+        EXPECT_EQ(rows(), w.g.engine->history().list().size() - perPage);
         EXPECT_TRUE(w.shown("Game/GameMenu/Janela/Saves/Painel/Anterior"));
         EXPECT_FALSE(w.shown("Game/GameMenu/Janela/Saves/Painel/Seguinte"));
         w.click("Game/GameMenu/Janela/Saves/Painel/Anterior");
-        EXPECT_EQ(rows(), 18u);
+        EXPECT_EQ(rows(), perPage);
     }
 
     // When, in words, against the clock of 2026-01-09 07:05:03.

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -16,8 +18,9 @@
 #include "jobs/JobVO.h"
 #include "platform/PreferenceStore.h"
 #include "platform/RecordJson.h"
-#include "proof/GameProcess.h"
 #include "proof/Household.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -97,11 +100,43 @@ Saved readSaved(PreferenceStore& store, const UserVO& initial, int k) {
 
 }  // namespace
 
+namespace {
+
+// Finds the node in scene data, following includes of the main scene's fragments.
+std::optional<std::string> search(const luma::Json& j, const std::string& cls, int depth) {
+    if (depth > 20) return std::nullopt;
+    if (j.is_object()) {
+        if (j.contains("$include") && j["$include"].is_string()) {
+            std::ifstream in(fs::path(LUMA_SOURCE_ASSETS) / j["$include"].get<std::string>());
+            luma::Json inc = luma::Json::parse(in, nullptr, false);
+            return inc.is_discarded() ? std::nullopt : search(inc, cls, depth + 1);
+        }
+        if (j.contains("components") && j["components"].is_array())
+            for (const auto& c : j["components"])
+                if (c.is_object() && c.value("class", "") == cls && j.contains("name"))
+                    return j["name"].get<std::string>();
+        if (j.contains("children") && j["children"].is_array())
+            for (const auto& c : j["children"])
+                if (auto found = search(c, cls, depth + 1)) return found;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The first node of the main scene (and its fragments) carrying a component of that class.
+std::optional<std::string> nodeWithComponent(const std::string& cls) {
+    std::ifstream in(fs::path(LUMA_SOURCE_ASSETS) / "Scenes" / "Main.json");
+    luma::Json j = luma::Json::parse(in, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return search(j, cls, 0);
+}
+
 TEST(SaveKill, EveryKillKeepsTheLastAcknowledgedSave) {
-    auto saver = proof::nodeWithComponent("GameController");
+    auto saver = nodeWithComponent("GameController");
     ASSERT_TRUE(saver) << "no node of the main scene carries the GameController";
 
-    const fs::path data = proof::freshDir("save-kill");
+    const fs::path data = support::freshDir("save-kill");
     const fs::path db = data / "lumavila.db";
     const double start = 1e9;
     // A game in progress: a house with two characters and a dozen items. Each save below
@@ -134,15 +169,14 @@ TEST(SaveKill, EveryKillKeepsTheLastAcknowledgedSave) {
         // busy: the count, not the clock, says where.
         const int target = k % 10 == 5 ? 0 : std::uniform_int_distribution<int>(1, 40)(rng);
         const int ahead = std::uniform_int_distribution<int>(0, 30)(rng);
-        proof::GameProcess game(data, scriptOf(target + ahead), {}, /*keepInputOpen=*/true);
+        support::Process game(support::headlessGame(data, scriptOf(target + ahead), {}).keepingInputOpen());
         if (target > 0) {
-            ASSERT_TRUE(game.readLine("saved " + std::to_string(target)))
+            ASSERT_TRUE(game.waitForLine("saved " + std::to_string(target)))
                 << "run " << k << " never acknowledged save " << target << ":\n"
                 << game.errors();
         }
         game.kill();
-        while (game.readUntil(Clock::now() + std::chrono::seconds(5))) {
-        }
+        game.waitForEnd();
         const int status = game.wait();
         ASSERT_TRUE(WIFSIGNALED(status)) << "run " << k << " ended before its kill:\n" << game.errors();
 

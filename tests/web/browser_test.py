@@ -41,11 +41,12 @@ class Server:
 
 
 class Game:
-    """The game's page on a phone-sized touch screen."""
+    """The game's page on a touch screen, a phone held sideways unless told otherwise."""
 
-    def __init__(self, browser):
+    def __init__(self, browser, width=WIDTH, height=HEIGHT, dpr=DPR):
+        self.width, self.height = width, height
         self.page = browser.page()
-        self.page.call("Emulation.setDeviceMetricsOverride", width=WIDTH, height=HEIGHT, deviceScaleFactor=DPR,
+        self.page.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=dpr,
                        mobile=True, screenOrientation={"type": "landscapePrimary", "angle": 90})
         self.page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
 
@@ -69,16 +70,31 @@ class Game:
         self.page.wait_for(f"!lumavila.command({json.dumps('dump ' + json.dumps(node))}).startsWith('error')",
                            timeout, node)
 
-    def page_point(self, canvas_x, canvas_y):
-        """Canvas units (1280 x 720, y up) to CSS pixels of the page, through the letterbox."""
-        w, h = WIDTH * DPR, HEIGHT * DPR
-        scale = min(w / 1280, h / 720)
-        ox, oy = (w - 1280 * scale) / 2, (h - 720 * scale) / 2
-        return (ox + (canvas_x + 640) * scale) / DPR, (oy + (360 - canvas_y) * scale) / DPR
+    def rect(self, node):
+        """Where the dump says the node is on the page: [x, y, w, h] in CSS px from the top
+        left (its tap area when it takes taps). A node that draws nothing itself (a placed
+        item) is where the largest of its shown parts is."""
+        def largest(n):
+            if "screen" in n:
+                return n["screen"]
+            best = None
+            for k in n["children"]:
+                r = largest(k)
+                if r and (best is None or r[2] * r[3] > best[2] * best[3]):
+                    best = r
+            return best
+        r = largest(self.dump(node))
+        if r is None:
+            raise AssertionError(f"{node} is not on the screen")
+        return r
 
     def where(self, node):
-        world = self.dump(node)["world"]
-        return self.page_point(world[0], world[1])
+        x, y, w, h = self.rect(node)
+        return x + w / 2, y + h / 2
+
+    def hit(self, x, y):
+        """The node a tap at this page point reaches (its path), or "none"."""
+        return self.command(f"hit {x} {y}").strip()
 
     def touch(self, kind, x=None, y=None):
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
@@ -346,12 +362,178 @@ class PlayByTouch(unittest.TestCase):
         g.tap("Janela/Painel/JogosSalvos")
         g.choose_file(exported)
         end = time.monotonic() + 10
-        while g.store() != save["records"]:
+        # An import replaces the game's records; the device's settings, its rating prompt and
+        # its count of saves stay as they are.
+        device_keys = {"idioma", "volumeMusica", "volumeEfeitos", "telaCheia", "guiaFeito", "rate",
+                       "initialDate", "saveCount"}
+        game = lambda records: {k: v for k, v in records.items()  # noqa: E731
+                                if k not in device_keys and ".unreadable" not in k}
+        while game(g.store()) != game(save["records"]):
             self.assertLess(time.monotonic(), end, "the imported save is not in the store")
             time.sleep(0.05)
         self._restored(g, items=2)
         self.assertFalse(g.exists("Game/GameMenu/Janela"), "the scene started again, the menu closed")
         self.assertNoConsoleErrors(g)
+
+
+# Phones held sideways (CSS px and device pixel ratio) and a tablet.
+SIZES = [(844, 390, 3), (932, 430, 3), (667, 375, 2), (1024, 768, 1)]
+FINGER, OFF_CENTRE, LEAST_TEXT = 44, 18, 12
+
+
+def shown_nodes(tree):
+    """The shown nodes of a dump in drawing order (a window on top after the rest), each
+    with its path and its ancestors' paths."""
+    order, later = [], []
+
+    def walk(n, path, ancestors, top):
+        if not n["active"] or n["scale"][0] == 0 or n["scale"][1] == 0:
+            return
+        if n.get("onTop") and not top:
+            later.append((n, path, ancestors))
+            return
+        here = path + "/" + n["name"] if path else n["name"]
+        order.append((n, here, ancestors))
+        for k in n["children"]:
+            walk(k, here, ancestors + [here], top)
+
+    for root in tree["roots"]:
+        walk(root, "", [], False)
+    for n, path, ancestors in later:
+        walk(n, path, ancestors, True)
+    return order
+
+
+def is_control(n):
+    if n.get("button"):
+        return True
+    if "input" in n:
+        return True
+    return any(c["class"] == "Item" for c in n["components"])
+
+
+def is_panel(n):
+    return any(c["class"] == "ImageWidget" and c.get("raycast") for c in n["components"])
+
+
+def inside(r, x, y):
+    return r[0] <= x <= r[0] + r[2] and r[1] <= y <= r[1] + r[3]
+
+
+class EverySize(unittest.TestCase):
+    """A new game by touch at each size: the canvas fills the page, and on each main screen
+    every control takes taps over a finger's width, at its centre and 18 px off it on each
+    side, and every text is readable."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(SITE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def check(self, g, screen, measured):
+        g.frames(2)
+        nodes = shown_nodes(json.loads(g.command("dump")))
+        tops = {p for n, p, _ in nodes if n.get("onTop")}
+        least_side, least_text, count = 1e9, 1e9, 0
+        for i, (n, path, ancestors) in enumerate(nodes):
+            if n.get("text") and "textPx" in n:
+                self.assertGreaterEqual(n["textPx"], LEAST_TEXT, f"{screen}: {path} \"{n['text']}\"")
+                least_text = min(least_text, n["textPx"])
+            if not is_control(n) or "screen" not in n:
+                continue
+            x, y, w, h = n["screen"]
+            cx, cy = x + w / 2, y + h / 2
+            if not (0 <= cx < g.width and 0 <= cy < g.height):
+                continue
+            reached = lambda got: got == path or got.startswith(path + "/")
+            if not reached(g.hit(cx, cy)):
+                continue  # under something else: not a control of this screen
+            count += 1
+            least_side = min(least_side, w, h)
+            self.assertGreaterEqual(min(w, h), FINGER, f"{screen}: {path} takes taps over {w} x {h}")
+            if w > g.width / 4 and h > g.height / 4:
+                continue  # a surface (a wall to paint): what stands on it takes the taps around
+            # What is drawn over it (a window, a panel that takes taps) covers part of it.
+            covers = [k["screen"] for k, kp, ka in nodes[i + 1:]
+                      if "screen" in k and not kp.startswith(path + "/") and kp not in ancestors
+                      and (kp in tops or tops.intersection(ka) or is_panel(k))]
+            for dx, dy in ((0, 0), (-OFF_CENTRE, 0), (OFF_CENTRE, 0), (0, -OFF_CENTRE), (0, OFF_CENTRE)):
+                if any(inside(r, cx + dx, cy + dy) for r in covers):
+                    continue
+                got = g.hit(cx + dx, cy + dy)
+                self.assertTrue(reached(got), f"{screen}: a tap at ({dx}, {dy}) from the centre of {path} reached {got}")
+        self.assertGreater(count, 0, f"{screen}: no control")
+        measured.append(f"{screen}: {count} controls, the least {least_side:.1f} px, the least text {least_text:.1f} px")
+
+    def keyboard_leaves_the_field_in_view(self, g, field, button):
+        """With a keyboard over the lower 55% of the screen (the visual viewport shrunk, as a
+        phone's does), the field and its button stay above it; gone, the page is back."""
+        keyboard_top = round(g.height * 0.45)
+        g.page.evaluate("Object.defineProperty(visualViewport, 'height', {get: () => %d, configurable: true});"
+                        "visualViewport.dispatchEvent(new Event('resize'))" % keyboard_top)
+        shift = g.page.evaluate("document.getElementById('stage').getBoundingClientRect().top")
+        for node in (field, button):
+            x, y, w, h = g.rect(node)
+            self.assertLessEqual(y + h + shift, keyboard_top, f"{node} under the keyboard")
+            self.assertGreaterEqual(y + shift, 0, f"{node} pushed off the top")
+        g.page.evaluate("delete visualViewport.height; visualViewport.dispatchEvent(new Event('resize'))")
+        self.assertEqual(g.page.evaluate("document.getElementById('stage').getBoundingClientRect().top"), 0)
+
+    def play(self, width, height, dpr):
+        profile = new_profile()
+        browser = cdp.Browser(profile)
+        try:
+            g = Game(browser, width, height, dpr)
+            g.open(self.server.url)
+            measured = []
+            # No bars: the canvas is the whole page and the background reaches every edge.
+            self.assertEqual(g.page.evaluate(
+                "(() => { const r = document.getElementById('game').getBoundingClientRect();"
+                " return [r.left, r.top, r.width, r.height]; })()"), [0, 0, width, height])
+            self.assertEqual(g.dump("Main/Background")["screen"], [0, 0, width, height])
+            self.check(g, "title", measured)
+            g.tap("Jogar")
+            g.wait_node("casa-a")
+            self.check(g, "house choice", measured)
+            g.tap("casa-a")
+            g.tap("HouseChoice/NameChoice/Input")
+            # A name takes at most 40 characters as it is typed.
+            g.type_by_keyboard("Casa" * 12)
+            self.assertEqual(g.dump("HouseChoice/NameChoice/Input")["input"], ("Casa" * 12)[:40])
+            self.keyboard_leaves_the_field_in_view(g, "HouseChoice/NameChoice/Input", "Comprar")
+            self.check(g, "house name", measured)
+            g.tap("Comprar")
+            g.wait_node("Slot-ana")
+            self.check(g, "character creation", measured)
+            g.tap("Slot-ana")
+            g.tap("CharacterWindow/NameChoice/Input")
+            g.type_by_keyboard("Ana")
+            g.tap("Confirm")
+            g.wait_node("ana(Clone)")
+            self.check(g, "house view", measured)
+            g.command("wait 90")
+            g.tap("Loja")
+            self.check(g, "shop", measured)
+            g.tap("AbaSala")
+            g.tap("Paginas/Sala/Vaso")
+            g.wait_node("Vaso Variant(Clone)")
+            # Bought, it takes a tap at once where it stands: its menu opens.
+            g.tap("Vaso Variant(Clone)")
+            g.wait_node("UserInterface/ItemMenu")
+            self.check(g, "item menu", measured)
+            self.assertEqual(g.errors(), [])
+            print(f"\n{width} x {height} (DPR {dpr}):\n  " + "\n  ".join(measured), file=sys.stderr)
+        finally:
+            browser.close()
+            shutil.rmtree(profile, ignore_errors=True)
+
+    def test_every_size(self):
+        for width, height, dpr in SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.play(width, height, dpr)
 
 
 if __name__ == "__main__":

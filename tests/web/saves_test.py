@@ -33,12 +33,12 @@ def texts():
 
 def new_game(g):
     """A house and one character, by the game's own runner (the touch path is
-    browser_test's), then a save that reached IndexedDB."""
-    for line in ["click Jogar", "frames 2", "click casa-a", "frames 1",
-                 "type HouseChoice/NameChoice/Input Casa da Ana", "click Comprar", "frames 2",
-                 "click Slot-ana", "frames 1", "type CharacterWindow/NameChoice/Input Ana", "click Confirm",
-                 "frames 5"]:
-        g.command(line)
+    browser_test's) on the native tests' new-game script, then a save that reached
+    IndexedDB."""
+    with open(os.path.join(ROOT, "tests/data/new-game.txt"), encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.strip():
+                g.command(line)
     save(g)
 
 

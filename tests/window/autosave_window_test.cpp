@@ -8,7 +8,8 @@
 
 #include "platform/PreferenceStore.h"
 #include "platform/Registry.h"
-#include "support/ChildGame.h"
+#include "support/FreshDir.h"
+#include "support/Game.h"
 #include "support/Scripts.h"
 #include "window/CloseWindow.h"
 
@@ -25,10 +26,8 @@ TEST(AutoSaveInTheWindow, SigtermAndClosingTheWindowBothKeepTheLastChange) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     for (bool closeIt : {false, true}) {
         SCOPED_TRACE(closeIt ? "the window closed" : "SIGTERM");
-        fs::path dir = fs::temp_directory_path() / ("lumavila-window-autosave-" + std::to_string(::getpid()) +
-                                                    (closeIt ? "-close" : "-term"));
-        fs::remove_all(dir);
-        support::ChildGame game(dir, {}, kNewGameAndAVase);
+        fs::path dir = support::freshDir(closeIt ? "window-autosave-close" : "window-autosave-term");
+        support::Process game(support::gameCommand(dir, kNewGameAndAVase).keepingInputOpen());
         ASSERT_TRUE(game.waitForLine("ready", 240)) << game.errors();
         if (closeIt) {
             ASSERT_TRUE(closeWindowOf(game.pid())) << "the game's window was not found on the display";

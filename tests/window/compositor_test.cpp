@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/sdl/Renderer.h"
+#include "support/FreshDir.h"
 
 using namespace luma;
 
@@ -311,8 +312,7 @@ TEST(Compositor, PartsDrawnAgainMatchTheWholeFrameAndLeaveTheRest) {
 
 TEST(Compositor, DrawingRasterisedInStripsMatchesItDrawnWhole) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("luma-strips-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::path dir = support::freshDir("strips");
     fs::path file = dir / "art.svg";
     // Curves, a gradient and a half-pixel-thick line crossing where the strips meet.
     std::ofstream(file) << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">

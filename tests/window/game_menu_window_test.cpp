@@ -9,6 +9,7 @@
 #include "platform/Widgets.h"
 #include "platform/sdl/Window.h"
 #include "support/TestWorld.h"
+#include "support/WindowDriver.h"
 #include "ui/SceneUtilities.h"
 
 using namespace luma;
@@ -20,6 +21,7 @@ struct MainInAWindow {
     test::TestWorld w{true};
     bool onFile = (w.restart(), true);  // a store file, so an export has a folder to go to
     Window win{*w.engine};
+    support::WindowDriver drive{win, *w.engine, w.dir.parent_path() / "data"};
 
     MainInAWindow() {
         EXPECT_TRUE(w.engine->loadScene("Scenes/Main"));
@@ -42,46 +44,23 @@ struct MainInAWindow {
         EXPECT_TRUE(n) << path;
         return n;
     }
-    void push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
     // A mouse click where the node is drawn: its world position is its centre on the canvas.
     void clickAt(const char* path) {
         SceneNode* n = node(path);
         if (!n) return;
-        Vec3 p = n->position();
-        int x = static_cast<int>(640 + p.x), y = static_cast<int>(360 - p.y);
+        const Vec2 at{n->position().x, n->position().y};
         for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
-                e.motion.x = x;
-                e.motion.y = y;
-            } else {
-                e.button.windowID = SDL_GetWindowID(win.sdlWindow());
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.clicks = 1;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            push(e);
+            drive.mouse(type, at);
             frames(1);
         }
         frames(1);
     }
     void key(SDL_Keycode k) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = SDL_GetWindowID(win.sdlWindow());
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = k;
-        push(e);
+        drive.key(k);
         frames(1);
     }
     void appEvent(Uint32 type) {
-        SDL_Event e{};
-        e.type = type;
-        push(e);
+        drive.event(type);
         frames(1);
     }
     bool shown(const char* path) {

@@ -18,6 +18,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "proof/MainGame.h"
+#include "support/WindowDriver.h"
 #include "ui/Tradutor.h"
 
 namespace {
@@ -25,6 +26,7 @@ namespace {
 struct Played {
     proof::MainGame game;
     std::unique_ptr<luma::Window> win;
+    std::optional<support::WindowDriver> drive;
     std::string language = "en";
 
     void open() {
@@ -38,22 +40,10 @@ struct Played {
         if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win->open(o)) << win->error();
         win->renderer().recordDrawn(true);
+        drive.emplace(*win, *game.engine, game.dir);
     }
     void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) win->frame(dt);
-    }
-    void mouse(Uint32 type, luma::Vec3 canvas) {
-        // The window is 1280 x 720, the canvas itself: origin at the centre, y up.
-        const int x = static_cast<int>(640 + canvas.x), y = static_cast<int>(360 - canvas.y);
-        SDL_Event e{};
-        e.type = type;
-        e.button.windowID = SDL_GetWindowID(win->sdlWindow());
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
     }
     // A press and a release on the middle of a node that is on screen (an active one).
     void tap(const std::string& name, luma::Vec3 offset = {}) {
@@ -61,18 +51,14 @@ struct Played {
         ASSERT_NE(n, nullptr) << name << " is not on screen";
         luma::Vec3 at = n->position();
         at = {at.x + offset.x, at.y + offset.y, 0};
-        mouse(SDL_MOUSEBUTTONDOWN, at);
+        drive->mouse(SDL_MOUSEBUTTONDOWN, luma::Vec2{at.x, at.y});
         frames(1);
-        mouse(SDL_MOUSEBUTTONUP, at);
+        drive->mouse(SDL_MOUSEBUTTONUP, luma::Vec2{at.x, at.y});
         frames(1);
     }
     void type(const std::string& field, const char* utf8) {
         tap(field);
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = SDL_GetWindowID(win->sdlWindow());
-        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-        SDL_PushEvent(&e);
+        drive->text(utf8);
         frames(1);
     }
 

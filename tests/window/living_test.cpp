@@ -1,9 +1,6 @@
 // The game itself in a window: a character's face and the television's picture as the
 // player sees them, read back from the game's own screenshots.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,52 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "support/FreshDir.h"
+#include "support/Game.h"
+#include "support/WindowDriver.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<Rgb> px;
-    bool ok() const { return w == 1280 && h == 720; }
-    // Canvas point (origin at the centre, y up) -> pixel of the 1280 x 720 window.
-    Rgb canvas(float x, float y) const {
-        return px.at(static_cast<size_t>(360 - y) * w + static_cast<size_t>(640 + x));
-    }
-};
-
-Shot load(const fs::path& file) {
-    Shot s;
-    SDL_Surface* raw = IMG_Load(file.c_str());
-    if (!raw) {
-        ADD_FAILURE() << "no screenshot " << file << ": " << IMG_GetError();
-        return s;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    s.w = rgba->w;
-    s.h = rgba->h;
-    for (int y = 0; y < s.h; ++y) {
-        auto* row = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-        for (int x = 0; x < s.w; ++x) s.px.push_back({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]});
-    }
-    SDL_FreeSurface(rgba);
-    return s;
-}
+using support::Rgb;
+using support::Shot;
 
 int darkness(Rgb c) {
     return 765 - (c.r + c.g + c.b);
 }
 
-// A fresh data folder; the scripts and what the game printed go beside it, in its parent.
-fs::path freshDir(const std::string& name) {
-    fs::path dir =
-        fs::temp_directory_path() / ("lumavila-living-" + std::to_string(::getpid())) / name / "data";
-    fs::remove_all(dir.parent_path());
+// A fresh data folder; the scripts go beside it, in its parent.
+fs::path freshData(const std::string& name) {
+    fs::path dir = support::freshDir("living-" + name) / "data";
     fs::create_directories(dir);
     return dir;
 }
@@ -66,11 +35,14 @@ fs::path freshDir(const std::string& name) {
 int play(const fs::path& data, const std::string& script, bool window) {
     const fs::path file = data.parent_path() / (window ? "window-script" : "headless-script");
     std::ofstream(file) << script;
-    std::string cmd = std::string("SDL_AUDIODRIVER=dummy ") + LUMA_BINARY +
-                      (window ? "" : " --headless --dt 1") + " --lang en --data-dir '" + data.string() +
-                      "' --script '" + file.string() + "' >'" + file.string() + ".out' 2>&1";
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    support::Command c =
+        support::gameWith({"--lang", "en", "--data-dir", data.string(), "--script", file.string()});
+    if (!window) c.args.insert(c.args.begin() + 1, {"--headless", "--dt", "1"});
+    c.env.push_back({"SDL_AUDIODRIVER", "dummy"});
+    support::Process game(std::move(c));
+    const int code = game.exitCode();
+    if (code != 0) ADD_FAILURE() << game.output() << game.errors();
+    return code;
 }
 
 // A new game with Ana, `seconds` of play, then a save: the next start opens the house view.
@@ -115,7 +87,7 @@ TEST(LivingWindow, AnaLooksTiredOnceHerEnergyIsAtTheWarningLevelAndTheTelevision
     };
     std::vector<Run> runs{{"content", 2, {}, {}}, {"tired", 185, {}, {}}};
     for (Run& r : runs) {
-        r.data = freshDir(r.name);
+        r.data = freshData(r.name);
         ASSERT_EQ(play(r.data, newGameThenSave(r.seconds), false), 0) << r.name;
         // The same half second after the house view opens in both, so both show the first
         // frame of their face (not a breath or a blink).
@@ -144,7 +116,7 @@ screenshot tv2.png
 frames 1
 )S";
         ASSERT_EQ(play(r.data, look + "quit\n", true), 0) << r.name;
-        r.face = load(r.data / "screenshots" / "face.png");
+        r.face = support::loadShot(r.data / "screenshots" / "face.png");
         ASSERT_TRUE(r.face.ok()) << r.name;
     }
     const Shot& content = runs[0].face;
@@ -165,8 +137,8 @@ frames 1
 
     // The television she watches, put at the middle of the room by the shop, shows a
     // different picture 0.6 s later.
-    Shot tv1 = load(runs[1].data / "screenshots" / "tv1.png"),
-         tv2 = load(runs[1].data / "screenshots" / "tv2.png");
+    Shot tv1 = support::loadShot(runs[1].data / "screenshots" / "tv1.png"),
+         tv2 = support::loadShot(runs[1].data / "screenshots" / "tv2.png");
     ASSERT_TRUE(tv1.ok() && tv2.ok());
     int changed = 0;
     for (int y = -30; y <= 36; y += 3)
@@ -179,11 +151,5 @@ frames 1
     for (int x = -300; x <= 300; x += 50) {
         Rgb a = tv1.canvas(x, 200), b = tv2.canvas(x, 200);
         EXPECT_LT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 24) << "wall at " << x;
-    }
-
-    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->Passed()) {
-        for (Run& r : runs) fs::remove_all(r.data.parent_path());
-        std::error_code ec;
-        fs::remove(runs[0].data.parent_path().parent_path(), ec);  // only once empty
     }
 }

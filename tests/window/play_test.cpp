@@ -20,6 +20,7 @@
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Window.h"
 #include "support/TestWorld.h"
+#include "support/WindowDriver.h"
 
 using namespace luma;
 using luma::test::TestWorld;
@@ -67,6 +68,7 @@ struct Play {
     TestWorld w{/*gameAssets=*/true};
     Window win{*w.engine};
     fs::path data = w.dir.parent_path() / "data";
+    support::WindowDriver drive{win, *w.engine, data};
 
     void open() {
         WindowOptions o;
@@ -92,30 +94,7 @@ struct Play {
     }
 
     // ---- Real events through SDL's queue ----
-    void push(SDL_Event& e) {
-        e.common.timestamp = SDL_GetTicks();
-        SDL_PushEvent(&e);
-    }
-    void mouse(Uint32 type, Vec2 canvas) {
-        const Viewport& v = win.renderer().viewport();
-        int x = static_cast<int>(std::lround(v.offsetX + (canvas.x + kCanvasWidth / 2) * v.scale));
-        int y = static_cast<int>(std::lround(v.offsetY + (kCanvasHeight / 2 - canvas.y) * v.scale));
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        push(e);
-    }
+    void mouse(Uint32 type, Vec2 canvas) { drive.mouse(type, canvas); }
     void tap(Vec2 p) {
         mouse(SDL_MOUSEMOTION, p);
         mouse(SDL_MOUSEBUTTONDOWN, p);
@@ -134,20 +113,11 @@ struct Play {
         return got;
     }
     void key(SDL_Keycode k) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = SDL_GetWindowID(win.sdlWindow());
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = k;
-        push(e);
+        drive.key(k);
         frames(2);
     }
     void type(const char* utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = SDL_GetWindowID(win.sdlWindow());
-        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-        push(e);
+        drive.text(utf8);
         frames(1);
     }
 
@@ -280,27 +250,12 @@ struct Play {
     }
 
     // A screenshot's pixel at a canvas point.
-    struct Rgb {
-        int r = 0, g = 0, b = 0;
-    };
-    Rgb pixelAt(Vec2 p, const std::string& name) {
-        EXPECT_TRUE(w.engine->services().screen->capture(name));
-        frames(1);
-        Rgb c;
-        SDL_Surface* raw = IMG_Load((data / "screenshots" / name).c_str());
-        if (!raw) {
-            ADD_FAILURE() << "no screenshot: " << IMG_GetError();
-            return c;
-        }
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
+    support::Rgb pixelAt(Vec2 p, const std::string& name) {
+        const support::Shot shot = drive.screenshot(name);
+        if (shot.px.empty()) return {};
         const Viewport& v = win.renderer().viewport();
-        int x = static_cast<int>(v.offsetX + (p.x + kCanvasWidth / 2) * v.scale);
-        int y = static_cast<int>(v.offsetY + (kCanvasHeight / 2 - p.y) * v.scale);
-        auto* px = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch + x * 4;
-        c = Rgb{px[0], px[1], px[2]};
-        SDL_FreeSurface(rgba);
-        return c;
+        return shot.at(static_cast<int>(v.offsetX + (p.x + kCanvasWidth / 2) * v.scale),
+                       static_cast<int>(v.offsetY + (kCanvasHeight / 2 - p.y) * v.scale));
     }
 
     bool shown(const std::string& path) {
@@ -398,6 +353,9 @@ TEST(PlayInTheWindow, EveryDrawnControlAnswersATapAtItsCentre) {
     SceneNode* menu = bed->getItemMenu();
     ASSERT_TRUE(menu->activeInHierarchy());
     EXPECT_GE(play.pressEveryControl("item menu"), 3);
+    // A press on the room around the bed closes its menu: opened again for Escape.
+    if (!menu->activeSelf()) play.tapDrawn(bed->node());
+    ASSERT_TRUE(menu->activeSelf());
     play.key(SDLK_ESCAPE);
     EXPECT_FALSE(menu->activeSelf());
 

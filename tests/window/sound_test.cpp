@@ -27,6 +27,7 @@
 #include "platform/sdl/Window.h"
 #include "platform/sdl/WindowServices.h"
 #include "support/Doubles.h"
+#include "support/FreshDir.h"
 #include "support/SceneLookup.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
@@ -74,9 +75,7 @@ struct Game {
     fs::path dir;
     std::unique_ptr<luma::Engine> engine;
     Game() {
-        dir = fs::temp_directory_path() / ("lumavila-sound-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = support::freshDir("sound");
         luma::EngineConfig cfg;
         cfg.assetsDir = LUMA_SOURCE_ASSETS;
         cfg.storeFile = (dir / "lumavila.db").string();

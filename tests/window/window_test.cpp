@@ -16,6 +16,7 @@
 #include "platform/sdl/WindowServices.h"
 #include "support/TestWorld.h"
 #include "support/Wav.h"
+#include "support/WindowDriver.h"
 
 using namespace luma;
 using luma::test::TestWorld;
@@ -23,18 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A screenshot read back as plain pixels.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<Rgb> px;
-    Rgb at(int x, int y) const { return px.at(static_cast<size_t>(y) * w + x); }
-    // Canvas point -> pixel, for a 1280 x 720 window (no letterbox).
-    Rgb canvas(float x, float y) const { return at(static_cast<int>(640 + x), static_cast<int>(360 - y)); }
-};
+using support::Rgb;
+using support::Shot;
 
 bool near(Rgb c, Rgb want, int tol = 12) {
     return std::abs(c.r - want.r) <= tol && std::abs(c.g - want.g) <= tol && std::abs(c.b - want.b) <= tol;
@@ -44,13 +35,14 @@ std::string str(Rgb c) {
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kBlack{0, 0, 0}, kCanvas{242, 238, 230};
+const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0}, kCanvas{242, 238, 230};
 
 // An engine over a small fixture scene with the real window around it.
 struct WindowWorld {
     TestWorld w;
     Window win{*w.engine};
     fs::path data = w.dir.parent_path() / "data";
+    support::WindowDriver drive{win, *w.engine, data};
     bool textures = false;    // SDL's own drawing instead of the CPU compositor
     double pictureWait = -1;  // every frame complete, as the tests read its pixels
     std::string audioDriver = "dummy";
@@ -76,65 +68,12 @@ struct WindowWorld {
         ASSERT_TRUE(win.open(o)) << win.error();
     }
 
-    Shot shot(const std::string& name = "shot.png") {
-        EXPECT_TRUE(w.engine->services().screen->capture(name));
-        win.frame(1.0 / 60);
-        Shot s;
-        SDL_Surface* raw = IMG_Load((data / "screenshots" / name).c_str());
-        if (!raw) {
-            ADD_FAILURE() << "no screenshot: " << IMG_GetError();
-            return s;
-        }
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(raw);
-        s.w = rgba->w;
-        s.h = rgba->h;
-        for (int y = 0; y < s.h; ++y) {
-            auto* row = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-            for (int x = 0; x < s.w; ++x) s.px.push_back({row[x * 4], row[x * 4 + 1], row[x * 4 + 2]});
-        }
-        SDL_FreeSurface(rgba);
-        return s;
-    }
+    Shot shot(const std::string& name = "shot.png") { return drive.screenshot(name); }
 
-    // A real mouse event through SDL's queue, in window coordinates.
-    void mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.windowID = SDL_GetWindowID(win.sdlWindow());
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
     void click(int x, int y) {
-        mouse(SDL_MOUSEBUTTONDOWN, x, y);
-        mouse(SDL_MOUSEBUTTONUP, x, y);
+        drive.mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        drive.mouse(SDL_MOUSEBUTTONUP, x, y);
         win.frame(1.0 / 60);
-    }
-    void text(const char* utf8) {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = SDL_GetWindowID(win.sdlWindow());
-        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-        SDL_PushEvent(&e);
-    }
-    void key(SDL_Keycode k, Uint16 mod = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = SDL_GetWindowID(win.sdlWindow());
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = k;
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
     }
 };
 
@@ -306,16 +245,17 @@ TEST(WindowDraw, CompositorAndSdlTexturesDrawTheSameFrame) {
     }
 }
 
-TEST(WindowDraw, LetterboxKeepsTheCanvasShapeInATallWindow) {
+TEST(WindowDraw, ATallWindowShowsMoreCanvasAboveAndBelowAndNoBars) {
     WindowWorld ww;
     ASSERT_NE(ww.w.loadScene(kDrawScene), nullptr);
     ww.open(640, 640);
     Shot s = ww.shot();
     ASSERT_EQ(s.w, 640);
     ASSERT_EQ(s.h, 640);
-    // Scale 0.5: the canvas is 640 x 360 with 140 px bars above and below.
-    EXPECT_TRUE(near(s.at(320, 50), kBlack)) << str(s.at(320, 50));
-    EXPECT_TRUE(near(s.at(320, 600), kBlack));
+    // Scale 0.5: the design is 640 x 360 in the middle, the canvas goes on 140 px above
+    // and below it, to the window's edges.
+    for (int y : {2, 50, 600, 637})
+        EXPECT_TRUE(near(s.at(320, y), kCanvas)) << y << ": " << str(s.at(320, y));
     EXPECT_TRUE(near(s.at(5, 145), kCanvas)) << str(s.at(5, 145));
     // The red rectangle at (-400, 200) lands at (320 - 200, 140 + 180 - 100) = (120, 220).
     EXPECT_TRUE(near(s.at(120, 220), kRed)) << str(s.at(120, 220));
@@ -515,8 +455,8 @@ TEST(WindowInput, WindowPointsMapToCanvasUnits) {
         float px, py;
         Vec2 want;
     };
-    // 1280 x 720: one to one. 640 x 640: half size, bars above and below.
-    // 2560 x 720: full height, bars at the sides.
+    // 1280 x 720: one to one. 640 x 640: half size, more canvas above and below.
+    // 2560 x 720: full height, more canvas at the sides.
     for (Case c : {Case{1280, 720, 640, 360, {0, 0}}, Case{1280, 720, 0, 0, {-640, 360}},
                    Case{1280, 720, 1280, 720, {640, -360}}, Case{640, 640, 320, 320, {0, 0}},
                    Case{640, 640, 0, 140, {-640, 360}}, Case{640, 640, 320, 0, {0, 640}},
@@ -534,7 +474,7 @@ TEST(WindowInput, WindowPointsMapToCanvasUnits) {
     WindowWorld ww;
     ASSERT_NE(ww.w.loadScene(R"({"name": "Root"})"), nullptr);
     ww.open(640, 640);
-    ww.mouse(SDL_MOUSEMOTION, 480, 230);
+    ww.drive.mouse(SDL_MOUSEMOTION, 480, 230);
     ww.win.frame(1.0 / 60);
     EXPECT_NEAR(ww.w.engine->pointer().x, 320, 0.01);
     EXPECT_NEAR(ww.w.engine->pointer().y, 180, 0.01);
@@ -560,8 +500,8 @@ TEST(WindowInput, MouseClickThroughTheEventQueueRunsTheButton) {
     ww.click(170, 320);  // the button under the raycast image is blocked
     ASSERT_NE(ww.w.find("Target"), nullptr);
     // Pressed on the button, released beside it: no click.
-    ww.mouse(SDL_MOUSEBUTTONDOWN, 470, 420);
-    ww.mouse(SDL_MOUSEBUTTONUP, 470 + 80, 420);
+    ww.drive.mouse(SDL_MOUSEBUTTONDOWN, 470, 420);
+    ww.drive.mouse(SDL_MOUSEBUTTONUP, 470 + 80, 420);
     ww.win.frame(1.0 / 60);
     ASSERT_NE(ww.w.find("Target"), nullptr);
     ww.click(470 + 25, 420 - 10);
@@ -578,14 +518,7 @@ TEST(WindowInput, TouchPressesLikeTheMouseAndASecondFingerIsIgnored) {
               nullptr);
     ww.open(640, 640);
     // Fingers come in fractions of the window: (470, 420) of 640 x 640.
-    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.fingerId = id;
-        e.tfinger.x = x;
-        e.tfinger.y = y;
-        SDL_PushEvent(&e);
-    };
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) { ww.drive.finger(type, id, x, y); };
     finger(SDL_FINGERDOWN, 1, 470 / 640.f, 420 / 640.f);
     finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);  // a second finger elsewhere changes nothing
     finger(SDL_FINGERUP, 2, 0.1f, 0.1f);
@@ -614,13 +547,13 @@ TEST(WindowInput, AFieldShownWithItsWindowIsTypedIntoAtOnceAndCtrlASelectsItsTex
     ww.win.frame(1.0 / 60);
     EXPECT_TRUE(name->focused);
     EXPECT_TRUE(SDL_IsTextInputActive());
-    ww.key(SDLK_a);  // a plain "a" key is the letter's text, not a selection
+    ww.drive.key(SDLK_a);  // a plain "a" key is the letter's text, not a selection
     ww.win.frame(1.0 / 60);
     EXPECT_FALSE(name->allSelected);
-    ww.key(SDLK_a, KMOD_LCTRL);
+    ww.drive.key(SDLK_a, KMOD_LCTRL);
     ww.win.frame(1.0 / 60);
     EXPECT_TRUE(name->allSelected);
-    ww.text("Bia");
+    ww.drive.text("Bia");
     ww.win.frame(1.0 / 60);
     EXPECT_EQ(name->text, "Bia");
 }
@@ -637,7 +570,7 @@ TEST(WindowInput, TypingGoesIntoTheFocusedField) {
     auto* name = ww.w.find("Name")->getComponent<TextInput>();
     auto* other = ww.w.find("Other")->getComponent<TextInput>();
 
-    ww.text("ignored");  // no field has the focus yet
+    ww.drive.text("ignored");  // no field has the focus yet
     ww.win.frame(1.0 / 60);
     EXPECT_EQ(name->text, "");
     EXPECT_FALSE(SDL_IsTextInputActive());
@@ -645,10 +578,10 @@ TEST(WindowInput, TypingGoesIntoTheFocusedField) {
     ww.click(640, 260);
     EXPECT_TRUE(name->focused);
     EXPECT_TRUE(SDL_IsTextInputActive());
-    ww.text("Jo");
-    ww.text("ão");
-    ww.text("€");
-    ww.key(SDLK_BACKSPACE);  // takes the whole three-byte euro sign
+    ww.drive.text("Jo");
+    ww.drive.text("ão");
+    ww.drive.text("€");
+    ww.drive.key(SDLK_BACKSPACE);  // takes the whole three-byte euro sign
     ww.win.frame(1.0 / 60);
     EXPECT_EQ(name->text, "João");
     EXPECT_EQ(other->text, "");
@@ -664,7 +597,7 @@ TEST(WindowInput, TypingGoesIntoTheFocusedField) {
     ww.click(640, 460);
     EXPECT_FALSE(name->focused);
     EXPECT_TRUE(other->focused);
-    ww.text("x");
+    ww.drive.text("x");
     ww.win.frame(1.0 / 60);
     EXPECT_EQ(other->text, "x");
     ww.click(20, 20);
@@ -688,17 +621,15 @@ TEST(WindowInput, F11TogglesFullscreenAndClosingQuits) {
                SDL_WINDOW_FULLSCREEN_DESKTOP;
     };
     EXPECT_FALSE(fullscreen());
-    ww.key(SDLK_F11);
+    ww.drive.key(SDLK_F11);
     ww.win.frame(1.0 / 60);
     EXPECT_TRUE(fullscreen());
-    ww.key(SDLK_F11);
+    ww.drive.key(SDLK_F11);
     ww.win.frame(1.0 / 60);
     EXPECT_FALSE(fullscreen());
 
     EXPECT_FALSE(ww.w.engine->quitRequested());
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
+    ww.drive.event(SDL_QUIT);
     ww.win.frame(1.0 / 60);
     EXPECT_TRUE(ww.w.engine->quitRequested());
 }
@@ -943,9 +874,9 @@ TEST(WindowInput, PointerInputRunsBeforeTheFramesTick) {
     ww.open();
     ww.win.frame(0.05);
     frameOrder.clear();
-    ww.mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+    ww.drive.mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
     ww.win.frame(0.05);  // two fixed steps
-    ww.mouse(SDL_MOUSEBUTTONUP, 640, 360);
+    ww.drive.mouse(SDL_MOUSEBUTTONUP, 640, 360);
     ww.win.frame(0.01);  // none
     EXPECT_EQ(frameOrder, (std::vector<std::string>{"down", "fixed", "update", "up", "update"}));
 }

@@ -182,6 +182,20 @@ void Renderer::outputSize(int* w, int* h) const {
     SDL_GetWindowSizeInPixels(window_, w, h);
 }
 
+Viewport Renderer::viewOf(int w, int h) const {
+    // Window pixels stand for CSS pixels: on a high-density display there are more
+    // output pixels to each.
+    int ww = 0, wh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    return Viewport::fit(w, h, ww > 0 && w > 0 ? static_cast<float>(w) / ww : 1);
+}
+
+Viewport Renderer::outputView() const {
+    int w = 0, h = 0;
+    outputSize(&w, &h);
+    return viewOf(w, h);
+}
+
 SDL_Surface* Renderer::windowSurface() {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s) {
@@ -210,7 +224,7 @@ void Renderer::draw(const Engine& engine, const TextEditing& editing, bool whole
     } else {
         outputSize(&w, &h);
     }
-    view_ = Viewport::fit(w, h);
+    view_ = viewOf(w, h);
     ++frameNumber_;
     dropped_.clear();
     now_ = engine.time();

@@ -87,6 +87,12 @@ public:
     SDL_Surface* snapshot();
     const Viewport& viewport() const { return view_; }
     void outputSize(int* w, int* h) const;
+    // Where the canvas lands on an output of w x h pixels of this window, and on the
+    // window's output as it is now.
+    Viewport viewOf(int w, int h) const;
+    Viewport outputView() const;
+    // Texts measured as this renderer draws them.
+    TextMeasure& textMeasure() { return *this; }
     bool composesOnCpu() const { return compose_; }
     const DrawList& list() const { return list_; }
     // For tests that tap what is drawn (see DrawList::recordDrawn).

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/HeadlessRunner.h"
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/WindowServices.h"
@@ -257,6 +258,8 @@ void Window::frame(double dt) {
     lastCounter_ = now;
 
     input_->beginFrame();
+    // The interface is placed for the window as it is now (resized, moved to another display).
+    engine_.setScreen(renderer_->outputView().shape());
     engine_.tick(step);
     // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
     renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
@@ -308,6 +311,10 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     engine.applicationQuit();  // the game saves while its window is still there
     window.close();
     return 0;
+}
+
+DumpScreen Window::dumpScreen() {
+    return DumpScreen{renderer_->outputView(), &renderer_->textMeasure()};
 }
 
 }  // namespace luma

@@ -35,6 +35,7 @@ struct WindowOptions {
 int runWindow(Engine& engine, const WindowOptions& options);
 
 class Renderer;
+struct DumpScreen;
 class InputMapper;
 class WindowCapture;
 class WindowAudio;
@@ -65,6 +66,8 @@ public:
     SDL_Window* sdlWindow() const { return window_; }
     SDL_Renderer* sdlRenderer() const { return sdl_; }
     Renderer& renderer() { return *renderer_; }
+    // The window's screen for the runner's dumps: its viewport and its texts' measure.
+    DumpScreen dumpScreen();
     InputMapper& input() { return *input_; }
     WindowCapture& capture() { return *capture_; }
     // Null before the first frame (the sound opens after it), and when the sound device

@@ -146,12 +146,14 @@ bool endsWith(const std::string& s, const char* tail) {
 Front::Front(std::unique_ptr<Engine> engine, std::shared_ptr<CopiedSaves> saves)
     : engine_(std::move(engine)), saves_(std::move(saves)), input_(*engine_, *this) {}
 
-int Front::frame(double dt, int w, int h) {
+int Front::frame(double dt, int w, int h, float pixelRatio, Insets safe) {
     input_.beginFrame();
     for (auto& done : saves_->takeReady()) engine_->guarded("a save's confirmation", done);
     if (exchange) exchange->deliver(*engine_);
+    const Viewport view = Viewport::fit(w, h, pixelRatio, safe);
+    engine_->setScreen(view.shape());
     engine_->tick(dt);
-    list_.build(*engine_, Viewport::fit(w, h), *this, input_.editing());
+    list_.build(*engine_, view, *this, input_.editing());
     engine_->endFrame();
     return static_cast<int>(list_.damage().size());
 }
@@ -241,8 +243,12 @@ EMSCRIPTEN_KEEPALIVE int luma_web_load() {
     return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int luma_web_frame(double dt, int w, int h) {
-    return front ? front->frame(dt, w, h) : 0;
+// w x h device pixels, `ratio` of them to a CSS pixel; the safe area's margins in device pixels.
+EMSCRIPTEN_KEEPALIVE int luma_web_frame(double dt, int w, int h, double ratio, double left, double top,
+                                        double right, double bottom) {
+    luma::Insets safe{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                      static_cast<float>(bottom)};
+    return front ? front->frame(dt, w, h, static_cast<float>(ratio), safe) : 0;
 }
 
 // The frame's items, packed for the page: 23 numbers each (see web/app.js, drawItems),
@@ -392,6 +398,7 @@ EMSCRIPTEN_KEEPALIVE const char* luma_web_command(const char* line) {
     if (!front) return "";
     std::ostringstream out;
     luma::HeadlessRunner runner(front->engine(), 1.0 / 60);
+    runner.measureOn([] { return luma::DumpScreen{front->list().viewport(), front.get()}; });
     try {
         runner.execute(line, out);
         answer = out.str();

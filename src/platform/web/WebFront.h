@@ -22,9 +22,10 @@ class Front : public PointerHost, public TextMeasure {
 public:
     Front(std::unique_ptr<Engine> engine, std::shared_ptr<CopiedSaves> saves);
 
-    // One frame of dt seconds on an output of w x h device pixels. Returns how many parts
-    // of the output changed (0: nothing to draw).
-    int frame(double dt, int w, int h);
+    // One frame of dt seconds on an output of w x h device pixels (pixelRatio of them to a
+    // CSS pixel, the safe area inside `safe`). Returns how many parts of the output changed
+    // (0: nothing to draw).
+    int frame(double dt, int w, int h, float pixelRatio = 1, Insets safe = {});
 
     Engine& engine() { return *engine_; }
     PointerInput& input() { return input_; }
