@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>

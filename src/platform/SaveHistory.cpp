@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
