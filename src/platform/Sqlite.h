@@ -27,7 +27,8 @@ void exec(sqlite3* db, const std::string& where, const char* sql);
 
 // One prepared statement, finalized when it goes out of scope; or a kept one (prepared once
 // into `kept`), reset for its next use instead. Keys and values come from save records and
-// players, so they only ever reach SQLite as bound parameters.
+// players, so they only ever reach SQLite as bound parameters. `where` is kept by reference:
+// it is the owner's own name for its file, which outlives its statements.
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& where, const char* sql);
