@@ -22,12 +22,6 @@ std::string writtenAgain(const std::string& text) {
 
 }  // namespace
 
-// The whole-save read below checks its records with the game's own readers.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SaveRecords::install();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int kind = data[0] % 3;
@@ -47,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<luma::PreferenceStore::Entry> records = {record};
     luma::SaveFile back;
     try {
-        back = luma::readSaveFile(luma::writeSaveFile(records, {2026, 1, 1, 0, 0, 0, 0}));
+        back =
+            luma::readSaveFile(luma::writeSaveFile(records, {2026, 1, 1, 0, 0, 0, 0}), SaveRecords::rules());
     } catch (const std::runtime_error&) {
         __builtin_trap();
     }

@@ -6,23 +6,19 @@
 #include "game/SaveRecords.h"
 #include "platform/SaveFile.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SaveRecords::install();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     luma::SaveFile save;
     try {
-        save = luma::readSaveFile(text);
+        save = luma::readSaveFile(text, SaveRecords::rules());
     } catch (const std::runtime_error&) {
         return 0;  // refused, with a reason
     }
     if (save.records.empty()) __builtin_trap();
     for (const auto& r : save.records)
         if (SaveRecords::check(r)) __builtin_trap();
-    luma::SaveFile back = luma::readSaveFile(luma::writeSaveFile(save.records, {2026, 1, 1, 0, 0, 0, 0}));
+    luma::SaveFile back =
+        luma::readSaveFile(luma::writeSaveFile(save.records, {2026, 1, 1, 0, 0, 0, 0}), SaveRecords::rules());
     if (back.records.size() != save.records.size()) __builtin_trap();
     for (size_t i = 0; i < back.records.size(); ++i) {
         const auto &a = save.records[i], &b = back.records[i];

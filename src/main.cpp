@@ -15,7 +15,7 @@
 #include "platform/FolderLock.h"
 #include "platform/HeadlessRunner.h"
 #include "platform/QuitSignals.h"
-#include "platform/SaveFile.h"
+#include "platform/SaveCommands.h"
 #include "platform/Version.h"
 #ifdef LUMA_HAVE_WINDOW
 #include "platform/sdl/Window.h"
@@ -189,8 +189,6 @@ int run(int argc, char** argv) {
         if (headless || !exportFile.empty() || !importFile.empty()) return 1;
     }
 
-    // A save file is read with the game's own readers, by the commands below as by the game.
-    SaveRecords::install();
     const std::string storeFile = (std::filesystem::path(dataDir) / "lumavila.db").string();
     const std::string historyFile = (std::filesystem::path(dataDir) / "lumavila-history.db").string();
     if (!exportFile.empty() || !importFile.empty()) {
@@ -203,9 +201,10 @@ int run(int argc, char** argv) {
         const luma::Assets gameAssets(assets.empty() ? luma::findAssetsDir(argv[0])
                                                      : std::filesystem::path(assets));
         if (!exportFile.empty())
-            return luma::exportSaveCommand(storeFile, exportFile, gameAssets, *clock, std::cout, std::cerr);
-        return luma::importSaveCommand(storeFile, historyFile, importFile, gameAssets, *clock, std::cout,
-                                       std::cerr);
+            return luma::exportSaveCommand(storeFile, exportFile, gameAssets, SaveRecords::rules(), *clock,
+                                           std::cout, std::cerr);
+        return luma::importSaveCommand(storeFile, historyFile, importFile, gameAssets, SaveRecords::rules(),
+                                       *clock, std::cout, std::cerr);
     }
 
 #ifdef LUMA_HAVE_WINDOW

@@ -46,11 +46,6 @@ LUMA_REGISTER(DataManager) {
     });
 }
 
-void DataManager::awake() {
-    // The saves this run reads are checked by the game's own readers.
-    SaveRecords::install();
-}
-
 void DataManager::start() {
     if (titleFirst) {
         titleFirst = false;

@@ -29,7 +29,6 @@ public:
     // leaves the stored game to its Play button.
     static bool titleFirst;
 
-    void awake() override;
     void start() override;
     void quit();
     void tellInUse();

@@ -6,6 +6,7 @@
 #include "game/AutoSave.h"
 #include "game/DataManager.h"
 #include "game/GameController.h"
+#include "game/SaveRecords.h"
 #include "game/Settings.h"
 #include "platform/Engine.h"
 #include "platform/SaveFile.h"
@@ -183,7 +184,7 @@ void GameMenu::restaurar() {
     try {
         auto text = e.history().saveText(id);
         if (!text) throw std::runtime_error("it is no longer in the list");
-        chosen = luma::readSaveFile(*text, &e.assets());
+        chosen = luma::readSaveFile(*text, SaveRecords::rules(), &e.assets());
     } catch (const std::exception& ex) {
         e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());
         MessagePop::showEmptyText(Tradutor::texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
@@ -200,7 +201,7 @@ void GameMenu::carregar(const luma::SaveFile& save, const std::string& kind) {
             GameController::showSaveResult(e, false);
             return;
         }
-        luma::replaceRecords(e.prefs(), save.records);
+        luma::replaceRecords(e.prefs(), save.records, SaveRecords::rules());
     } catch (const std::exception& ex) {
         e.log().error(std::string("the saved game cannot be loaded: ") + ex.what());
         MessagePop::showEmptyText(Tradutor::texto("JOGO_SALVO_ILEGIVEL"), 0, 0);
@@ -220,7 +221,7 @@ void GameMenu::exportar() {
         if (AutoSave* a = AutoSave::INSTANCE.get()) a->saveNow();
         const luma::DateTime now = e.services().clock->nowLocal();
         luma::SaveExchange::Sent sent = e.services().exchange->send(
-            luma::saveFileName(now), luma::saveFileText(e.prefs(), now, &e.assets()));
+            luma::saveFileName(now), luma::saveFileText(e.prefs(), now, SaveRecords::rules(), &e.assets()));
         exportado->setText(
             Tradutor::texto(sent.download ? "EXPORTADO_DOWNLOAD" : "EXPORTADO_PARA").value_or("") + " " +
             sent.where);
@@ -245,7 +246,7 @@ void GameMenu::importarArquivo(const std::string& bytes) {
     luma::SaveFile save;
     try {
         // All of the file is checked before anything is written.
-        save = luma::readSaveFile(bytes, &engine().assets());
+        save = luma::readSaveFile(bytes, SaveRecords::rules(), &engine().assets());
     } catch (const std::exception& ex) {
         // The player's file, not a fault of the game: said, not reported as an error.
         engine().log().info(std::string("the chosen file cannot be imported: ") + ex.what() +

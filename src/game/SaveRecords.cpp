@@ -178,7 +178,7 @@ std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
         try {
             auto text = engine.history().saveText(entry.id);
             if (!text) continue;
-            save = luma::readSaveFile(*text, &engine.assets());
+            save = luma::readSaveFile(*text, rules(), &engine.assets());
         } catch (const std::exception&) {
             continue;  // a damaged entry: the next older one may do
         }
@@ -189,7 +189,7 @@ std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine) {
         if (!vo || !engine.templates().loadComponent<House>("Prefabs/House/" + vo->housePrefabName)) continue;
         try {
             // Only the game's records: the copies kept aside and the settings stay.
-            luma::replaceRecords(engine.prefs(), save.records);
+            luma::replaceRecords(engine.prefs(), save.records, rules());
         } catch (const std::exception& e) {
             engine.log().error(std::string("the saved game cannot be put in place: ") + e.what());
             return std::nullopt;
@@ -208,7 +208,8 @@ std::optional<luma::DateTime> restoreIfHistoryNewer(luma::Engine& engine) {
         if (entries.empty()) return std::nullopt;
         auto text = engine.history().saveText(entries.front().id);
         if (!text) return std::nullopt;
-        for (const luma::PreferenceStore::Entry& r : luma::readSaveFile(*text, &engine.assets()).records)
+        for (const luma::PreferenceStore::Entry& r :
+             luma::readSaveFile(*text, rules(), &engine.assets()).records)
             if (r.key == SAVE_COUNT_KEY) newest = static_cast<int>(r.intValue);
     } catch (const std::runtime_error&) {
         return std::nullopt;  // an unreadable newest entry tells nothing of the store
@@ -246,11 +247,9 @@ luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std:
     return about;
 }
 
-void install() {
-    luma::setRecordCheck(check);
-    luma::setSaveCheck(checkSave);
-    luma::setGameRecordTest(isGameRecord);
-    luma::setSaveDescriber(describe);
+const luma::SaveRules& rules() {
+    static const luma::SaveRules game{check, isGameRecord, checkSave, describe};
+    return game;
 }
 
 }  // namespace SaveRecords

@@ -54,9 +54,8 @@ bool isKeptCopy(const std::string& key);
 std::optional<luma::DateTime> restoreNewestReadable(luma::Engine& engine);
 // The house's name, money and level of the save in this store (empty when it has none).
 luma::SaveHistory::About describe(const luma::PreferenceStore& store, const std::string& kind);
-// Hands the engine's save files and history the two above: until then every record of a
-// save file is refused. The program calls it as it starts, and the game's scene again as it
-// loads (a web page has no start of its own); a second call changes nothing.
-void install();
+// The checks and the description above, as the engine's save files and history take them:
+// every call that reads, replaces or lists a save is handed these.
+const luma::SaveRules& rules();
 
 }  // namespace SaveRecords

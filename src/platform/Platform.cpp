@@ -16,7 +16,9 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/Services.h"
 
 namespace luma {
@@ -256,19 +258,14 @@ public:
             if (in && std::getline(in, stored) && isUuid(stored)) return id_ = stored;
         }
         id_ = newUuid();
-        // Written beside and renamed into place, so a crash never leaves half an id.
+        // Never half an id under the real name, even after a crash.
         std::error_code ec;
         fs::create_directories(dataDir_, ec);
-        fs::path tmp = file;
-        tmp += ".tmp";
-        {
-            std::ofstream out(tmp, std::ios::trunc);
-            out << id_ << '\n';
-            out.flush();
-            if (!out) return id_;  // kept for this run only
+        try {
+            writeFileAtomically(file, id_ + '\n');
+        } catch (const std::runtime_error&) {
+            // Kept for this run only.
         }
-        fs::rename(tmp, file, ec);
-        if (ec) fs::remove(tmp, ec);
         return id_;
     }
 

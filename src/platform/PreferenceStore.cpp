@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <climits>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/Sqlite.h"
 
 namespace luma {
 
@@ -20,71 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-
-[[noreturn]] void fail(sqlite3* db, const std::string& file, const std::string& what) {
-    std::string where = file.empty() ? "the memory preference store" : "the preference store " + file;
-    throw std::runtime_error(where + ": " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
-
-// One prepared statement, finalized when it goes out of scope; or one of the store's
-// kept statements, reset for its next use instead. Keys and values come from save
-// records and players, so they only ever reach SQLite as bound parameters.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& file, const char* sql) : db_(db), file_(file) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) fail(db_, file_, "cannot prepare");
-    }
-    Statement(sqlite3* db, const std::string& file, const char* sql, sqlite3_stmt*& kept)
-        : db_(db), file_(file), kept_(true) {
-        if (!kept &&
-            sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &kept, nullptr) != SQLITE_OK) {
-            kept = nullptr;
-            fail(db_, file_, "cannot prepare");
-        }
-        stmt_ = kept;
-    }
-    ~Statement() {
-        if (kept_) {
-            // Also after a failed step: the statement must be ready for the next call.
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        } else {
-            sqlite3_finalize(stmt_);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void bind(int index, const std::string& text) {
-        if (sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) !=
-            SQLITE_OK)
-            fail(db_, file_, "cannot bind a value");
-    }
-    void bind(int index, long long value) {
-        if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, file_, "cannot bind a value");
-    }
-    // True while there is a row to read.
-    bool step(const char* what) {
-        int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail(db_, file_, what);
-    }
-    int type(int col) const { return sqlite3_column_type(stmt_, col); }
-    long long integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-    std::string text(int col) const {
-        const unsigned char* p = sqlite3_column_text(stmt_, col);
-        int n = sqlite3_column_bytes(stmt_, col);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-    }
-
-private:
-    sqlite3* db_;
-    const std::string& file_;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool kept_ = false;
-};
+using sqlite::Statement;
 
 constexpr const char* kGetSql = "SELECT value FROM prefs WHERE key = ?1";
 constexpr const char* kHasSql = "SELECT 1 FROM prefs WHERE key = ?1";
@@ -92,27 +30,11 @@ constexpr const char* kSetSql =
     "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kDeleteSql = "DELETE FROM prefs WHERE key = ?1";
 
-// Makes a new directory entry survive a power cut, not only the file's contents.
-void syncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
-namespace {
-
 // What the check on opening found, when it found damage.
 struct Damaged : std::runtime_error {
     explicit Damaged(const std::string& what) : std::runtime_error(what), why(what) {}
     std::string why;
 };
-
-bool isCorrupt(sqlite3* db) {
-    return db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CORRUPT;
-}
 
 std::string quickCheck(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
@@ -179,20 +101,6 @@ std::vector<PreferenceStore::Entry> salvage(const std::string& path) {
     return out;
 }
 
-// A free name beside `file` with the local time in it.
-fs::path asideName(const fs::path& file) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path out = file.string() + ".damaged-" + stamp;
-    std::error_code ec;
-    for (int n = 2; fs::exists(out, ec); ++n)
-        out = file.string() + ".damaged-" + stamp + "-" + std::to_string(n);
-    return out;
-}
-
 // A file holding only printable text is somebody's notes, not a store whose first page was
 // damaged: that one is left alone. A store's first page always holds zero bytes.
 bool looksLikeText(const std::string& path) {
@@ -224,7 +132,8 @@ bool identity(const std::string& path, unsigned long long& device, unsigned long
 
 }  // namespace
 
-PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
+PreferenceStore::PreferenceStore(const std::string& file)
+    : file_(file), where_(file.empty() ? "the memory preference store" : "the preference store " + file) {
     if (!file.empty()) {
         // Absolute, so that no name is ever taken for a URI or a special name.
         std::error_code ec;
@@ -244,24 +153,21 @@ PreferenceStore::PreferenceStore(const std::string& file) : file_(file) {
     } catch (const Damaged& damage) {
         // Moved aside as it is, and a fresh store made of what it still holds.
         std::vector<Entry> rescued = salvage(path_);
-        const fs::path aside = asideName(path_);
         std::error_code ec;
-        fs::rename(path_, aside, ec);
+        const std::string aside = sqlite::setAside(path_, ec);
         if (ec)
             throw std::runtime_error("the preference store " + file_ + " is damaged (" + damage.why +
                                      ") and cannot be moved aside: " + ec.message());
-        fs::rename(path_ + "-wal", aside.string() + "-wal", ec);
-        fs::remove(path_ + "-shm", ec);
         open();
         putAll(rescued);
-        recovered_ = Recovery{aside.string(), rescued.size(), damage.why};
+        recovered_ = Recovery{aside, rescued.size(), damage.why};
     }
 }
 
 void PreferenceStore::putAll(const std::vector<Entry>& entries) {
     transaction([&] {
         for (const Entry& e : entries) {
-            Statement st(db_, file_, kSetSql, prepared_[kSet]);
+            Statement st(db_, where_, kSetSql, prepared_[kSet]);
             st.bind(1, e.key);
             if (e.isInt)
                 st.bind(2, e.intValue);
@@ -291,16 +197,13 @@ void PreferenceStore::open() {
     std::error_code ec;
     if (!file_.empty() && fs::is_directory(path_, ec))
         throw std::runtime_error("the preference store " + file_ + " is a folder, not a file");
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_ = sqlite::open(path, where_);
     try {
-        if (rc != SQLITE_OK) fail(db_, file_, "cannot open");
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         if (!file_.empty()) {
             // The first statement that reads the file: a file that is not a database fails here.
             std::string mode;
             {
-                Statement st(db_, file_, "PRAGMA journal_mode = WAL");
+                Statement st(db_, where_, "PRAGMA journal_mode = WAL");
                 if (st.step("cannot open")) mode = st.text(0);
             }
             // Where the file system cannot do WAL, the rollback journal needs EXTRA to be
@@ -310,7 +213,7 @@ void PreferenceStore::open() {
         exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value)");
         // Check the table has the shape we expect, so a foreign database fails now and not
         // at the first save.
-        Statement check(db_, file_, "SELECT key, value FROM prefs LIMIT 0");
+        Statement check(db_, where_, "SELECT key, value FROM prefs LIMIT 0");
         check.step("cannot read");
         // A damaged page would otherwise show as a lost save, or fail every later save.
         if (!file_.empty()) {
@@ -320,14 +223,12 @@ void PreferenceStore::open() {
     } catch (...) {
         // A damaged first page makes the file "not a database"; a text file in its place is
         // not ours and is left alone.
-        const int code = db_ ? (sqlite3_extended_errcode(db_) & 0xff) : 0;
+        const int code = sqlite::lastCode(db_);
         const bool corrupt =
-            isCorrupt(db_) || (code == SQLITE_NOTADB && !file_.empty() && !looksLikeText(path_));
-        const std::string why = db_ ? sqlite3_errmsg(db_) : "";
+            code == SQLITE_CORRUPT || (code == SQLITE_NOTADB && !file_.empty() && !looksLikeText(path_));
+        const std::string why = sqlite3_errmsg(db_);
         // Whatever is wrong with the file, it is left as it was found.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        sqlite::closeAsFound(db_);
         if (corrupt && !file_.empty()) throw Damaged{why};
         throw;
     }
@@ -349,9 +250,12 @@ void PreferenceStore::close(bool checkpoint) {
     // alone holds the whole save, even while another program still has the file open.
     if (checkpoint && db_ && !file_.empty())
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (!checkpoint) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    if (checkpoint) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    } else {
+        sqlite::closeAsFound(db_);
+    }
 }
 
 PreferenceStore::~PreferenceStore() {
@@ -380,18 +284,11 @@ bool PreferenceStore::reopenIfReplaced() {
 }
 
 void PreferenceStore::exec(const char* sql) {
-    char* message = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        std::string text = message ? message : sqlite3_errstr(rc);
-        sqlite3_free(message);
-        std::string where = file_.empty() ? "the memory preference store" : "the preference store " + file_;
-        throw std::runtime_error(where + ": " + text);
-    }
+    sqlite::exec(db_, where_, sql);
 }
 
 int PreferenceStore::getInt(const std::string& key, int fallback) const {
-    Statement st(db_, file_, kGetSql, prepared_[kGet]);
+    Statement st(db_, where_, kGetSql, prepared_[kGet]);
     st.bind(1, key);
     if (!st.step("cannot read") || st.type(0) != SQLITE_INTEGER) return fallback;
     long long v = st.integer(0);
@@ -401,20 +298,20 @@ int PreferenceStore::getInt(const std::string& key, int fallback) const {
 }
 
 std::optional<std::string> PreferenceStore::getString(const std::string& key) const {
-    Statement st(db_, file_, kGetSql, prepared_[kGet]);
+    Statement st(db_, where_, kGetSql, prepared_[kGet]);
     st.bind(1, key);
     if (!st.step("cannot read") || st.type(0) != SQLITE_TEXT) return std::nullopt;
     return st.text(0);
 }
 
 bool PreferenceStore::hasKey(const std::string& key) const {
-    Statement st(db_, file_, kHasSql, prepared_[kHas]);
+    Statement st(db_, where_, kHasSql, prepared_[kHas]);
     st.bind(1, key);
     return st.step("cannot read");
 }
 
 void PreferenceStore::setInt(const std::string& key, int value) {
-    Statement st(db_, file_, kSetSql, prepared_[kSet]);
+    Statement st(db_, where_, kSetSql, prepared_[kSet]);
     st.bind(1, key);
     st.bind(2, static_cast<long long>(value));
     st.step("cannot write");
@@ -422,7 +319,7 @@ void PreferenceStore::setInt(const std::string& key, int value) {
 }
 
 void PreferenceStore::setString(const std::string& key, const std::string& value) {
-    Statement st(db_, file_, kSetSql, prepared_[kSet]);
+    Statement st(db_, where_, kSetSql, prepared_[kSet]);
     st.bind(1, key);
     st.bind(2, value);
     st.step("cannot write");
@@ -430,7 +327,7 @@ void PreferenceStore::setString(const std::string& key, const std::string& value
 }
 
 void PreferenceStore::deleteKey(const std::string& key) {
-    Statement st(db_, file_, kDeleteSql, prepared_[kDelete]);
+    Statement st(db_, where_, kDeleteSql, prepared_[kDelete]);
     st.bind(1, key);
     st.step("cannot write");
     committed();
@@ -464,9 +361,7 @@ void PreferenceStore::Batch::commit() {
         return;
     }
     if (store_.innerFailed_) {
-        std::string where =
-            store_.file_.empty() ? "the memory preference store" : "the preference store " + store_.file_;
-        throw std::runtime_error(where + ": a part of the batch failed; nothing of it was written");
+        throw std::runtime_error(store_.where_ + ": a part of the batch failed; nothing of it was written");
     }
     store_.exec("COMMIT");
     done_ = true;
@@ -474,7 +369,7 @@ void PreferenceStore::Batch::commit() {
 }
 
 std::vector<PreferenceStore::Entry> PreferenceStore::all() const {
-    Statement st(db_, file_, "SELECT key, value FROM prefs ORDER BY key");
+    Statement st(db_, where_, "SELECT key, value FROM prefs ORDER BY key");
     std::vector<Entry> out;
     while (st.step("cannot read")) {
         // Only ints and texts are ever written; anything else came from outside and is

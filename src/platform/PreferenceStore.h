@@ -102,7 +102,8 @@ private:
     // Prepared once, on first use: preparing costs more than a small write itself.
     mutable sqlite3_stmt* prepared_[kQueries] = {};
     std::string file_;
-    std::string path_;  // absolute
+    std::string path_;   // absolute
+    std::string where_;  // how errors name the store
     unsigned long long device_ = 0, inode_ = 0, walDevice_ = 0, walInode_ = 0;
     std::optional<Recovery> recovered_;
     bool madeNew_ = false;

@@ -1,40 +1,18 @@
 #include "platform/SaveFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <ostream>
-#include <sstream>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 
 namespace luma {
 
 namespace {
-
-RecordCheck& theCheck() {
-    static RecordCheck check;
-    return check;
-}
-
-GameRecordTest& theGameRecordTest() {
-    static GameRecordTest test;
-    return test;
-}
-
-SaveCheck& theSaveCheck() {
-    static SaveCheck check;
-    return check;
-}
 
 // The deepest nesting of arrays and objects in a JSON text, counted without parsing it
 // (strings skipped), stopping as soon as it passes `limit`.
@@ -60,61 +38,7 @@ int nestingDepth(const std::string& text, int limit) {
     return deepest;
 }
 
-SaveDescriber& theDescriber() {
-    static SaveDescriber describer;
-    return describer;
-}
-
 namespace fs = std::filesystem;
-
-// Written beside, synced and renamed into place: a crash leaves the old file or the
-// whole new one, never half a save.
-void writeWhole(const fs::path& file, const std::string& text) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot write " + file.string() + ": " + std::strerror(errno));
-    size_t at = 0;
-    while (at < text.size()) {
-        ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string why = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw std::runtime_error("cannot write " + file.string() + ": " + why);
-        }
-        at += static_cast<size_t>(n);
-    }
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (synced) fs::rename(tmp, file, ec);
-    if (!synced || ec) {
-        fs::remove(tmp, ec);
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-}
-
-std::string readWhole(const std::string& file) {
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) throw std::runtime_error("it is a folder");
-    auto size = fs::file_size(file, ec);
-    if (ec) throw std::runtime_error(ec.message());
-    if (size > kSaveFileMaxBytes)
-        throw std::runtime_error("the file is " + std::to_string(size >> 20) +
-                                 " MB, more than any save can be");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("it cannot be read");
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool validUtf8(const std::string& s) {
     size_t i = 0, n = s.size();
@@ -186,39 +110,7 @@ std::string writeSaveFile(const std::vector<PreferenceStore::Entry>& records, co
     return file.dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-void setSaveDescriber(SaveDescriber describer) {
-    theDescriber() = std::move(describer);
-}
-
-SaveHistory::About describeSave(const PreferenceStore& store, const std::string& kind) {
-    if (theDescriber()) return theDescriber()(store, kind);
-    SaveHistory::About about;
-    about.kind = kind;
-    return about;
-}
-
-void setRecordCheck(RecordCheck check) {
-    theCheck() = std::move(check);
-}
-
-std::optional<std::string> checkRecord(const PreferenceStore::Entry& record) {
-    if (!theCheck()) return "the game has no reader for it";
-    return theCheck()(record);
-}
-
-void setGameRecordTest(GameRecordTest test) {
-    theGameRecordTest() = std::move(test);
-}
-
-bool isGameRecord(const std::string& key) {
-    return !theGameRecordTest() || theGameRecordTest()(key);
-}
-
-void setSaveCheck(SaveCheck check) {
-    theSaveCheck() = std::move(check);
-}
-
-SaveFile readSaveFile(const std::string& text, const Assets* assets) {
+SaveFile readSaveFile(const std::string& text, const SaveRules& rules, const Assets* assets) {
     if (text.size() > kSaveFileMaxBytes)
         throw std::runtime_error("the file is " + std::to_string(text.size() >> 20) +
                                  " MB, more than any save can be");
@@ -261,23 +153,23 @@ SaveFile readSaveFile(const std::string& text, const Assets* assets) {
         } else {
             throw std::runtime_error("the record \"" + key + "\" is neither a text nor a number");
         }
-        if (auto why = checkRecord(e))
+        if (auto why = rules.checkRecord(e))
             throw std::runtime_error("the record \"" + key + "\" is refused: " + *why);
         byKey[key] = std::move(e);
     }
     if (byKey.empty()) throw std::runtime_error("the save has no records");
     for (auto& [key, e] : byKey) out.records.push_back(std::move(e));
-    if (theSaveCheck())
-        if (auto why = theSaveCheck()(out.records, assets)) throw std::runtime_error(*why);
+    if (auto why = rules.checkSave(out.records, assets)) throw std::runtime_error(*why);
     return out;
 }
 
-void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records) {
+void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records,
+                    const SaveRules& rules) {
     store.transaction([&] {
         for (const PreferenceStore::Entry& old : store.all())
-            if (isGameRecord(old.key)) store.deleteKey(old.key);
+            if (rules.isGameRecord(old.key)) store.deleteKey(old.key);
         for (const PreferenceStore::Entry& e : records) {
-            if (!isGameRecord(e.key)) continue;
+            if (!rules.isGameRecord(e.key)) continue;
             if (e.isInt)
                 store.setInt(e.key, static_cast<int>(e.intValue));
             else
@@ -290,13 +182,14 @@ std::string saveFileName(const DateTime& local) {
     return "lumavila-save-" + local.format("yyyy-MM-dd-HH-mm-ss") + ".json";
 }
 
-std::string saveFileText(const PreferenceStore& store, const DateTime& local, const Assets* assets) {
+std::string saveFileText(const PreferenceStore& store, const DateTime& local, const SaveRules& rules,
+                         const Assets* assets) {
     std::vector<PreferenceStore::Entry> records = store.all();
     if (records.empty()) throw std::runtime_error("there is no saved game to export");
     std::string text = writeSaveFile(records, local);
     // A file that import would refuse is no backup: it is refused here, with the reason.
     try {
-        readSaveFile(text, assets);
+        readSaveFile(text, rules, assets);
     } catch (const std::runtime_error& e) {
         throw std::runtime_error(std::string("the saved game could not be imported again: ") + e.what());
     }
@@ -319,7 +212,7 @@ public:
         for (int n = 2; fs::exists(file, ec); ++n)
             file = fs::path(folder_) /
                    (name.stem().string() + "-" + std::to_string(n) + name.extension().string());
-        writeWhole(file, bytes);
+        writeFileAtomically(file, bytes);
         return {file.string(), false};
     }
 
@@ -334,52 +227,8 @@ std::shared_ptr<SaveExchange> makeFolderExchange(std::string folder) {
 }
 
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local,
-                      const Assets* assets) {
-    writeWhole(file, saveFileText(store, local, assets));
-}
-
-int exportSaveCommand(const std::string& storeFile, const std::string& file, const Assets& assets,
-                      Clock& clock, std::ostream& out, std::ostream& err) {
-    try {
-        PreferenceStore store(storeFile);
-        exportSaveToFile(store, file, clock.nowLocal(), &assets);
-        out << "lumavila: the save (" << store.all().size() << " records) was written to " << file << "\n";
-        return 0;
-    } catch (const std::exception& e) {
-        err << "lumavila: cannot export the save: " << e.what() << "\n";
-        return 1;
-    }
-}
-
-int importSaveCommand(const std::string& storeFile, const std::string& historyFile, const std::string& file,
-                      const Assets& assets, Clock& clock, std::ostream& out, std::ostream& err) {
-    SaveFile save;
-    try {
-        // The whole file is read and checked before the store is even opened.
-        save = readSaveFile(readWhole(file), &assets);
-    } catch (const std::exception& e) {
-        err << "lumavila: " << file << " cannot be imported: " << e.what()
-            << "; the current save is unchanged\n";
-        return 1;
-    }
-    try {
-        PreferenceStore store(storeFile);
-        if (!store.all().empty()) {
-            SaveHistory history(historyFile);
-            history.keep(store, clock.nowLocal(), describeSave(store, "before import"));
-        }
-        replaceRecords(store, save.records);
-        const auto game = std::count_if(save.records.begin(), save.records.end(),
-                                        [](const PreferenceStore::Entry& e) { return isGameRecord(e.key); });
-        out << "lumavila: the game from " << file << " (" << game
-            << " records) is now the current one, with this device's settings; the earlier one is in the "
-               "saved games\n";
-        return 0;
-    } catch (const std::exception& e) {
-        err << "lumavila: " << file << " cannot be imported: " << e.what()
-            << "; the current save is unchanged\n";
-        return 1;
-    }
+                      const SaveRules& rules, const Assets* assets) {
+    writeFileAtomically(file, saveFileText(store, local, rules, assets));
 }
 
 }  // namespace luma

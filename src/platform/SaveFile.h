@@ -9,15 +9,12 @@
 // UTF-8 (only a hand-edited store holds one) is {"hex": "..."}, so that every record
 // comes back byte for byte.
 
-#include <functional>
-#include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Assets.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SaveHistory.h"
+#include "platform/SaveRules.h"
 #include "platform/Services.h"
 #include "platform/Version.h"
 
@@ -34,61 +31,30 @@ constexpr size_t kSaveFileMaxRecords = 1200;
 
 std::string writeSaveFile(const std::vector<PreferenceStore::Entry>& records, const DateTime& local);
 
-// Why a record cannot be taken into the store, or none when the game can read it. The
-// game sets this (its own readers); without one every record is refused.
-using RecordCheck = std::function<std::optional<std::string>(const PreferenceStore::Entry&)>;
-void setRecordCheck(RecordCheck check);
-// The check the game set, for a record; "no reader" when none was set.
-std::optional<std::string> checkRecord(const PreferenceStore::Entry& record);
-
-// Whether a key is one of the game's own records (the household, its jobs, its walls), which a
-// load or an import replaces; every other key (the settings, the rating prompt's) stays
-// with the device. Set by the game; without it every key is a game record.
-using GameRecordTest = std::function<bool(const std::string& key)>;
-void setGameRecordTest(GameRecordTest test);
-bool isGameRecord(const std::string& key);
-
-// Why a whole save is not a game the game can play (no player record, a house that does not
-// exist...), or none. Set by the game; `assets` may be null where no assets are at hand.
-using SaveCheck =
-    std::function<std::optional<std::string>(const std::vector<PreferenceStore::Entry>&, const Assets*)>;
-void setSaveCheck(SaveCheck check);
-
-// What the game says of the save in a store (for the history's list); set by the game.
-using SaveDescriber = std::function<SaveHistory::About(const PreferenceStore&, const std::string& kind)>;
-void setSaveDescriber(SaveDescriber describer);
-SaveHistory::About describeSave(const PreferenceStore& store, const std::string& kind);
-
 struct SaveFile {
     std::string time;                             // as written in the header
     std::vector<PreferenceStore::Entry> records;  // ordered by key
 };
 // Reads and checks a whole save text: its size and nesting, valid JSON, the known format,
-// every record of a kind the store holds and readable by the game (checkRecord), and the
-// whole a game (the game's SaveCheck, with these assets). Throws std::runtime_error saying
-// what is wrong, and with which record.
-SaveFile readSaveFile(const std::string& text, const Assets* assets = nullptr);
+// every record of a kind the store holds and readable by the game (the rules' record check),
+// and the whole a game (their save check, with these assets). Throws std::runtime_error
+// saying what is wrong, and with which record.
+SaveFile readSaveFile(const std::string& text, const SaveRules& rules, const Assets* assets = nullptr);
 
-// The store's game records (isGameRecord) replaced by the game records among these, in
-// one transaction: every record or none. Every other key of the store stays as it is.
-void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records);
+// The store's game records (the rules' isGameRecord) replaced by the game records among
+// these, in one transaction: every record or none. Every other key of the store stays as it is.
+void replaceRecords(PreferenceStore& store, const std::vector<PreferenceStore::Entry>& records,
+                    const SaveRules& rules);
 
 // "lumavila-save-<yyyy-MM-dd-HH-mm-ss>.json": the name of an export made at that time.
 std::string saveFileName(const DateTime& local);
 // The store's save as a save file's text; throws std::runtime_error when it holds none, or
 // when the text is one readSaveFile would refuse (an export is always importable).
-std::string saveFileText(const PreferenceStore& store, const DateTime& local, const Assets* assets = nullptr);
+std::string saveFileText(const PreferenceStore& store, const DateTime& local, const SaveRules& rules,
+                         const Assets* assets = nullptr);
 
 // The store's save into the named file (written beside, synced and renamed into place).
 void exportSaveToFile(const PreferenceStore& store, const std::string& file, const DateTime& local,
-                      const Assets* assets = nullptr);
-
-// The command line's --export-save and --import-save on the store and history files:
-// one line to `out` on success, to `err` on failure; the exit code. A refused import
-// changes nothing; an accepted one first keeps the current save in the history.
-int exportSaveCommand(const std::string& storeFile, const std::string& file, const Assets& assets,
-                      Clock& clock, std::ostream& out, std::ostream& err);
-int importSaveCommand(const std::string& storeFile, const std::string& historyFile, const std::string& file,
-                      const Assets& assets, Clock& clock, std::ostream& out, std::ostream& err);
+                      const SaveRules& rules, const Assets* assets = nullptr);
 
 }  // namespace luma

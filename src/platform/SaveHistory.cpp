@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
 
 #include "platform/SaveFile.h"
+#include "platform/Sqlite.h"
 
 namespace luma {
 
@@ -34,52 +35,16 @@ long long secondsOf(const DateTime& t) {
 }
 
 bool isDamage(sqlite3* db) {
-    const int code = db ? (sqlite3_extended_errcode(db) & 0xff) : 0;
+    const int code = sqlite::lastCode(db);
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-class Stmt {
-public:
-    Stmt(sqlite3* db, const std::string& file, const char* sql) : db_(db), file_(file) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) fail("cannot prepare");
-    }
-    ~Stmt() { sqlite3_finalize(st_); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    void bind(int i, const std::string& s) {
-        sqlite3_bind_text64(st_, i, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-    void bind(int i, long long v) { sqlite3_bind_int64(st_, i, v); }
-    void bind(int i, double v) { sqlite3_bind_double(st_, i, v); }
-    bool step() {
-        int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail("cannot read or write");
-    }
-    long long integer(int c) const { return sqlite3_column_int64(st_, c); }
-    double real(int c) const { return sqlite3_column_double(st_, c); }
-    std::string text(int c) const {
-        const unsigned char* p = sqlite3_column_text(st_, c);
-        return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<size_t>(sqlite3_column_bytes(st_, c)))
-                 : std::string();
-    }
-
-    [[noreturn]] void fail(const char* what) const {
-        throw std::runtime_error("the save history " + (file_.empty() ? std::string("in memory") : file_) +
-                                 ": " + what + ": " + sqlite3_errmsg(db_));
-    }
-
-private:
-    sqlite3* db_;
-    const std::string& file_;
-    sqlite3_stmt* st_ = nullptr;
-};
+using Stmt = sqlite::Statement;
 
 }  // namespace
 
-SaveHistory::SaveHistory(const std::string& file) : file_(file) {
+SaveHistory::SaveHistory(const std::string& file)
+    : file_(file), where_("the save history " + (file.empty() ? std::string("in memory") : file)) {
     try {
         open();
     } catch (const std::runtime_error& e) {
@@ -97,13 +62,8 @@ void SaveHistory::open() {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     }
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_ = sqlite::open(path, where_);
     try {
-        if (rc != SQLITE_OK)
-            throw std::runtime_error("the save history " + file_ +
-                                     ": cannot open: " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, 5000);
         if (!file_.empty()) {
             exec("PRAGMA journal_mode = WAL");
             // A copy of saves the store already holds: a power cut may cost its newest
@@ -122,12 +82,12 @@ void SaveHistory::open() {
             sqlite3_finalize(probe);
             if (!hasMembers) exec("ALTER TABLE history ADD COLUMN members INTEGER NOT NULL DEFAULT 0");
         }
-        Stmt check(db_, file_,
+        Stmt check(db_, where_,
                    "SELECT id, at, kind, house, money, level, save, members FROM history LIMIT 0");
         check.step();
         if (!file_.empty()) {
             // A bad page would otherwise fail every later save's entry, one by one.
-            Stmt quick(db_, file_, "PRAGMA quick_check(1)");
+            Stmt quick(db_, where_, "PRAGMA quick_check(1)");
             if (quick.step() && quick.text(0) != "ok") {
                 damaged_ = true;
                 throw std::runtime_error("the save history " + file_ + " is damaged: " + quick.text(0));
@@ -135,35 +95,18 @@ void SaveHistory::open() {
         }
     } catch (...) {
         damaged_ = damaged_ || isDamage(db_);
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        sqlite::closeAsFound(db_);
         throw;
     }
 }
 
 void SaveHistory::startAgain(const std::string& why) {
-    if (db_) {
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-    namespace fs = std::filesystem;
-    const std::string path = fs::absolute(file_).string();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string aside = path + ".damaged-" + stamp;
+    sqlite::closeAsFound(db_);
     std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec); ++n) aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
-    fs::rename(path, aside, ec);
+    const std::string aside = sqlite::setAside(std::filesystem::absolute(file_).string(), ec);
     if (ec)
         throw std::runtime_error("the save history " + file_ + " is damaged (" + why +
                                  ") and cannot be set aside: " + ec.message());
-    fs::rename(path + "-wal", aside + "-wal", ec);
-    fs::remove(path + "-shm", ec);
     open();
     setAside_ = aside;
 }
@@ -173,13 +116,7 @@ SaveHistory::~SaveHistory() {
 }
 
 void SaveHistory::exec(const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string why = message ? message : sqlite3_errmsg(db_);
-        sqlite3_free(message);
-        throw std::runtime_error("the save history " + (file_.empty() ? std::string("in memory") : file_) +
-                                 ": " + why);
-    }
+    sqlite::exec(db_, where_, sql);
 }
 
 std::vector<int64_t> SaveHistory::kept(const std::vector<Dated>& entries, const DateTime& now) {
@@ -243,21 +180,23 @@ int64_t SaveHistory::keepOnce(const PreferenceStore& store, const DateTime& when
     try {
         int64_t id = 0;
         {
-            Stmt newest(db_, file_, "SELECT id, save FROM history ORDER BY id DESC LIMIT 1");
+            Stmt newest(db_, where_, "SELECT id, save FROM history ORDER BY id DESC LIMIT 1");
             if (newest.step() && body(newest.text(1)) == body(save)) id = newest.integer(0);
         }
         if (id != 0 && about.kind == kManual) {
             // The player saved what was already kept: it is theirs now.
-            Stmt mark(db_, file_, "UPDATE history SET kind = ?1 WHERE id = ?2");
-            mark.bind(1, std::string(kManual));
+            Stmt mark(db_, where_, "UPDATE history SET kind = ?1 WHERE id = ?2");
+            const std::string manual = kManual;
+            mark.bind(1, manual);
             mark.bind(2, static_cast<long long>(id));
             mark.step();
         }
         if (id == 0) {
-            Stmt add(db_, file_,
+            Stmt add(db_, where_,
                      "INSERT INTO history (at, kind, house, money, level, save, members) "
                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-            add.bind(1, when.format(kTimeFormat));
+            const std::string at = when.format(kTimeFormat);
+            add.bind(1, at);
             add.bind(2, about.kind);
             add.bind(3, about.houseName);
             add.bind(4, about.money);
@@ -268,7 +207,7 @@ int64_t SaveHistory::keepOnce(const PreferenceStore& store, const DateTime& when
             id = sqlite3_last_insert_rowid(db_);
             std::vector<Dated> all;
             {
-                Stmt list(db_, file_, "SELECT id, at, kind FROM history");
+                Stmt list(db_, where_, "SELECT id, at, kind FROM history");
                 while (list.step())
                     all.push_back({list.integer(0), parseTime(list.text(1)), list.text(2) == kManual});
             }
@@ -282,7 +221,7 @@ int64_t SaveHistory::keepOnce(const PreferenceStore& store, const DateTime& when
                 std::set<int64_t> keepSet(keepIds.begin(), keepIds.end());
                 for (const Dated& d : all) {
                     if (keepSet.count(d.id)) continue;
-                    Stmt drop(db_, file_, "DELETE FROM history WHERE id = ?1");
+                    Stmt drop(db_, where_, "DELETE FROM history WHERE id = ?1");
                     drop.bind(1, static_cast<long long>(d.id));
                     drop.step();
                 }
@@ -298,7 +237,7 @@ int64_t SaveHistory::keepOnce(const PreferenceStore& store, const DateTime& when
 }
 
 std::vector<SaveHistory::Entry> SaveHistory::list() const {
-    Stmt st(db_, file_, "SELECT id, at, kind, house, money, level, members FROM history ORDER BY id DESC");
+    Stmt st(db_, where_, "SELECT id, at, kind, house, money, level, members FROM history ORDER BY id DESC");
     std::vector<Entry> out;
     while (st.step()) {
         Entry e;
@@ -315,7 +254,7 @@ std::vector<SaveHistory::Entry> SaveHistory::list() const {
 }
 
 std::optional<std::string> SaveHistory::saveText(int64_t id) const {
-    Stmt st(db_, file_, "SELECT save FROM history WHERE id = ?1");
+    Stmt st(db_, where_, "SELECT save FROM history WHERE id = ?1");
     st.bind(1, static_cast<long long>(id));
     if (!st.step()) return std::nullopt;
     return st.text(0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/PreferenceStore.h"
+#include "platform/SaveRules.h"
 #include "platform/Services.h"
 
 struct sqlite3;
@@ -31,13 +32,7 @@ public:
     static constexpr const char* kManual = "manual";
 
     // What the game tells of a save.
-    struct About {
-        std::string kind;  // "auto", "manual" (the player's), "before restore", "before import"
-        std::string houseName;
-        double money = 0;
-        int level = 0;
-        int members = 0;
-    };
+    using About = SaveAbout;
     struct Entry {
         int64_t id = 0;
         DateTime when;  // local time of the save
@@ -86,6 +81,7 @@ private:
     int64_t keepOnce(const PreferenceStore& store, const DateTime& when, const About& about);
     sqlite3* db_ = nullptr;
     std::string file_;
+    std::string where_;  // how errors name the history
     std::string setAside_;
     bool damaged_ = false;  // the last open failed on damage
 };

@@ -22,12 +22,7 @@ using support::freshDir;
 namespace {
 
 // Every record taken as the game's: these tests are about the file, not the records.
-struct AnyRecord {
-    AnyRecord() {
-        luma::setRecordCheck([](const PreferenceStore::Entry&) { return std::nullopt; });
-    }
-    ~AnyRecord() { luma::setRecordCheck(nullptr); }
-};
+const luma::SaveRules kAnyRecord{[](const PreferenceStore::Entry&) { return std::nullopt; }, {}, {}, {}};
 
 }  // namespace
 
@@ -113,10 +108,9 @@ TEST(SaveHistory, FortyDaysOfPlayReachBackByAgeAndKeepThePlayersOwnSaves) {
         }
 
     // Each kept entry is that moment's save: the money it held and the whole save.
-    AnyRecord any;
     for (const SaveHistory::Entry& e : list) {
         EXPECT_EQ(e.about.money, made[e.id].money);
-        luma::SaveFile save = luma::readSaveFile(*history.saveText(e.id));
+        luma::SaveFile save = luma::readSaveFile(*history.saveText(e.id), kAnyRecord);
         ASSERT_EQ(save.records.size(), 1u);
         EXPECT_EQ(save.records[0].intValue, made[e.id].money);
     }
@@ -172,7 +166,6 @@ TEST(SaveHistory, TheSameSaveTwiceIsKeptOnceAndTheHistoryOutlivesADamagedStore) 
 }
 
 TEST(SaveFile, EveryRecordComesBackByteForByteAndABadFileSaysWhy) {
-    AnyRecord any;
     static const char kBroken[] = "Ana \xc3\xa9 \x00 \xff\xfe broken";
     std::vector<PreferenceStore::Entry> records = {
         {"JOB-1", false, 0, "{\"jobEXP\":0,\"jobLvl\":1}"},
@@ -185,7 +178,7 @@ TEST(SaveFile, EveryRecordComesBackByteForByteAndABadFileSaysWhy) {
     EXPECT_EQ(head["format"], 1);
     EXPECT_EQ(head["time"], "2026-12-24 16:20:05");
     EXPECT_TRUE(head["game"].is_string());
-    luma::SaveFile back = luma::readSaveFile(text);
+    luma::SaveFile back = luma::readSaveFile(text, kAnyRecord);
     ASSERT_EQ(back.records.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(back.records[i].key, records[i].key);
@@ -214,23 +207,21 @@ TEST(SaveFile, EveryRecordComesBackByteForByteAndABadFileSaysWhy) {
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.name);
         try {
-            luma::readSaveFile(b.text);
+            luma::readSaveFile(b.text, kAnyRecord);
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
         }
     }
     // The game's readers decide about each record; without them nothing is taken.
-    luma::setRecordCheck(nullptr);
-    EXPECT_THROW(luma::readSaveFile(text), std::runtime_error);
+    EXPECT_THROW(luma::readSaveFile(text, luma::SaveRules{}), std::runtime_error);
 }
 
 TEST(SaveFile, ReplacingTheRecordsLeavesExactlyTheNewOnes) {
-    AnyRecord any;
     PreferenceStore store("");
     store.setString("old", "1");
     store.setString("kept", "2");
-    luma::replaceRecords(store, {{"kept", false, 0, "3"}, {"new", true, 4, ""}});
+    luma::replaceRecords(store, {{"kept", false, 0, "3"}, {"new", true, 4, ""}}, kAnyRecord);
     std::vector<PreferenceStore::Entry> all = store.all();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].key, "kept");

@@ -11,6 +11,7 @@
 
 #include "game/DataManager.h"
 #include "game/GameMenu.h"
+#include "game/SaveRecords.h"
 #include "game/User.h"
 #include "game/UserVO.h"
 #include "platform/RecordJson.h"
@@ -94,7 +95,7 @@ TEST(SaveExchange, ExportHandsOverASaveFileOfEveryRecord) {
     const auto& [name, bytes] = w.exchange->sent[0];
     EXPECT_EQ(name, "lumavila-save-2026-01-09-07-05-03.json") << "named by the local time, as on the desktop";
     EXPECT_EQ(w.line(), "Sent to your downloads: " + name);
-    luma::SaveFile file = luma::readSaveFile(bytes);
+    luma::SaveFile file = luma::readSaveFile(bytes, SaveRecords::rules());
     EXPECT_EQ(file.records.size(), w.g.engine->prefs().all().size());
     for (const auto& r : file.records) {
         if (r.isInt)
@@ -128,7 +129,7 @@ TEST(SaveExchange, AnImportKeepsTheGameOnScreenThenStartsFromTheFile) {
     EXPECT_FALSE(w.g.loggedErrors());
 
     // Every game record of the file, and the scene started again from them.
-    for (const auto& r : luma::readSaveFile(other).records)
+    for (const auto& r : luma::readSaveFile(other, SaveRecords::rules()).records)
         if (!r.isInt) {
             EXPECT_EQ(w.g.engine->prefs().getString(r.key), r.text) << r.key;
         }

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/Engine.h"
 #include "platform/Widgets.h"
 #include "platform/sdl/Mixer.h"
@@ -20,6 +23,50 @@ namespace luma {
 namespace fs = std::filesystem;
 
 // ---- Screen capture ----
+
+namespace {
+
+// The surface as PNG bytes, through a stream that grows a string; empty when it cannot be
+// encoded (SDL_GetError says why).
+std::string pngOf(SDL_Surface* surface) {
+    struct Sink {
+        std::string bytes;
+        size_t at = 0;
+    } sink;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return {};
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &sink;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<Sink*>(self->hidden.unknown.data1)->bytes.size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        Sink& out = *static_cast<Sink*>(self->hidden.unknown.data1);
+        Sint64 base = whence == RW_SEEK_SET   ? 0
+                      : whence == RW_SEEK_CUR ? static_cast<Sint64>(out.at)
+                                              : static_cast<Sint64>(out.bytes.size());
+        if (base + offset < 0) return SDL_SetError("seek before the start");
+        out.at = static_cast<size_t>(base + offset);
+        return static_cast<Sint64>(out.at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        Sink& out = *static_cast<Sink*>(self->hidden.unknown.data1);
+        const size_t n = size * count;
+        if (out.bytes.size() < out.at + n) out.bytes.resize(out.at + n);
+        std::memcpy(out.bytes.data() + out.at, data, n);
+        out.at += n;
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) return {};
+    return std::move(sink.bytes);
+}
+
+}  // namespace
 
 bool WindowCapture::capture(const std::string& fileName) {
     if (fileName.empty()) return false;
@@ -41,21 +88,20 @@ void WindowCapture::flush(Renderer& renderer) {
     files.swap(pending_);
     SDL_Surface* shot = renderer.snapshot();
     if (!shot) return;
+    std::string png = pngOf(shot);
+    const std::string why = png.empty() ? SDL_GetError() : "";
     for (auto& file : files) {
         std::error_code ec;
         if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-        // Written beside and renamed into place: never half a picture under the real name.
-        fs::path tmp = file;
-        tmp += ".part";
-        if (IMG_SavePNG(shot, tmp.c_str()) != 0) {
-            log_.error("screenshot: cannot write " + file.string() + ": " + SDL_GetError());
-            fs::remove(tmp, ec);
+        if (png.empty()) {
+            log_.error("screenshot: cannot write " + file.string() + ": " + why);
             continue;
         }
-        fs::rename(tmp, file, ec);
-        if (ec) {
-            log_.error("screenshot: cannot write " + file.string() + ": " + ec.message());
-            fs::remove(tmp, ec);
+        // Never half a picture under the real name.
+        try {
+            writeFileAtomically(file, png);
+        } catch (const std::runtime_error& e) {
+            log_.error(std::string("screenshot: ") + e.what());
             continue;
         }
         written_.push_back(file);
