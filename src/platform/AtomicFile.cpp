@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,14 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes) {
         throw std::runtime_error("cannot write " + file.string());
     }
     syncDirectory(file.parent_path());
+}
+
+bool fileIdentity(const std::filesystem::path& path, unsigned long long& device, unsigned long long& inode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    device = static_cast<unsigned long long>(st.st_dev);
+    inode = static_cast<unsigned long long>(st.st_ino);
+    return true;
 }
 
 }  // namespace luma

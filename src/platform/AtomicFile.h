@@ -14,4 +14,8 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 // Makes a new directory entry survive a power cut, not only the file's contents.
 void syncDirectory(const std::filesystem::path& dir);
 
+// The device and inode that name this file or folder now (false when there is none): a
+// file deleted or made anew under the same name has another.
+bool fileIdentity(const std::filesystem::path& path, unsigned long long& device, unsigned long long& inode);
+
 }  // namespace luma

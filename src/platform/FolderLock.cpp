@@ -8,19 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AtomicFile.h"
+
 namespace luma {
-
-namespace {
-
-bool identity(const std::filesystem::path& path, unsigned long long& device, unsigned long long& inode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    device = static_cast<unsigned long long>(st.st_dev);
-    inode = static_cast<unsigned long long>(st.st_ino);
-    return true;
-}
-
-}  // namespace
 
 FolderLock::FolderLock(const std::filesystem::path& folder) : folder_(folder) {
     take();
@@ -48,7 +38,7 @@ bool FolderLock::take() {
         fileDevice_ = static_cast<unsigned long long>(st.st_dev);
         fileInode_ = static_cast<unsigned long long>(st.st_ino);
     }
-    identity(folder_, folderDevice_, folderInode_);
+    fileIdentity(folder_, folderDevice_, folderInode_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
     busy_ = false;
@@ -58,9 +48,9 @@ bool FolderLock::take() {
 
 bool FolderLock::unchanged() const {
     unsigned long long device = 0, inode = 0;
-    if (!identity(folder_ / kFileName, device, inode) || device != fileDevice_ || inode != fileInode_)
+    if (!fileIdentity(folder_ / kFileName, device, inode) || device != fileDevice_ || inode != fileInode_)
         return false;
-    return identity(folder_, device, inode) && device == folderDevice_ && inode == folderInode_;
+    return fileIdentity(folder_, device, inode) && device == folderDevice_ && inode == folderInode_;
 }
 
 FolderLock::State FolderLock::check() {

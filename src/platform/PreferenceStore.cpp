@@ -122,14 +122,6 @@ long long sizeOf(const std::string& path) {
     return static_cast<long long>(st.st_size);
 }
 
-bool identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    device = static_cast<unsigned long long>(st.st_dev);
-    inode = static_cast<unsigned long long>(st.st_ino);
-    return true;
-}
-
 }  // namespace
 
 PreferenceStore::PreferenceStore(const std::string& file)
@@ -235,9 +227,9 @@ void PreferenceStore::open() {
     if (!file_.empty()) {
         syncDirectory(fs::path(path_).parent_path());
         for (const fs::path& dir : created) syncDirectory(dir.parent_path());
-        identity(path_, device_, inode_);
+        fileIdentity(path_, device_, inode_);
         walInode_ = 0;
-        identity(path_ + "-wal", walDevice_, walInode_);
+        fileIdentity(path_ + "-wal", walDevice_, walInode_);
     }
 }
 
@@ -265,10 +257,10 @@ PreferenceStore::~PreferenceStore() {
 bool PreferenceStore::fileIsReplaced() const {
     if (file_.empty()) return false;
     unsigned long long device = 0, inode = 0;
-    if (!identity(path_, device, inode) || device != device_ || inode != inode_) return true;
+    if (!fileIdentity(path_, device, inode) || device != device_ || inode != inode_) return true;
     // The log too: what is written to a deleted one is lost at the next crash.
     if (walInode_ != 0 &&
-        (!identity(path_ + "-wal", device, inode) || device != walDevice_ || inode != walInode_))
+        (!fileIdentity(path_ + "-wal", device, inode) || device != walDevice_ || inode != walInode_))
         return true;
     return false;
 }

@@ -55,4 +55,22 @@ std::string wording(const std::string& key, const std::string& lang);
 // character of kind ana named "Ana". It ends in the house view.
 using support::kNewGame;
 
+// Script lines for the house view: an item tapped (pressed and let go), its menu's action
+// and counter-action, a purchase from a shop page, the room to the left or right.
+inline std::string tap(const std::string& item) {
+    return "press \"" + item + "\"\nframes 1\nrelease \"" + item + "\"\nframes 1\n";
+}
+inline std::string action(const std::string& item) {
+    return tap(item) + "click UserInterface/ItemMenu/ActionButton\nframes 1\n";
+}
+inline std::string counterAction(const std::string& item) {
+    return tap(item) + "click UserInterface/ItemMenu/CounterActionButton\nframes 1\n";
+}
+inline std::string buy(const std::string& page, const std::string& item) {
+    return "click Loja\nframes 1\nclick Aba" + page + "\nframes 1\nclick Paginas/" + page + "/" + item +
+           "\nframes 1\n";
+}
+inline const char* const kLeft = "click Left\nframes 1\n";
+inline const char* const kRight = "click Right\nframes 1\n";
+
 }  // namespace e2e

@@ -17,21 +17,12 @@ using e2e::component;
 using e2e::Json;
 using e2e::nodeAt;
 
-std::string tap(const std::string& item) {
-    return "press \"" + item + "\"\nframes 1\nrelease \"" + item + "\"\nframes 1\n";
-}
-std::string action(const std::string& item) {
-    return tap(item) + "click UserInterface/ItemMenu/ActionButton\nframes 1\n";
-}
-std::string counterAction(const std::string& item) {
-    return tap(item) + "click UserInterface/ItemMenu/CounterActionButton\nframes 1\n";
-}
-std::string buy(const std::string& page, const std::string& item) {
-    return "click Loja\nframes 1\nclick Aba" + page + "\nframes 1\nclick Paginas/" + page + "/" + item +
-           "\nframes 1\n";
-}
-const char* const kLeft = "click Left\nframes 1\n";
-const char* const kRight = "click Right\nframes 1\n";
+using e2e::action;
+using e2e::buy;
+using e2e::counterAction;
+using e2e::kLeft;
+using e2e::kRight;
+using e2e::tap;
 
 const std::string kBed = "Cama Variant(Clone)", kTv = "TV Variant(Clone)",
                   kCupboard = "Armario Variant(Clone)";

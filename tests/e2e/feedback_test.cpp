@@ -19,9 +19,7 @@ std::vector<std::string> pops(const Json& dump) {
     return out;
 }
 
-std::string tap(const std::string& item) {
-    return "press \"" + item + "\"\nframes 1\nrelease \"" + item + "\"\nframes 1\n";
-}
+using e2e::tap;
 
 }  // namespace
 
