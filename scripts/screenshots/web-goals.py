@@ -16,23 +16,12 @@ import browser_test as bt  # noqa: E402
 import cdp  # noqa: E402
 from importlib import import_module  # noqa: E402
 
-shot = import_module("web").shot
+web = import_module("web")
+shot, new_game_by_touch = web.shot, web.new_game_by_touch
 
 
 def play(g, url):
-    g.open(url)
-    g.tap("Jogar")
-    g.wait_node("casa-a")
-    g.tap("casa-a")
-    g.tap("HouseChoice/NameChoice/Input")
-    g.type_by_keyboard("Casa da Ana")
-    g.tap("Comprar")
-    g.wait_node("Slot-ana")
-    g.tap("Slot-ana")
-    g.tap("CharacterWindow/NameChoice/Input")
-    g.type_by_keyboard("Ana")
-    g.tap("Confirm")
-    g.wait_node("ana(Clone)")
+    new_game_by_touch(g, url)
     g.tap("Pular")  # the first-run guide
     g.command("wait 120")
     g.tap("Loja")

@@ -23,6 +23,23 @@ def shot(game, path):
     print(path)
 
 
+def new_game_by_touch(g, url):
+    """From the title to the house view of "Casa da Ana" with Ana, tapped and typed."""
+    g.open(url)
+    g.tap("Jogar")
+    g.wait_node("casa-a")
+    g.tap("casa-a")
+    g.tap("HouseChoice/NameChoice/Input")
+    g.type_by_keyboard("Casa da Ana")
+    g.tap("Comprar")
+    g.wait_node("Slot-ana")
+    g.tap("Slot-ana")
+    g.tap("CharacterWindow/NameChoice/Input")
+    g.type_by_keyboard("Ana")
+    g.tap("Confirm")
+    g.wait_node("ana(Clone)")
+
+
 def main():
     site = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-web/site")
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "docs/screenshots")
@@ -31,19 +48,7 @@ def main():
     browser = cdp.Browser(profile)
     try:
         g = bt.Game(browser)
-        g.open(server.url)
-        g.tap("Jogar")
-        g.wait_node("casa-a")
-        g.tap("casa-a")
-        g.tap("HouseChoice/NameChoice/Input")
-        g.type_by_keyboard("Casa da Ana")
-        g.tap("Comprar")
-        g.wait_node("Slot-ana")
-        g.tap("Slot-ana")
-        g.tap("CharacterWindow/NameChoice/Input")
-        g.type_by_keyboard("Ana")
-        g.tap("Confirm")
-        g.wait_node("ana(Clone)")
+        new_game_by_touch(g, server.url)
         g.command("wait 120")
         g.tap("Loja")
         g.tap("AbaSala")

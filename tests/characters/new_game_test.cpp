@@ -7,32 +7,10 @@
 #include "house/House.h"
 #include "house/HouseSelectController.h"
 #include "platform/RecordJson.h"
+#include "support/NewGame.h"
 
 using namespace chartest;
-
-namespace {
-
-void newGame(TestWorld& w, const std::string& kind, const std::string& name) {
-    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
-    w.frames(2);
-    auto click = [&](const std::string& path) {
-        SceneNode* n = w.find(path);
-        ASSERT_NE(n, nullptr) << path;
-        w.engine->click(n);
-    };
-    click("Jogar");
-    w.frames(1);
-    click("casa-a");
-    w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
-    click("Comprar");
-    w.frames(1);
-    click("Slot-" + kind);
-    w.engine->typeText(w.find("CharacterWindow/NameChoice/Input"), name);
-    click("CharacterWindow/NameChoice/Confirm");
-    w.frames(2);
-}
-
-}  // namespace
+using luma::test::newGame;
 
 TEST(NewGame, TheCreatedCharacterLivesInTheHouseAndComesBackAfterASave) {
     TestWorld w(/*gameAssets=*/true);

@@ -12,8 +12,10 @@
 #include "jobs/JobController.h"
 #include "jobs/RewardVideoController.h"
 #include "platform/Widgets.h"
+#include "support/NewGame.h"
 #include "support/TestWorld.h"
 
+using luma::test::newGame;
 using luma::test::TestWorld;
 
 namespace {
@@ -28,26 +30,6 @@ struct Seen {
     int energy = 0, hunger = 0, happiness = 0;
     int frames = 0;
 };
-
-void newGame(TestWorld& w) {
-    ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
-    w.frames(2);
-    auto click = [&](const std::string& path) {
-        luma::SceneNode* n = w.find(path);
-        ASSERT_NE(n, nullptr) << path;
-        w.engine->click(n);
-    };
-    click("Jogar");
-    w.frames(1);
-    click("casa-a");
-    w.engine->typeText(w.find("HouseChoice/NameChoice/Input"), "Casa");
-    click("Comprar");
-    w.frames(1);
-    click("Slot-ana");
-    w.engine->typeText(w.find("CharacterWindow/NameChoice/Input"), "Ana");
-    click("CharacterWindow/NameChoice/Confirm");
-    w.frames(2);
-}
 
 // Plays `seconds` of the house view, every frame or sleeping, and notes what changed when.
 Seen play(bool sleeping, double seconds) {

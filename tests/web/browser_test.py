@@ -162,6 +162,17 @@ def new_profile():
     return tempfile.mkdtemp(prefix="lumavila-chromium-")
 
 
+def fresh_visit(test, site=None):
+    """A server for the site and a browser on a profile of its own, for one test: they are
+    closed, stopped and removed when it ends (test.server, test.profile, test.browser)."""
+    test.server = Server(site or SITE)
+    test.profile = new_profile()
+    test.browser = cdp.Browser(test.profile)
+    test.addCleanup(shutil.rmtree, test.profile, True)
+    test.addCleanup(test.server.stop)
+    test.addCleanup(test.browser.close)
+
+
 class PlayByTouch(unittest.TestCase):
     """One player's visits in order: each test starts where the one before left off."""
 

@@ -7,7 +7,6 @@ saves (asked after the first save), and credits only what the web build uses; in
 usage: phone_test.py SITE_FOLDER"""
 import json
 import os
-import shutil
 import sys
 import time
 import unittest
@@ -15,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_test  # noqa: E402
 import cdp  # noqa: E402
-from browser_test import DPR, HEIGHT, WIDTH, Game, Server, new_profile  # noqa: E402
+from browser_test import DPR, HEIGHT, WIDTH, Game  # noqa: E402
 from saves_test import new_game, texts  # noqa: E402
 
 ROOT = browser_test.ROOT
@@ -23,12 +22,7 @@ ROOT = browser_test.ROOT
 
 class PhoneConventions(unittest.TestCase):
     def setUp(self):
-        self.server = Server(browser_test.SITE)
-        self.profile = new_profile()
-        self.browser = cdp.Browser(self.profile)
-        self.addCleanup(shutil.rmtree, self.profile, True)
-        self.addCleanup(self.server.stop)
-        self.addCleanup(lambda: self.browser.close())
+        browser_test.fresh_visit(self)
         self.t = texts()
 
     def label(self, g, node):

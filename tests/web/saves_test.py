@@ -166,12 +166,7 @@ class AStorageThatCannotBeRead(unittest.TestCase):
     """Each case on a profile of its own."""
 
     def setUp(self):
-        self.server = Server(browser_test.SITE)
-        self.profile = new_profile()
-        self.browser = cdp.Browser(self.profile)
-        self.addCleanup(shutil.rmtree, self.profile, True)
-        self.addCleanup(self.server.stop)
-        self.addCleanup(lambda: self.browser.close())
+        browser_test.fresh_visit(self)
         self.texts = texts()
 
     def shown(self, g):

@@ -5,15 +5,13 @@ still title and the house view run a small part of them; a touch wakes the game 
 
 usage: still_test.py SITE_FOLDER"""
 import os
-import shutil
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_test  # noqa: E402
-import cdp  # noqa: E402
-from browser_test import ROOT, Game, Server, new_profile  # noqa: E402
+from browser_test import ROOT, Game  # noqa: E402
 from saves_test import new_game  # noqa: E402
 
 # The browser's animation frames, counted by the test beside the game's own frames.
@@ -23,12 +21,7 @@ COUNT_TICKS = """(() => { window.__ticks = 0;
 
 class StillWhenStill(unittest.TestCase):
     def setUp(self):
-        self.profile = new_profile()
-        self.browser = cdp.Browser(self.profile)
-        self.server = Server(browser_test.SITE)
-        self.addCleanup(lambda: shutil.rmtree(self.profile, ignore_errors=True))
-        self.addCleanup(self.server.stop)
-        self.addCleanup(lambda: self.browser.close())
+        browser_test.fresh_visit(self)
 
     def share(self, g, seconds=4):
         """The game's frames over the browser's animation frames, over `seconds`."""
