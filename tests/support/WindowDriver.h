@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -19,6 +20,20 @@
 #include "platform/sdl/Window.h"
 
 namespace support {
+
+// A window for a test: hidden, composed on the CPU, with silent sound, on SDL's offscreen
+// driver where there is no display.
+inline luma::WindowOptions testWindow(const std::filesystem::path& dataDir,
+                                      const std::string& language = "en") {
+    luma::WindowOptions o;
+    o.hidden = true;
+    o.softwareRenderer = true;
+    o.audioDriver = "dummy";
+    o.dataDir = dataDir.string();
+    o.language = language;
+    if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
+    return o;
+}
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

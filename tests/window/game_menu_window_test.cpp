@@ -25,14 +25,7 @@ struct MainInAWindow {
 
     MainInAWindow() {
         EXPECT_TRUE(w.engine->loadScene("Scenes/Main"));
-        WindowOptions o;
-        o.hidden = true;
-        o.softwareRenderer = true;
-        o.audioDriver = "dummy";
-        o.dataDir = (w.dir.parent_path() / "data").string();
-        o.language = "en";
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
-        EXPECT_TRUE(win.open(o)) << win.error();
+        EXPECT_TRUE(win.open(support::testWindow(w.dir.parent_path() / "data"))) << win.error();
         frames(2);
     }
     ~MainInAWindow() { win.close(); }

@@ -31,14 +31,7 @@ struct Played {
 
     void open() {
         win = std::make_unique<luma::Window>(*game.engine);
-        luma::WindowOptions o;
-        o.hidden = true;
-        o.softwareRenderer = true;
-        o.audioDriver = "dummy";
-        o.dataDir = game.dir.string();
-        o.language = language;
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
-        ASSERT_TRUE(win->open(o)) << win->error();
+        ASSERT_TRUE(win->open(support::testWindow(game.dir, language))) << win->error();
         win->renderer().recordDrawn(true);
         drive.emplace(*win, *game.engine, game.dir);
     }

@@ -71,14 +71,7 @@ struct Play {
     support::WindowDriver drive{win, *w.engine, data};
 
     void open() {
-        WindowOptions o;
-        o.hidden = true;
-        o.softwareRenderer = true;
-        o.audioDriver = "dummy";
-        o.dataDir = data.string();
-        o.language = "en";
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
-        ASSERT_TRUE(win.open(o)) << win.error();
+        ASSERT_TRUE(win.open(support::testWindow(data))) << win.error();
         win.renderer().recordDrawn(true);
         ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));
         frames(3);

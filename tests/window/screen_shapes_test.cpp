@@ -45,15 +45,9 @@ struct Shaped {
     Shaped(int wide, int high) : width(wide), height(high) {}
 
     void open() {
-        WindowOptions o;
+        WindowOptions o = support::testWindow(w.dir.parent_path() / "data");
         o.width = width;
         o.height = height;
-        o.hidden = true;
-        o.softwareRenderer = true;
-        o.audioDriver = "dummy";
-        o.dataDir = (w.dir.parent_path() / "data").string();
-        o.language = "en";
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
         win.renderer().recordDrawn(true);
         ASSERT_TRUE(w.engine->loadScene("Scenes/Main"));

@@ -29,6 +29,7 @@
 #include "support/Doubles.h"
 #include "support/FreshDir.h"
 #include "support/SceneLookup.h"
+#include "support/WindowDriver.h"
 #include "ui/MessagePop.h"
 #include "ui/SceneUtilities.h"
 #include "ui/SoundEffects.h"
@@ -110,12 +111,8 @@ struct Heard {
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         setenv("SDL_DISKAUDIODELAY", "5", 1);
         win = std::make_unique<luma::Window>(*game.engine);
-        luma::WindowOptions o;
-        o.hidden = true;
-        o.softwareRenderer = true;
+        luma::WindowOptions o = support::testWindow(game.dir, luma::WindowOptions{}.language);
         o.audioDriver = "disk";
-        o.dataDir = game.dir.string();
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         if (!win->open(o)) {
             ADD_FAILURE() << win->error();
             return false;

@@ -54,17 +54,12 @@ struct WindowWorld {
     }
 
     void open(int width = 1280, int height = 720) {
-        WindowOptions o;
+        WindowOptions o = support::testWindow(data, "pt-BR");
         o.width = width;
         o.height = height;
-        o.hidden = true;
-        o.softwareRenderer = true;
         o.audioDriver = audioDriver;
-        o.dataDir = data.string();
-        o.language = "pt-BR";
         o.textureDrawing = textures;
         o.pictureWait = pictureWait;
-        if (!std::getenv("DISPLAY")) o.videoDriver = "offscreen";
         ASSERT_TRUE(win.open(o)) << win.error();
     }
 
