@@ -379,15 +379,18 @@ bool clearOver(luma::Engine& engine, luma::Vec3 centre, float w, float h, const 
 struct Box {
     float x0, y0, x1, y1;
 };
+// Where a node's picture is drawn, in canvas units.
+Box boxOf(const luma::SceneNode& n, const luma::ImageWidget& img) {
+    const luma::Vec3 c = n.position(), s = n.lossyScale();
+    const float hw = img.size.x * std::fabs(s.x) / 2, hh = img.size.y * std::fabs(s.y) / 2;
+    return {c.x - hw, c.y - hh, c.x + hw, c.y + hh};
+}
 void overlays(const luma::SceneNode& n, bool inside, std::vector<Box>& out) {
     if (!n.activeSelf() || n.localScale().x == 0 || n.localScale().y == 0) return;
     inside = inside || n.onTop();
     if (inside)
-        if (auto* img = n.getComponent<luma::ImageWidget>(); img && img->enabled() && img->color.a > 0) {
-            const luma::Vec3 c = n.position(), s = n.lossyScale();
-            const float hw = img->size.x * std::fabs(s.x) / 2, hh = img->size.y * std::fabs(s.y) / 2;
-            out.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
-        }
+        if (auto* img = n.getComponent<luma::ImageWidget>(); img && img->enabled() && img->color.a > 0)
+            out.push_back(boxOf(n, *img));
     for (auto& k : n.children()) overlays(*k, inside, out);
 }
 
@@ -432,33 +435,31 @@ void moveToFreeSpot(luma::Engine& engine, luma::SceneNode* room, luma::SceneNode
     // The guide's hint, hidden while the shop is open, shows again where it was.
     if (Guia* guia = engine.findComponent<Guia>("Guia"); guia && !guia->terminado && guia->passo >= 0)
         if (luma::SceneNode* box = guia->dica.get(); box && guia->painel && !guia->painel->activeSelf())
-            if (auto* img = box->getComponent<luma::ImageWidget>()) {
-                const luma::Vec3 c = box->position(), sc = box->lossyScale();
-                const float hw = img->size.x * std::fabs(sc.x) / 2, hh = img->size.y * std::fabs(sc.y) / 2;
-                over.push_back({c.x - hw, c.y - hh, c.x + hw, c.y + hh});
-            }
+            if (auto* img = box->getComponent<luma::ImageWidget>()) over.push_back(boxOf(*box, *img));
     auto underOverlay = [&](luma::Vec3 at) {
         for (const Box& b : over)
             if (at.x + w / 2 > b.x0 && at.x - w / 2 < b.x1 && at.y + h / 2 > b.y0 && at.y - h / 2 < b.y1)
                 return true;
         return false;
     };
-    bool found = false;
-    for (bool roomy : {true, false})
-        for (const Spot& spot : spots) {
-            if (found) break;
-            const luma::Vec3 at{rp.x + rs.x * spot.x, rp.y + rs.y * spot.y, 0};
-            if (underOverlay(at) || !clearOver(engine, at, w, h, floorOnly)) continue;
-            // Nor so near a member that it hides her name.
-            if (!clearOver(engine, at, w + 2 * kSpotNearMember, h + 2 * kSpotNearMember,
-                           [&](const luma::SceneNode* hit) { return !within(hit, members); }))
-                continue;
-            if (roomy && !clearOver(engine, {at.x, at.y + kSpotRoomAbove / 2, 0}, w + 2 * kSpotRoomBeside,
-                                    h + kSpotRoomAbove, noneOfTheHouse))
-                continue;
-            copy->setLocalPosition({spot.x, spot.y, start.z});
-            found = true;
-        }
+    auto isFree = [&](const Spot& spot, bool roomy) {
+        const luma::Vec3 at{rp.x + rs.x * spot.x, rp.y + rs.y * spot.y, 0};
+        if (underOverlay(at) || !clearOver(engine, at, w, h, floorOnly)) return false;
+        // Nor so near a member that it hides her name.
+        if (!clearOver(engine, at, w + 2 * kSpotNearMember, h + 2 * kSpotNearMember,
+                       [&](const luma::SceneNode* hit) { return !within(hit, members); }))
+            return false;
+        return !roomy || clearOver(engine, {at.x, at.y + kSpotRoomAbove / 2, 0}, w + 2 * kSpotRoomBeside,
+                                   h + kSpotRoomAbove, noneOfTheHouse);
+    };
+    [&] {
+        for (bool roomy : {true, false})
+            for (const Spot& spot : spots)
+                if (isFree(spot, roomy)) {
+                    copy->setLocalPosition({spot.x, spot.y, start.z});
+                    return;
+                }
+    }();
     copy->setLocalScale(ownScale);
     if (shop) shop->setLocalScale(shopScale);
 }
