@@ -445,10 +445,13 @@ double Engine::afterFixedSeconds(double gameSeconds) const {
     return time_ + std::max(0.0, steps * fixedStep_ - fixedAcc_) / timeScale_;
 }
 
+bool Engine::workWaiting() const {
+    return inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
+           pressed_;
+}
+
 std::string Engine::dueNowBecause() const {
-    if (inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
-        pressed_)
-        return "input, starts, a scene load or destruction waiting";
+    if (workWaiting()) return "input, starts, a scene load or destruction waiting";
     for (const Running& r : routines_)
         if (r.owner && r.routine.wait() != Routine::Wait::Seconds)
             return "a routine of " + r.owner->className();
@@ -473,8 +476,7 @@ double Engine::nextFrameDue() const {
     };
     // Frames asked for by what happened already are not due moments of their own: they
     // would otherwise keep asking for more.
-    if (settle_ > 0 || woken_ || inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() ||
-        !toDestroy_.empty() || pressed_) {
+    if (settle_ > 0 || woken_ || workWaiting()) {
         lastDue_ = SceneComponent::kNever;
         return now;
     }

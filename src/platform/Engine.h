@@ -255,6 +255,9 @@ private:
     void adoptRoot(std::unique_ptr<SceneNode> node);
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
+    // Work a frame has waiting whatever the components say: a frame in progress, input,
+    // starts, a scene load or destruction.
+    bool workWaiting() const;
     void treeWillChange() {
         ++treeChanges_;
         if (!waking_.empty() && !waking_.back()->holding) holdRemainingChildren();
