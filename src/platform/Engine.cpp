@@ -488,8 +488,10 @@ double Engine::nextFrameDue() const {
         due = std::min(due, r.resumeAt);
     }
     // The tree in update order; the first component due at once ends the walk, so a busy
-    // scene pays little for the question.
-    std::vector<const SceneNode*> stack;
+    // scene pays little for the question. The stack is kept between calls: asked every
+    // frame, it allocates nothing once it has grown.
+    std::vector<const SceneNode*>& stack = dueStack_;
+    stack.clear();
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         const SceneNode* n = stack.back();
@@ -559,9 +561,10 @@ void Engine::runFixedStep() {
         fixedListAt_ = treeChanges_;
         fixedListValid_ = true;
     }
-    // Run over a copy: a step may change the tree (and so the list) under it.
-    std::vector<SceneComponent*> comps = fixedList_;
-    for (SceneComponent* c : comps) {
+    // Run over a copy: a step may change the tree (and so the list) under it. The copy's
+    // room is kept, so the many steps after a sleep allocate nothing.
+    fixedRun_.assign(fixedList_.begin(), fixedList_.end());
+    for (SceneComponent* c : fixedRun_) {
         if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
         try {
             c->fixedUpdate();

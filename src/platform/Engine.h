@@ -361,8 +361,9 @@ private:
     uint64_t treeChanges_ = 0;
     uint64_t fixedListAt_ = 0;
     bool fixedListValid_ = false;
-    std::vector<SceneComponent*> fixedList_;
+    std::vector<SceneComponent*> fixedList_, fixedRun_;
     mutable double lastDue_ = SceneComponent::kNever;
+    mutable std::vector<const SceneNode*> dueStack_;  // nextFrameDue's walk
 };
 
 }  // namespace luma
