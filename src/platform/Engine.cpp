@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
