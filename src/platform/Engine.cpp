@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/Parallel.h"
 #include "platform/QuitSignals.h"
 #include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
@@ -445,10 +444,13 @@ double Engine::afterFixedSeconds(double gameSeconds) const {
     return time_ + std::max(0.0, steps * fixedStep_ - fixedAcc_) / timeScale_;
 }
 
+bool Engine::workWaiting() const {
+    return inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
+           pressed_;
+}
+
 std::string Engine::dueNowBecause() const {
-    if (inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() || !toDestroy_.empty() ||
-        pressed_)
-        return "input, starts, a scene load or destruction waiting";
+    if (workWaiting()) return "input, starts, a scene load or destruction waiting";
     for (const Running& r : routines_)
         if (r.owner && r.routine.wait() != Routine::Wait::Seconds)
             return "a routine of " + r.owner->className();
@@ -473,8 +475,7 @@ double Engine::nextFrameDue() const {
     };
     // Frames asked for by what happened already are not due moments of their own: they
     // would otherwise keep asking for more.
-    if (settle_ > 0 || woken_ || inFrame_ || back_ || !startQueue_.empty() || !pendingScene_.empty() ||
-        !toDestroy_.empty() || pressed_) {
+    if (settle_ > 0 || woken_ || workWaiting()) {
         lastDue_ = SceneComponent::kNever;
         return now;
     }
@@ -486,8 +487,10 @@ double Engine::nextFrameDue() const {
         due = std::min(due, r.resumeAt);
     }
     // The tree in update order; the first component due at once ends the walk, so a busy
-    // scene pays little for the question.
-    std::vector<const SceneNode*> stack;
+    // scene pays little for the question. The stack is kept between calls: asked every
+    // frame, it allocates nothing once it has grown.
+    std::vector<const SceneNode*>& stack = dueStack_;
+    stack.clear();
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
     while (!stack.empty()) {
         const SceneNode* n = stack.back();
@@ -557,9 +560,10 @@ void Engine::runFixedStep() {
         fixedListAt_ = treeChanges_;
         fixedListValid_ = true;
     }
-    // Run over a copy: a step may change the tree (and so the list) under it.
-    std::vector<SceneComponent*> comps = fixedList_;
-    for (SceneComponent* c : comps) {
+    // Run over a copy: a step may change the tree (and so the list) under it. The copy's
+    // room is kept, so the many steps after a sleep allocate nothing.
+    fixedRun_.assign(fixedList_.begin(), fixedList_.end());
+    for (SceneComponent* c : fixedRun_) {
         if (!c->started_ || !c->isActiveAndEnabled() || c->node()->destroyPending_) continue;
         try {
             c->fixedUpdate();

@@ -255,6 +255,9 @@ private:
     void adoptRoot(std::unique_ptr<SceneNode> node);
     std::unique_ptr<SceneNode> takeDetached(SceneNode* node);
     // Before any change to the children of a scene node, and before deleting one.
+    // Work a frame has waiting whatever the components say: a frame in progress, input,
+    // starts, a scene load or destruction.
+    bool workWaiting() const;
     void treeWillChange() {
         ++treeChanges_;
         if (!waking_.empty() && !waking_.back()->holding) holdRemainingChildren();
@@ -358,8 +361,9 @@ private:
     uint64_t treeChanges_ = 0;
     uint64_t fixedListAt_ = 0;
     bool fixedListValid_ = false;
-    std::vector<SceneComponent*> fixedList_;
+    std::vector<SceneComponent*> fixedList_, fixedRun_;
     mutable double lastDue_ = SceneComponent::kNever;
+    mutable std::vector<const SceneNode*> dueStack_;  // nextFrameDue's walk
 };
 
 }  // namespace luma

@@ -112,12 +112,15 @@ bool textRect(const DumpScreen& screen, const std::string& text, float fontSize,
     return true;
 }
 
-// Shown: active all the way up, not scaled to 0, not being destroyed.
+// The node itself is not what hides it: active, not scaled to 0, not being destroyed.
+bool shownItself(const SceneNode& n) {
+    return n.activeSelf() && !n.destroyPending() && n.localScale().x != 0 && n.localScale().y != 0;
+}
+
+// Shown: the node and every node above it.
 bool shownOnScreen(const SceneNode& n) {
-    for (const SceneNode* p = &n; p; p = p->parent()) {
-        if (!p->activeSelf() || p->destroyPending()) return false;
-        if (p->localScale().x == 0 || p->localScale().y == 0) return false;
-    }
+    for (const SceneNode* p = &n; p; p = p->parent())
+        if (!shownItself(*p)) return false;
     return true;
 }
 
@@ -188,11 +191,7 @@ Json dumpOne(Engine& engine, const SceneNode& n, const DumpScreen& screen, bool 
     j["components"] = std::move(comps);
     if (shown) addScreen(j, engine, n, screen);
     Json kids = Json::array();
-    for (auto& k : n.children()) {
-        const bool kidShown = shown && k->activeSelf() && !k->destroyPending() && k->localScale().x != 0 &&
-                              k->localScale().y != 0;
-        kids.push_back(dumpOne(engine, *k, screen, kidShown));
-    }
+    for (auto& k : n.children()) kids.push_back(dumpOne(engine, *k, screen, shown && shownItself(*k)));
     j["children"] = std::move(kids);
     return j;
 }
