@@ -1,6 +1,7 @@
 #include "platform/sdl/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +22,8 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60;
 // A longer pause (a dragged window, a debugger) is not played back as one big step.
 constexpr double kMaxStep = 0.25;
+// A window asleep looks at the quit signals this often (a signal does not end SDL's wait).
+constexpr int kQuitCheckMs = 250;
 
 bool isSet(const char* var) {
     const char* v = std::getenv(var);
@@ -205,6 +208,9 @@ void Window::toggleFullscreen() {
 }
 
 void Window::handle(const SDL_Event& e) {
+    // Whatever came from outside (input, the window shown, resized or uncovered) may change
+    // what is shown: the next frames run.
+    engine_.wake();
     switch (e.type) {
         case SDL_QUIT:
             engine_.requestQuit();
@@ -253,9 +259,11 @@ void Window::frame(double dt) {
     if (step < 0) {
         step = lastCounter_ ? static_cast<double>(now - lastCounter_) / SDL_GetPerformanceFrequency()
                             : kFrameSeconds;
-        step = std::clamp(step, 0.0, kMaxStep);
+        // After a sleep the whole time slept counts, so timers fire on their moment.
+        step = std::clamp(step, 0.0, kMaxStep + slept_);
     }
     lastCounter_ = now;
+    slept_ = 0;
 
     input_->beginFrame();
     // The interface is placed for the window as it is now (resized, moved to another display).
@@ -263,10 +271,50 @@ void Window::frame(double dt) {
     engine_.tick(step);
     // A screenshot wants a whole frame where SDL's drawing keeps none from the last.
     renderer_->draw(engine_, input_->editing(), capture_->pending() && sdl_);
+    // A frame that drew something is followed by a few more: what follows it settles.
+    if (!renderer_->list().damage().empty()) engine_.settle();
     capture_->flush(*renderer_);
     renderer_->present();
     engine_.endFrame();
     firstShown_ = true;
+}
+
+double Window::secondsToNextFrame() const {
+    if (!window_) return 0;
+    // The caret blinks while a field is typed into, and a picture still being made for
+    // the screen is drawn in the first frame after it is.
+    if (SDL_IsTextInputActive() || renderer_->waiting()) return 0;
+    return std::max(0.0, engine_.nextFrameDue() - engine_.time());
+}
+
+bool Window::waitForNextFrame(double frameLeft) {
+    const double due = secondsToNextFrame();
+    if (due <= kFrameSeconds) {
+        // With vsync the present waited for the screen already; without it (or when a
+        // driver claims it and returns at once) hold 60 a second.
+        if (frameLeft > 0.001) SDL_Delay(static_cast<Uint32>(frameLeft * 1000));
+        return false;
+    }
+    const bool never = std::isinf(due);
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    // Counted from the last frame's start, as the engine's time is; a millisecond more
+    // leaves the timers, which add up their frames' time, no rounding short of it.
+    const Uint64 until = never ? 0 : lastCounter_ + static_cast<Uint64>((due + 0.001) * freq);
+    slept_ = never ? 0 : due;
+    while (!engine_.quitRequested()) {
+        int ms = kQuitCheckMs;
+        if (!never) {
+            const Uint64 now = SDL_GetPerformanceCounter();
+            if (now >= until) return false;
+            ms = std::min(ms, static_cast<int>(((until - now) * 1000 + freq - 1) / freq));
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms)) {
+            handle(e);
+            return true;
+        }
+    }
+    return false;
 }
 
 int runWindow(Engine& engine, const WindowOptions& options) {
@@ -303,10 +351,7 @@ int runWindow(Engine& engine, const WindowOptions& options) {
             std::fflush(stderr);
         }
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
-        // With vsync the present waits for the screen and nothing is left to wait here;
-        // without it (or when a driver claims it and returns at once) hold 60 a second.
-        double left = kFrameSeconds - spent;
-        if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000));
+        window.waitForNextFrame(kFrameSeconds - spent);
     }
     engine.applicationQuit();  // the game saves while its window is still there
     window.close();

@@ -42,7 +42,8 @@ class WindowAudio;
 class WindowSystem;
 
 // The window itself, one frame at a time, so tests can step it and push events between
-// frames. runWindow is open() then frame() until the engine asks to quit.
+// frames. runWindow is open() then frame() and waitForNextFrame() until the engine asks
+// to quit.
 class Window {
 public:
     explicit Window(Engine& engine);
@@ -58,6 +59,15 @@ public:
     void frame(double dt = -1);
     // Gives the engine its own services back and shuts SDL down.
     void close();
+
+    // Seconds from the last frame's start until the next frame has something to do: the
+    // engine's next due moment (Engine::nextFrameDue), 0 at once, infinity not before input.
+    double secondsToNextFrame() const;
+    // Between two frames of runWindow. With something due every frame, the rest of the
+    // frame's 1/60 s (`frameLeft`). Otherwise asleep in SDL's event wait until the due
+    // moment or the first event, which is handled (it wakes the engine) and ends the wait
+    // at once; true when an event ended it. A quit asked for ends it too.
+    bool waitForNextFrame(double frameLeft);
 
     bool isOpen() const { return window_ != nullptr; }
     const std::string& error() const { return error_; }
@@ -93,6 +103,7 @@ private:
     bool sdlStarted_ = false;
     bool firstShown_ = false;
     unsigned long long lastCounter_ = 0;
+    double slept_ = 0;  // the due moment the window last slept until, from its last frame
     std::string error_;
 };
 
