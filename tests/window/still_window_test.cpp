@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "characters/Character.h"
@@ -93,36 +94,42 @@ TEST(StillWindow, AnEventEndsTheSleepAtOnceAndItsFrameAnswersIt) {
     ASSERT_NO_FATAL_FAILURE(h.open());
     support::WindowDriver drive(h.win, *h.game.engine, h.game.dir);
     luma::Engine& e = *h.game.engine;
-    // From another thread, as the desktop's events come: before the wait or during it, the
-    // wait ends on the event, not on the next due moment.
-    auto wokenBy = [&](auto push) {
+    // Pushed from another thread, as the desktop's events come: before the wait or during
+    // it, the wait ends on the event, not on the next due moment.
+    auto wokenBy = [&](SDL_Event ev) {
         ASSERT_NO_FATAL_FAILURE(untilAsleep(h));
-        std::thread pusher(push);
+        ev.common.timestamp = SDL_GetTicks();
+        std::thread pusher([ev]() mutable { SDL_PushEvent(&ev); });
         const bool woken = h.win.waitForNextFrame(kFrame);
         pusher.join();
         EXPECT_TRUE(woken) << "the wait ended on its due moment";
         h.win.frame();
         EXPECT_EQ(h.win.secondsToNextFrame(), 0) << "nothing settles after the event";
     };
+    const Uint32 window = SDL_GetWindowID(h.win.sdlWindow());
 
     // The pointer moved over the house: the frame has it where it went.
-    wokenBy([&] { drive.mouse(SDL_MOUSEMOTION, luma::Vec2{200, 100}); });
+    SDL_Event moved{};
+    moved.type = SDL_MOUSEMOTION;
+    moved.motion.windowID = window;
+    std::tie(moved.motion.x, moved.motion.y) = drive.toWindow(luma::Vec2{200, 100});
+    wokenBy(moved);
     EXPECT_NEAR(e.pointer().x, 200, 2);
     EXPECT_NEAR(e.pointer().y, 100, 2);
 
     // The window uncovered: the frame shows all of it again, though nothing changed.
     const long presents = h.win.renderer().stats().presents;
-    wokenBy([&] {
-        SDL_Event ev{};
-        ev.type = SDL_WINDOWEVENT;
-        ev.window.event = SDL_WINDOWEVENT_EXPOSED;
-        ev.window.windowID = SDL_GetWindowID(h.win.sdlWindow());
-        SDL_PushEvent(&ev);
-    });
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window;
+    wokenBy(exposed);
     EXPECT_GT(h.win.renderer().stats().presents, presents);
 
     // Closed: the game is asked to quit.
-    wokenBy([&] { drive.event(SDL_QUIT); });
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    wokenBy(quit);
     EXPECT_TRUE(e.quitRequested());
 }
 
