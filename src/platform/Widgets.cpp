@@ -170,8 +170,8 @@ void designWorld(const SceneNode* n, Vec3& pos, Vec3& scale) {
 }
 
 // Where a node beside an anchored one is drawn on this screen (its tap area, else its
-// picture), placed for this screen first: the anchors run in the tree's order, and a
-// neighbour later in it would still stand where the last screen put it.
+// picture, else the box its own anchor keeps: a text's), placed for this screen first: the anchors run in the
+// tree's order, and a neighbour later in it would still stand where the last screen put it.
 bool placingBeside = false;
 bool besideRect(Engine& e, const std::string& name, const SceneNode* self, Vec2& centre, Vec2& size) {
     SceneNode* o = e.find(name);
@@ -187,9 +187,15 @@ bool besideRect(Engine& e, const std::string& name, const SceneNode* self, Vec2&
     const Vec3 s = o->lossyScale();
     if (s.x == 0 || s.y == 0) return false;
     if (e.tapArea(*o, centre, size)) return true;
-    auto* img = o->getComponent<ImageWidget>();
-    if (!img || !img->enabled()) return false;
     const Vec3 w = o->position();
+    auto* img = o->getComponent<ImageWidget>();
+    if (!img || !img->enabled()) {
+        auto* a = o->getComponent<ScreenAnchor>();
+        if (!a || a->fit.x <= 0 || a->fit.y <= 0) return false;
+        centre = {w.x, w.y};
+        size = {std::fabs(a->fit.x * s.x), std::fabs(a->fit.y * s.y)};
+        return true;
+    }
     const Vec2 off = img->reachOffset(), sz = img->reachSize();
     centre = {w.x + off.x * s.x, w.y + off.y * s.y};
     size = {std::fabs(sz.x * s.x), std::fabs(sz.y * s.y)};

@@ -561,6 +561,12 @@ class EverySize(unittest.TestCase):
             g.tap("Confirm")
             g.wait_node("ana(Clone)")
             self.check(g, "house view", measured, texts=True)
+            # A member's warning joins the house's name and balance in the top bar.
+            for _ in range(30):
+                if g.exists("HouseController/Status"):
+                    break
+                g.command("wait 60")
+            self.check(g, "warning", measured, texts=True)
             g.command("wait 90")
             g.tap("Loja")
             self.check(g, "shop", measured)
