@@ -185,8 +185,12 @@ bool User::removeMoney(double amount) {
     if (money >= amount) {
         money -= amount;
         SoundEffects::play(engine(), SoundEffects::BUY);
-        if (amount > 0)
-            Pop::mostrar(engine(), {140, 250, 0}, "- " + MaskUtil::getRealMask(amount), Pop::GASTO);
+        if (amount > 0) {
+            // Under the balance in the top bar, wherever the bar stands on this screen.
+            if (Pop* p =
+                    Pop::mostrar(engine(), {140, 250, 0}, "- " + MaskUtil::getRealMask(amount), Pop::GASTO))
+                p->ancorar({0, 1});
+        }
         return true;
     }
     return false;

@@ -101,6 +101,39 @@ int Viewport::leastTextPixels() const {
     return static_cast<int>(std::ceil(kLeastTextCss * pixelRatio - 0.01f));
 }
 
+FloatRect Viewport::keptInside(FloatRect r) const {
+    auto in = [](float at, float side, float lo, float hi) {
+        return side <= hi - lo ? std::clamp(at, lo, hi - side) : at;
+    };
+    r.x = in(r.x, r.w, safe.left, outputW - safe.right);
+    r.y = in(r.y, r.h, safe.top, outputH - safe.bottom);
+    return r;
+}
+
+TextSize fitCaption(const Viewport& view, TextMeasure& measure, TextRun& run, float boxW,
+                    std::string& shortened, Color color) {
+    TextSize t = measure.measure(run, color);
+    if (!(t.w > boxW) || t.w <= 0) return t;
+    run.px = std::max(view.leastTextPixels(), static_cast<int>(std::floor(run.px * boxW / t.w)));
+    t = measure.measure(run, color);
+    if (!(t.w > boxW)) return t;
+    // The most whole characters that fit before the "…".
+    const std::string whole(run.text);
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    size_t fits = 0, over = starts.size();
+    while (over - fits > 1) {
+        const size_t mid = (fits + over) / 2;
+        shortened = whole.substr(0, starts[mid]) + "\xE2\x80\xA6";
+        run.text = shortened;
+        (measure.measure(run, color).w <= boxW ? fits : over) = mid;
+    }
+    shortened = whole.substr(0, fits < starts.size() ? starts[fits] : whole.size()) + "\xE2\x80\xA6";
+    run.text = shortened;
+    return measure.measure(run, color);
+}
+
 ScreenShape Viewport::shape() const {
     ScreenShape s;
     s.width = std::max(outputW / scale, kCanvasWidth);
@@ -234,7 +267,7 @@ struct DrawList::Walk {
                                                 img->reachSize().y * std::fabs(scale.y)});
             } else if (auto* label = dynamic_cast<TextLabel*>(comp)) {
                 text(label->text, label->fontSize, label->color, label->align, label->size, label->bold,
-                     world, scale, label->fit);
+                     world, scale, label->fit, label->inside);
             } else if (auto* plain = dynamic_cast<PlainTextLabel*>(comp)) {
                 text(plain->text, plain->fontSize, plain->color, plain->align, plain->size, false, world,
                      scale);
@@ -311,7 +344,7 @@ struct DrawList::Walk {
     }
 
     void text(const std::string& whole, float fontSize, Color color, const std::string& align, Vec2 size,
-              bool bold, Vec3 world, Vec3 scale, bool fit = false) {
+              bool bold, Vec3 world, Vec3 scale, bool fit = false, bool inside = false) {
         if (whole.empty() || color.a <= 0) return;
         const std::string cut =
             whole.size() > kMaxDrawnChars ? cutText(whole, kMaxDrawnChars) : std::string();
@@ -324,11 +357,8 @@ struct DrawList::Walk {
         fit = fit && size.x > 0;
         TextRun r{str, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
                   alignOf(align)};
-        TextSize t = measure.measure(r, color);
-        if (fit && t.w > boxW) {
-            r.px = std::max(view.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
-            t = measure.measure(r, color);
-        }
+        std::string shortened;
+        TextSize t = fit ? fitCaption(view, measure, r, boxW, shortened, color) : measure.measure(r, color);
         if (t.w <= 0 || t.h <= 0) return;
 
         FloatRect box = view.toPixels(world.x, world.y, size.x * sx, size.y * sy);
@@ -336,7 +366,11 @@ struct DrawList::Walk {
         float x = cx - t.w / 2.f;
         if (size.x > 0 && r.align == TextAlign::Left) x = box.x;
         if (size.x > 0 && r.align == TextAlign::Right) x = box.x + box.w - t.w;
-        run(str, r, t, x, cy, color);
+        if (inside) {
+            const FloatRect in = view.keptInside(FloatRect{x, cy - t.h / 2.f, t.w, t.h});
+            x = in.x, cy = in.y + t.h / 2.f;
+        }
+        run(r.text, r, t, x, cy, color);
     }
 
     void setClip(const FloatRect* r) {

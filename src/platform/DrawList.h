@@ -67,6 +67,9 @@ struct Viewport {
     // kLeastTextCss, so that it stays readable on a small screen (0: too small to draw).
     int textPixels(float units) const;
     int leastTextPixels() const;
+    // A rectangle (output pixels) moved in from the output's edges, inside the safe area,
+    // as far as it fits there.
+    FloatRect keptInside(FloatRect r) const;
     // The screen as the game sees it: canvas shown, safe margins, how much the interface grows.
     ScreenShape shape() const;
 };
@@ -101,6 +104,13 @@ public:
     // No size (0 x 0) for text that draws nothing.
     virtual TextSize measure(const TextRun& run, Color color) = 0;
 };
+
+// A caption held to `boxW` output pixels on one line (a TextLabel's `fit`): drawn smaller
+// where it would not fit, down to the least text size, then cut short with "…" where even
+// that is too wide (`shortened` then holds the text the run shows). The size is the run's
+// as it ends, measured last.
+TextSize fitCaption(const Viewport& view, TextMeasure& measure, TextRun& run, float boxW,
+                    std::string& shortened, Color color);
 
 enum class DrawKind : uint8_t {
     Rect,     // a plain rectangle of `color`, with rounded corners of `corner` pixels

@@ -81,7 +81,8 @@ Json rectJson(const DumpScreen& screen, const FloatRect& r) {
 
 // A text's rectangle as the draw list lays it out, and its size in output pixels.
 bool textRect(const DumpScreen& screen, const std::string& text, float fontSize, bool bold, bool fit,
-              const std::string& align, Vec2 size, Vec3 world, Vec3 scale, FloatRect& out, int& px) {
+              bool inside, const std::string& align, Vec2 size, Vec3 world, Vec3 scale, FloatRect& out,
+              int& px) {
     const Viewport& v = screen.view;
     const float sx = std::fabs(scale.x), sy = std::fabs(scale.y);
     px = v.textPixels(fontSize * sy);
@@ -96,16 +97,15 @@ bool textRect(const DumpScreen& screen, const std::string& text, float fontSize,
         fit = fit && size.x > 0;
         TextRun run{text, px, bold, size.x > 0 && !fit ? std::max(1, static_cast<int>(std::lround(boxW))) : 0,
                     a};
-        t = screen.measure->measure(run, Color{0, 0, 0, 1});
-        if (fit && t.w > boxW && t.w > 0) {
-            run.px = std::max(v.leastTextPixels(), static_cast<int>(std::floor(px * boxW / t.w)));
-            px = run.px;
-            t = screen.measure->measure(run, Color{0, 0, 0, 1});
-        }
+        std::string shortened;
+        t = fit ? fitCaption(v, *screen.measure, run, boxW, shortened, Color{0, 0, 0, 1})
+                : screen.measure->measure(run, Color{0, 0, 0, 1});
+        px = run.px;
         float x = box.x + box.w / 2 - t.w / 2;
         if (size.x > 0 && a == TextAlign::Left) x = box.x;
         if (size.x > 0 && a == TextAlign::Right) x = box.x + box.w - t.w;
         out = FloatRect{x, box.y + box.h / 2 - t.h / 2, t.w, t.h};
+        if (inside) out = v.keptInside(out);
         return true;
     }
     out = box;
@@ -140,10 +140,11 @@ void addScreen(Json& j, const Engine& engine, const SceneNode& n, const DumpScre
     int px = 0;
     bool drawn = false;
     if (auto* t = n.getComponent<TextLabel>(); t && t->enabled() && t->color.a > 0)
-        drawn =
-            textRect(screen, t->text, t->fontSize, t->bold, t->fit, t->align, t->size, world, scale, r, px);
+        drawn = textRect(screen, t->text, t->fontSize, t->bold, t->fit, t->inside, t->align, t->size, world,
+                         scale, r, px);
     else if (auto* p = n.getComponent<PlainTextLabel>(); p && p->enabled() && p->color.a > 0)
-        drawn = textRect(screen, p->text, p->fontSize, false, false, p->align, p->size, world, scale, r, px);
+        drawn = textRect(screen, p->text, p->fontSize, false, false, false, p->align, p->size, world, scale,
+                         r, px);
     else if (auto* in = n.getComponent<TextInput>(); in && in->enabled())
         px = v.textPixels(in->fontSize * std::fabs(scale.y));
     if (drawn && !j.contains("screen")) j["screen"] = rectJson(screen, r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/Engine.h"
 #include "platform/ScreenShape.h"
@@ -117,6 +118,7 @@ LUMA_REGISTER(TextLabel) {
     b.data("size", &TextLabel::size);
     b.data("bold", &TextLabel::bold);
     b.data("fit", &TextLabel::fit);
+    b.data("inside", &TextLabel::inside);
 }
 
 LUMA_REGISTER(PlainTextLabel) {
@@ -167,6 +169,39 @@ void designWorld(const SceneNode* n, Vec3& pos, Vec3& scale) {
     scale = {scale.x * ls.x, scale.y * ls.y, scale.z * ls.z};
 }
 
+// Where a node beside an anchored one is drawn on this screen (its tap area, else its
+// picture, else the box its own anchor keeps: a text's), placed for this screen first: the anchors run in the
+// tree's order, and a neighbour later in it would still stand where the last screen put it.
+bool placingBeside = false;
+bool besideRect(Engine& e, const std::string& name, const SceneNode* self, Vec2& centre, Vec2& size) {
+    SceneNode* o = e.find(name);
+    if (!o || o == self) return false;
+    if (!placingBeside) {  // one step deep: two nodes that keep clear of each other wait a frame
+        std::vector<SceneNode*> line;
+        for (SceneNode* p = o; p; p = p->parent()) line.push_back(p);
+        placingBeside = true;
+        for (auto it = line.rbegin(); it != line.rend(); ++it)
+            if (auto* a = (*it)->getComponent<ScreenAnchor>(); a && a->enabled()) a->apply();
+        placingBeside = false;
+    }
+    const Vec3 s = o->lossyScale();
+    if (s.x == 0 || s.y == 0) return false;
+    if (e.tapArea(*o, centre, size)) return true;
+    const Vec3 w = o->position();
+    auto* img = o->getComponent<ImageWidget>();
+    if (!img || !img->enabled()) {
+        auto* a = o->getComponent<ScreenAnchor>();
+        if (!a || a->fit.x <= 0 || a->fit.y <= 0) return false;
+        centre = {w.x, w.y};
+        size = {std::fabs(a->fit.x * s.x), std::fabs(a->fit.y * s.y)};
+        return true;
+    }
+    const Vec2 off = img->reachOffset(), sz = img->reachSize();
+    centre = {w.x + off.x * s.x, w.y + off.y * s.y};
+    size = {std::fabs(sz.x * s.x), std::fabs(sz.y * s.y)};
+    return true;
+}
+
 }  // namespace
 
 void ScreenAnchor::apply() {
@@ -212,12 +247,33 @@ void ScreenAnchor::apply() {
     if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
     if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);
     if (!(g > 0)) g = 1;
-    const Vec3 world = inPlace ? design
-                               : Vec3{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2,
-                                               screen.left, screen.right, g),
-                                      anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2,
-                                               screen.bottom, screen.top, g),
-                                      design.z};
+    auto at = [&](float grown) {
+        return inPlace ? design
+                       : Vec3{anchored(edge.x, design.x, screen.width / 2, kCanvasWidth / 2, screen.left,
+                                       screen.right, grown),
+                              anchored(edge.y, design.y, screen.height / 2, kCanvasHeight / 2, screen.bottom,
+                                       screen.top, grown),
+                              design.z};
+    };
+    Vec3 world = at(g);
+    if (!clear.empty() && fit.x > 0) {
+        const float wide = fit.x * std::fabs(parentScale.x * homeScale_.x);
+        const float tall = fit.y * std::fabs(parentScale.y * homeScale_.y);
+        float lo = -screen.width / 2 + screen.left, hi = screen.width / 2 - screen.right;
+        for (const std::string& name : clear) {
+            Vec2 c, s;
+            if (!besideRect(*e, name, n, c, s) || std::fabs(c.y - world.y) >= (s.y + tall * g) / 2) continue;
+            if (c.x < world.x)
+                lo = std::max(lo, c.x + s.x / 2);
+            else
+                hi = std::min(hi, c.x - s.x / 2);
+        }
+        if (hi > lo && wide * g > hi - lo) {
+            g = (hi - lo) / wide;
+            world = at(g);
+        }
+        if (hi - lo >= wide * g) world.x = std::clamp(world.x, lo + wide * g / 2, hi - wide * g / 2);
+    }
     // Into the parent's units as it is now (an anchored parent has moved already).
     Vec3 pw{0, 0, 0}, ps{1, 1, 1};
     if (SceneNode* p = n->parent()) pw = p->position(), ps = p->lossyScale();
@@ -259,6 +315,7 @@ LUMA_REGISTER(ScreenAnchor) {
     b.data("cover", &ScreenAnchor::cover);
     b.data("above", &ScreenAnchor::above);
     b.data("inPlace", &ScreenAnchor::inPlace);
+    b.data("clear", &ScreenAnchor::clear);
 }
 
 LUMA_REGISTER(TextInput) {

@@ -55,6 +55,9 @@ public:
     // With a width: kept on one line and drawn smaller where it would not fit, for a
     // caption that must stay on its button in every language.
     bool fit = false;
+    // Drawn moved in from the screen's edge where it would go beyond it: a caption under a
+    // button at the edge, wider there than its design when drawn at the least text size.
+    bool inside = false;
 
     const std::string& getText() const { return text; }
     void setText(std::string t) { text = std::move(t); }
@@ -105,7 +108,9 @@ public:
 // or a scale made by the game is taken as the new design (a scale of 0, a closed
 // window, is left alone). With `cover` its image goes on to the screen's edges on the
 // sides where it meets the design canvas's edge (a background, a wall, a bar). With
-// `above` it is a window over everything else.
+// `above` it is a window over everything else. With `clear` (and a `fit` width) it keeps
+// out of the way of the named nodes beside it, as they are drawn on this screen: moved
+// along its row, and grown less where the room between them is short.
 class ScreenAnchor : public SceneComponent {
     LUMA_COMPONENT(ScreenAnchor)
 public:
@@ -113,8 +118,9 @@ public:
     bool grow = true;
     Vec2 fit{0, 0};
     bool cover = false;
-    bool above = false;    // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
-    bool inPlace = false;  // grows where the design puts it (a hint beside what it points at)
+    bool above = false;              // a window: drawn above, and tapped before, the rest (SceneNode::onTop)
+    bool inPlace = false;            // grows where the design puts it (a hint beside what it points at)
+    std::vector<std::string> clear;  // nodes found by name, their tap area or picture kept clear
 
     void onEnable() override { apply(); }
     void update() override { apply(); }

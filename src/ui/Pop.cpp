@@ -30,6 +30,13 @@ Pop* Pop::mostrar(luma::Engine& engine, luma::Vec3 at, const std::string& text, 
     return p;
 }
 
+void Pop::ancorar(luma::Vec2 edge) {
+    auto* a = node()->getComponent<luma::ScreenAnchor>();
+    if (!a) a = node()->addComponent<luma::ScreenAnchor>();
+    a->edge = edge;
+    a->apply();
+}
+
 double Pop::nextDue() const {
     return engine().afterGameSeconds(seconds - vivo_);
 }

@@ -20,6 +20,9 @@ public:
     // A pop of the game's template at a canvas point; none when the template is missing.
     static Pop* mostrar(luma::Engine& engine, luma::Vec3 at, const std::string& text, luma::Color color,
                         bool moeda = true);
+    // Its point taken in the design of a bar anchored to the screen's `edge` (the balance's
+    // in the top bar), so that it stays beside what it points at on any screen.
+    void ancorar(luma::Vec2 edge);
 
     void update() override;
     double nextDue() const override;

@@ -3,6 +3,7 @@
 // on top, and the rectangles the runner's dump gives.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 
 #include "platform/DrawList.h"
@@ -187,6 +188,75 @@ TEST(ScreenAnchor, AWindowAboveIsDrawnAndTappedBeforeWhatComesLater) {
     EXPECT_EQ(list.drawn()[1].node, window);
     window->setActive(false);
     EXPECT_EQ(s.w.engine->hitTest({0, 0}), button);
+}
+
+TEST(ScreenAnchor, KeepsClearOfTheNodesBesideItInItsRowAndGrowsLessWhereTheRoomIsShort) {
+    Anchored s;
+    s.add(s.ui, "Menu", {-240, 318, 0}, {-1, 1});
+    s.add(s.ui, "Sound", {596, 316, 0}, {1, 1});
+    s.add(s.ui, "Below", {-100, 0, 0}, {-1, 0});  // not in its row
+    SceneNode* title = s.add(s.ui, "Title", {0, 334, 0}, {0, 1}, {400, 30});
+    auto* a = title->getComponent<ScreenAnchor>();
+    a->fit = {400, 30};
+    a->clear = {"Menu", "Sound", "Below", "Missing"};
+    s.on(1280, 720);  // as designed: room enough, in the middle
+    EXPECT_EQ(title->position(), (Vec3{0, 334, 0}));
+    EXPECT_EQ(title->lossyScale().x, 1);
+
+    // 667 x 375: the buttons grow by 1.44 from their edges and leave less than the
+    // title's grown width between them: it takes all of that room, and no more.
+    s.on(667 * 2, 375 * 2, 2);
+    const float half = 1280.64f / 2, g = 1.44f;
+    const float menuRight = -half + (640 - 240) * g + 32 * g, soundLeft = half - 44 * g - 32 * g;
+    EXPECT_NEAR(title->lossyScale().x, (soundLeft - menuRight) / 400, 1e-3);
+    EXPECT_NEAR(title->position().x, (menuRight + soundLeft) / 2, 0.05);
+}
+
+// Every character is as wide as half its size: a caption drawn smaller is narrower.
+struct HalfEm : TextMeasure {
+    TextSize measure(const TextRun& run, Color) override {
+        float chars = 0;
+        for (char c : run.text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return TextSize{chars * run.px / 2.f, static_cast<float>(run.px), nullptr};
+    }
+};
+
+TEST(TextLabel, ACaptionTooLongEvenAtTheLeastSizeIsCutAndOneAtTheEdgeIsDrawnInside) {
+    Anchored s;
+    auto label = [&](const std::string& name, Vec3 at, const std::string& text, Vec2 size) {
+        SceneNode* n = s.w.engine->createNode(name, s.ui);
+        n->setLocalPosition(at);
+        auto* t = n->addComponent<TextLabel>();
+        t->text = text;
+        t->fontSize = 20;
+        t->size = size;
+        return t;
+    };
+    label("Short", {0, 100, 0}, "Casa da Ana", {200, 0})->fit = true;  // fits: as it is
+    label("Smaller", {0, 0, 0}, std::string(30, 'a'), {200, 0})->fit = true;
+    label("Cut", {0, -100, 0}, std::string(60, 'b'), {200, 0})->fit = true;
+    label("Edge", {630, -200, 0}, "+ $ 500,00", {0, 0})->inside = true;
+    const Viewport v = Viewport::fit(1280, 720);
+    HalfEm measure;
+    DrawList list;
+    list.build(*s.w.engine, v, measure);
+    std::map<std::string, const DrawItem*> drawn;
+    for (const DrawItem& d : list.items())
+        if (d.kind == DrawKind::Text) drawn[d.text.substr(0, 4)] = &d;
+    ASSERT_EQ(drawn.size(), 4u);
+    EXPECT_EQ(drawn["Casa"]->px, 20);
+    EXPECT_EQ(drawn["aaaa"]->px, 13);  // 30 characters of 200 px: as large as fits
+    const DrawItem& cut = *drawn["bbbb"];
+    EXPECT_EQ(cut.px, v.leastTextPixels());
+    EXPECT_EQ(cut.text, std::string(32, 'b') + "\xE2\x80\xA6");  // 33 of 6 px: 198 px
+    EXPECT_LE(cut.dst.w, 200);
+    const DrawItem& edge = *drawn["+ $ "];
+    EXPECT_EQ(edge.dst.x + edge.dst.w, 1280);  // moved in from the right edge, no further
+    // The dump says the same.
+    Json j = dumpNode(*s.w.engine, *s.w.engine->find("Edge"), DumpScreen{v, &measure});
+    EXPECT_NEAR(j["screen"][0].get<float>() + j["screen"][2].get<float>(), 1280, 0.01);
+    j = dumpNode(*s.w.engine, *s.w.engine->find("Cut"), DumpScreen{v, &measure});
+    EXPECT_NEAR(j["screen"][2].get<float>(), cut.dst.w, 0.01);
 }
 
 TEST(ScreenAnchor, ATapAreaIsAFingerWideAndTheDumpSaysWhere) {

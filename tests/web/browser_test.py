@@ -432,6 +432,17 @@ def inside(r, x, y):
     return r[0] <= x <= r[0] + r[2] and r[1] <= y <= r[1] + r[3]
 
 
+def overlap(a, b):
+    """How far two rectangles overlap on each axis (negative: apart)."""
+    return (min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0]), min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1]))
+
+
+def glyphs(r):
+    """A text's line without the leading above and below its letters, which may touch the
+    next line's."""
+    return [r[0], r[1] + r[3] * 0.15, r[2], r[3] * 0.7]
+
+
 class EverySize(unittest.TestCase):
     """A new game by touch at each size: the canvas fills the page, and on each main screen
     every control takes taps over a finger's width, at its centre and 18 px off it on each
@@ -445,10 +456,12 @@ class EverySize(unittest.TestCase):
     def tearDownClass(cls):
         cls.server.stop()
 
-    def check(self, g, screen, measured):
+    def check(self, g, screen, measured, texts=False):
         g.frames(2)
         nodes = shown_nodes(json.loads(g.command("dump")))
         tops = {p for n, p, _ in nodes if n.get("onTop")}
+        if texts:
+            self.texts_in_the_clear(g, screen, nodes, tops)
         least_side, least_text, count = 1e9, 1e9, 0
         for i, (n, path, ancestors) in enumerate(nodes):
             if n.get("text") and "textPx" in n:
@@ -479,6 +492,28 @@ class EverySize(unittest.TestCase):
                 self.assertTrue(reached(got), f"{screen}: a tap at ({dx}, {dy}) from the centre of {path} reached {got}")
         self.assertGreater(count, 0, f"{screen}: no control")
         measured.append(f"{screen}: {count} controls, the least {least_side:.1f} px, the least text {least_text:.1f} px")
+
+    def texts_in_the_clear(self, g, screen, nodes, tops):
+        """Every shown text lies inside the screen, and no control and no other text is drawn
+        over it: its own button under it is where it belongs, and what a window over the
+        whole screen covers is not shown."""
+        whole = lambda r: r[0] <= 1 and r[1] <= 1 and r[0] + r[2] >= g.width - 1 and r[1] + r[3] >= g.height - 1
+        ground = max((i for i, (n, p, a) in enumerate(nodes)
+                      if "screen" in n and whole(n["screen"]) and (p in tops or tops.intersection(a))), default=-1)
+        for i, (n, path, ancestors) in enumerate(nodes):
+            if i < ground or not n.get("text") or "screen" not in n:
+                continue
+            x, y, w, h = r = n["screen"]
+            self.assertTrue(x >= -0.5 and y >= -0.5 and x + w <= g.width + 0.5 and y + h <= g.height + 0.5,
+                            f"{screen}: \"{n['text']}\" ({path}) at {r} goes beyond the {g.width} x {g.height} screen")
+            for k, kp, _ in nodes[i + 1:]:
+                if "screen" not in k or kp in ancestors or kp.startswith(path + "/"):
+                    continue
+                if not (is_control(k) or k.get("text")):
+                    continue
+                over = overlap(glyphs(r), glyphs(k["screen"]) if k.get("text") and not is_control(k) else k["screen"])
+                self.assertFalse(over[0] > 0.5 and over[1] > 0.5,
+                                 f"{screen}: \"{n['text']}\" ({path}) at {r} is under {kp} at {k['screen']}")
 
     def keyboard_leaves_the_field_in_view(self, g, field, button):
         """With a keyboard over the lower 55% of the screen (the visual viewport shrunk, as a
@@ -525,13 +560,21 @@ class EverySize(unittest.TestCase):
             g.type_by_keyboard("Ana")
             g.tap("Confirm")
             g.wait_node("ana(Clone)")
-            self.check(g, "house view", measured)
+            self.check(g, "house view", measured, texts=True)
+            # A member's warning joins the house's name and balance in the top bar.
+            for _ in range(30):
+                if g.exists("HouseController/Status"):
+                    break
+                g.command("wait 60")
+            self.check(g, "warning", measured, texts=True)
             g.command("wait 90")
             g.tap("Loja")
             self.check(g, "shop", measured)
             g.tap("AbaSala")
             g.tap("Paginas/Sala/Vaso")
             g.wait_node("Vaso Variant(Clone)")
+            # What the purchase cost floats up beside the balance, clear of it.
+            self.check(g, "purchase", measured, texts=True)
             # Bought, it takes a tap at once where it stands: its menu opens.
             g.tap("Vaso Variant(Clone)")
             g.wait_node("UserInterface/ItemMenu")
