@@ -508,6 +508,14 @@ class EverySize(unittest.TestCase):
             self.assertTrue(px >= x - 0.5 and py >= y - 0.5 and px + pw <= x + w + 0.5 and py + ph <= y + h + 0.5,
                             f"{screen}: {part} at {[px, py, pw, ph]} sticks out of {node} at {[x, y, w, h]}")
 
+    def clear_of(self, g, panel, texts):
+        """What the player reads while a name is typed stays out from under its panel."""
+        px, py, pw, ph = g.rect(panel)
+        for text in texts:
+            x, y, w, h = g.rect(text)
+            self.assertFalse(x < px + pw and px < x + w and y < py + ph and py < y + h,
+                             f"{text} at {[x, y, w, h]} under {panel} at {[px, py, pw, ph]}")
+
     def tap_where_shown(self, g, node):
         """Taps a large node (a wall the bars partly cover) at a point of it that takes the tap."""
         x, y, w, h = g.rect(node)
@@ -598,11 +606,13 @@ class EverySize(unittest.TestCase):
             g.type_by_keyboard("Casa" * 12)
             self.assertEqual(g.dump("HouseChoice/NameChoice/Input")["input"], ("Casa" * 12)[:40])
             self.keyboard_leaves_the_field_in_view(g, "HouseChoice/NameChoice/Input", "Comprar")
+            self.clear_of(g, "HouseChoice/NameChoice", ["casa-a/Preco", "casa-b/Preco"])
             self.check(g, "house name", measured)
             g.tap("Comprar")
             g.wait_node("Slot-ana")
             self.check(g, "character creation", measured)
             g.tap("Slot-ana")
+            self.clear_of(g, "CharacterWindow/NameChoice", [f"Slot-{k}/Genero" for k in ("ana", "bia", "caio", "davi")])
             g.tap("CharacterWindow/NameChoice/Input")
             g.type_by_keyboard("Ana")
             g.tap("Confirm")
