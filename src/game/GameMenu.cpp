@@ -122,15 +122,18 @@ void GameMenu::mostrarPagina() {
     // and larger rows a page, in one column where two no longer fit.
     const float grow = linhasEscala();
     linhasEscala_ = grow;
-    const float pitch = alturaLinha * grow;
+    // Rows a finger apart at least, so that neighbours' tap areas never overlap.
+    const float panelScale = std::fabs(lista->parent() ? lista->parent()->lossyScale().y : 1.f);
+    const float finger = panelScale > 0 ? engine().screen().fingerUnits() / panelScale : 0;
+    const float pitch = std::max(alturaLinha * grow, finger + 4);
     const float columnWidth = 2 * std::abs(linha ? linha->localPosition().x : 0.f);
     float listWidth = 2 * columnWidth;
     if (auto* panel = lista->parent() ? lista->parent()->getComponent<luma::ImageWidget>() : nullptr)
         listWidth = panel->size.x - 40;
     const size_t columns =
         columnWidth > 0 ? std::clamp<size_t>(static_cast<size_t>(listWidth / (columnWidth * grow)), 1, 2) : 2;
-    const size_t perColumn =
-        static_cast<size_t>(std::max(1, static_cast<int>(std::floor(linhasPorColuna / grow + 0.01f))));
+    const size_t perColumn = static_cast<size_t>(
+        std::max(1, static_cast<int>(std::floor(linhasPorColuna * alturaLinha / pitch + 0.01f))));
     const size_t perPage = columns * perColumn;
     const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
     pagina = std::clamp(pagina, 0, static_cast<int>(pages) - 1);

@@ -508,6 +508,25 @@ class EverySize(unittest.TestCase):
             self.assertTrue(px >= x - 0.5 and py >= y - 0.5 and px + pw <= x + w + 0.5 and py + ph <= y + h + 0.5,
                             f"{screen}: {part} at {[px, py, pw, ph]} sticks out of {node} at {[x, y, w, h]}")
 
+    def apart(self, g, screen, window):
+        """No two controls of the window take taps over the same spot."""
+        rects = []
+
+        def walk(n, path):
+            if not n["active"] or n["scale"][0] == 0 or n["scale"][1] == 0:
+                return
+            if is_control(n) and "screen" in n:
+                rects.append((path, n["screen"]))
+            for k in n["children"]:
+                walk(k, path + "/" + k["name"])
+
+        walk(g.dump(window), window)
+        for i, (pa, a) in enumerate(rects):
+            for pb, b in rects[i + 1:]:
+                ox = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+                oy = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+                self.assertFalse(ox > 0.5 and oy > 0.5, f"{screen}: {pa} at {a} and {pb} at {b} share taps")
+
     def clear_of(self, g, panel, texts):
         """What the player reads while a name is typed stays out from under its panel."""
         px, py, pw, ph = g.rect(panel)
@@ -544,26 +563,31 @@ class EverySize(unittest.TestCase):
             self.assertTrue(self.shown(g, "UserInterface/ItemMenu/" + move), move)
         self.check(g, "item menu, both moves", measured)
         self.on_screen(g, "item menu", "UserInterface/ItemMenu")
+        self.apart(g, "item menu", "UserInterface/ItemMenu")
         g.tap("UserInterface/ItemMenu/SellButton")
         self.check(g, "sell dialog", measured)
         self.on_screen(g, "sell dialog", "UserInterface/SellOptions/Panel",
                        ["UserInterface/SellOptions/" + k for k in ("Question", "ConfirmButton", "BackButton")])
+        self.apart(g, "sell dialog", "UserInterface/SellOptions")
         g.tap("UserInterface/SellOptions/BackButton")
         self.assertFalse(self.shown(g, "UserInterface/SellOptions/Panel"))
 
         g.tap("JobsOpen")
         self.check(g, "jobs", measured)
         self.on_screen(g, "jobs", "JobsWindow")
+        self.apart(g, "jobs", "JobsWindow")
         g.tap("JobsWindow/Fechar")
         self.tap_where_shown(g, "Fundo/Paredes/Parede2")
         self.assertTrue(self.shown(g, "ColorPicker"), "no colour picker from a tap on the wall")
         self.check(g, "colour picker", measured)
         self.on_screen(g, "colour picker", "ColorPicker")
+        self.apart(g, "colour picker", "ColorPicker")
         g.tap("ColorPicker/Fechar")
 
         g.tap("MenuButton")
         self.check(g, "game menu", measured)
         self.on_screen(g, "game menu", "Janela/Painel")
+        self.apart(g, "game menu", "Janela/Painel")
         # A save, so that the saved games have a row to show.
         g.tap("Janela/Painel/Salvar")
         g.page.wait_for("lumavila.stats.savesSafe > 0", 10, "the save to reach IndexedDB")
@@ -574,6 +598,7 @@ class EverySize(unittest.TestCase):
         self.on_screen(g, "saved games", "Saves/Painel",
                        [row + "/" + k for k in ("Quando", "Casa", "Dinheiro", "Nivel")] +
                        ["Saves/Painel/" + k for k in ("Exportar", "Fechar")])
+        self.apart(g, "saved games", "Saves/Painel")
         # Each of the row's texts on one line.
         for part in ("Quando", "Quem", "Casa", "Membros", "Dinheiro", "Nivel"):
             n = g.dump(row + "/" + part)
@@ -582,6 +607,7 @@ class EverySize(unittest.TestCase):
         g.tap("Janela/Painel/Configuracoes")
         self.check(g, "settings", measured)
         self.on_screen(g, "settings", "Settings/Window/Panel")
+        self.apart(g, "settings", "Settings/Window")
         g.tap("Settings/Window/Fechar")
 
     def play(self, width, height, dpr):
