@@ -117,9 +117,24 @@ void GameMenu::mostrarPagina() {
         engine().log().error(std::string("the list of saved games cannot be read: ") + e.what());
     }
     if (vazio) vazio->setActive(entries.empty());
-    // Two columns a page; the list keeps more than one page holds.
-    const size_t perColumn = static_cast<size_t>(std::max(1, linhasPorColuna));
-    const size_t perPage = 2 * perColumn;
+    // On a small screen the window cannot grow with the interface (it fills the screen
+    // already), so its rows grow inside it instead, as far as the interface does: fewer
+    // and larger rows a page, in one column where two no longer fit.
+    const float grow = linhasEscala();
+    linhasEscala_ = grow;
+    // Rows a finger apart at least, so that neighbours' tap areas never overlap.
+    const float panelScale = std::fabs(lista->parent() ? lista->parent()->lossyScale().y : 1.f);
+    const float finger = panelScale > 0 ? engine().screen().fingerUnits() / panelScale : 0;
+    const float pitch = std::max(alturaLinha * grow, finger + 4);
+    const float columnWidth = 2 * std::abs(linha ? linha->localPosition().x : 0.f);
+    float listWidth = 2 * columnWidth;
+    if (auto* panel = lista->parent() ? lista->parent()->getComponent<luma::ImageWidget>() : nullptr)
+        listWidth = panel->size.x - 40;
+    const size_t columns =
+        columnWidth > 0 ? std::clamp<size_t>(static_cast<size_t>(listWidth / (columnWidth * grow)), 1, 2) : 2;
+    const size_t perColumn = static_cast<size_t>(
+        std::max(1, static_cast<int>(std::floor(linhasPorColuna * alturaLinha / pitch + 0.01f))));
+    const size_t perPage = columns * perColumn;
     const size_t pages = std::max<size_t>(1, (entries.size() + perPage - 1) / perPage);
     pagina = std::clamp(pagina, 0, static_cast<int>(pages) - 1);
     if (anterior) anterior->setActive(pagina > 0);
@@ -131,15 +146,20 @@ void GameMenu::mostrarPagina() {
     if (!linha) return;
     const std::string level = Tradutor::texto("NIVEL").value_or("Level");
     const luma::DateTime now = engine().services().clock->nowLocal();
+    // The rows' top stays where the design has it, below the title.
+    float halfRow = 0;
+    if (auto* img = linha->getComponent<luma::ImageWidget>()) halfRow = img->size.y / 2;
+    const float top = linha->localPosition().y + halfRow;
     for (size_t i = 0; i < entries.size(); ++i) {
         const luma::SaveHistory::Entry& e = entries[i];
         luma::SceneNode* row = engine().instantiate(*linha, lista.get());
         row->setActive(true);
         // Newest first, down the left column, then down the right one.
-        luma::Vec3 at = linha->localPosition();
-        at.x += static_cast<float>(i / perColumn) * 2 * std::abs(at.x);
-        at.y -= static_cast<float>(i % perColumn) * alturaLinha;
-        row->setLocalPosition(at);
+        const float column = static_cast<float>(i / perColumn) - static_cast<float>(columns - 1) / 2;
+        row->setLocalPosition({column * columnWidth * grow,
+                               top - halfRow * grow - static_cast<float>(i % perColumn) * pitch,
+                               linha->localPosition().z});
+        row->setLocalScale(grow);
         if (auto* r = row->getComponent<SaveRow>()) r->entry = static_cast<int>(e.id);
         auto set = [&](const char* child, const std::string& text) {
             if (luma::SceneNode* n = row->findChild(child))
@@ -307,7 +327,17 @@ bool GameMenu::outraJanelaAberta() {
     return false;
 }
 
+float GameMenu::linhasEscala() const {
+    const luma::SceneNode* panel = lista ? lista->parent() : nullptr;
+    const float scale = panel ? std::fabs(panel->lossyScale().y) : 0;
+    if (!(scale > 0)) return 1;
+    return std::max(1.f, engine().screen().ui / scale);
+}
+
 void GameMenu::update() {
+    // A screen of another shape while the saved games are open: their rows laid out again.
+    if (saves && saves->activeInHierarchy() && std::fabs(linhasEscala() - linhasEscala_) > 1e-3f)
+        mostrarPagina();
     if (!engine().backPressed()) return;
     if (confirmar && confirmar->activeSelf())
         cancelarRestauro();

@@ -69,8 +69,11 @@ private:
     void carregar(const luma::SaveFile& save, const std::string& kind);
     void importarArquivo(const std::string& bytes);
     void mostrarPagina();
-    int escolhido = 0;  // the history entry waiting for Yes
-    int pagina = 0;     // of the saved games, 0 the newest
+    // How much the rows of the saved games grow inside their window (1 as designed).
+    float linhasEscala() const;
+    float linhasEscala_ = 1;  // as they were laid out last
+    int escolhido = 0;        // the history entry waiting for Yes
+    int pagina = 0;           // of the saved games, 0 the newest
 };
 
 // One row of the saved games: choosing it asks GameMenu to load that save.

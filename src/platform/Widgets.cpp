@@ -218,8 +218,9 @@ void ScreenAnchor::apply() {
         placed_ = true;
     } else if (n->parent() != parent_.get()) {
         // Moved to another parent where it stands (its place on the screen as it was):
-        // where that is in the parent's design. Given a place of its own since, that is
-        // its design place.
+        // its design place stays where it was in the design, now in the parent's design.
+        // (Where it stands is the grown place, which taken for the design would grow it
+        // again.) Given a place of its own since, that is its design place.
         const Vec3 w = n->position(), ws = n->lossyScale();
         const bool kept =
             std::fabs(w.x - appliedWorldPos_.x) < 0.01f && std::fabs(w.y - appliedWorldPos_.y) < 0.01f &&
@@ -227,22 +228,26 @@ void ScreenAnchor::apply() {
         if (!kept) {
             homePos_ = lp, homeScale_ = ls;
         } else if (parentScale.x != 0 && parentScale.y != 0) {
-            homePos_ = {(w.x - parentPos.x) / parentScale.x, (w.y - parentPos.y) / parentScale.y, lp.z};
-            homeScale_ = {ws.x / parentScale.x, ws.y / parentScale.y, ls.z};
+            const Vec3 d = designWorldPos_, ds = designWorldScale_;
+            homePos_ = {(d.x - parentPos.x) / parentScale.x, (d.y - parentPos.y) / parentScale.y, lp.z};
+            homeScale_ = {ds.x / parentScale.x, ds.y / parentScale.y, ls.z};
         }
     } else {
         if (lp != appliedPos_) homePos_ = lp;
         if (ls != appliedScale_) homeScale_ = ls;
     }
     parent_ = n->parent();
+    const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
+                      parentPos.z + parentScale.z * homePos_.z};
+    designWorldPos_ = design;
+    designWorldScale_ = {parentScale.x * homeScale_.x, parentScale.y * homeScale_.y,
+                         parentScale.z * homeScale_.z};
     // Closed by a scale of 0: nothing to place until it is opened again.
     if (homeScale_.x == 0 || homeScale_.y == 0) {
         appliedPos_ = lp, appliedScale_ = ls;
         appliedWorldPos_ = n->position(), appliedWorldScale_ = n->lossyScale();
         return;
     }
-    const Vec3 design{parentPos.x + parentScale.x * homePos_.x, parentPos.y + parentScale.y * homePos_.y,
-                      parentPos.z + parentScale.z * homePos_.z};
     float g = grow ? screen.ui : 1;
     if (fit.x > 0) g = std::min(g, (screen.width - screen.left - screen.right) / fit.x);
     if (fit.y > 0) g = std::min(g, (screen.height - screen.top - screen.bottom) / fit.y);

@@ -138,7 +138,8 @@ private:
     Vec3 homePos_{}, homeScale_{1, 1, 1};
     Vec3 appliedPos_{}, appliedScale_{1, 1, 1};
     Vec3 appliedWorldPos_{}, appliedWorldScale_{1, 1, 1};
-    Ref<SceneNode> parent_;  // where it was placed last
+    Vec3 designWorldPos_{}, designWorldScale_{1, 1, 1};  // where the design put it, last placed
+    Ref<SceneNode> parent_;                              // where it was placed last
     bool placed_ = false;
 };
 

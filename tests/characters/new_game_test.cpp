@@ -1,11 +1,14 @@
 // A new game in the real main scene: house choice, character creation, the live
 // character in the house view, and the character coming back after a save.
+#include <cmath>
+
 #include "characters/CharacterSelectController.h"
 #include "fixture.h"
 #include "game/Guia.h"
 #include "game/UserVO.h"
 #include "house/House.h"
 #include "house/HouseSelectController.h"
+#include "platform/DrawList.h"
 #include "platform/RecordJson.h"
 #include "support/NewGame.h"
 
@@ -256,4 +259,41 @@ TEST(NewGame, TheNeedPanelsOfMembersSideBySideNeverCoverEachOther) {
             EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
                 << "the panels of places " << i << " and " << j << " overlap";
         }
+}
+
+// An open needs panel takes the taps on its drawn rectangle and no others: a tap just
+// outside it reaches what it would reach with the panel closed, on the desktop as on a
+// phone, where the interface around it is grown.
+TEST(NewGame, AnOpenNeedPanelTakesOnlyTheTapsOnItsDrawnRectangle) {
+    TestWorld w(/*gameAssets=*/true);
+    newGame(w, "ana", "Ana");
+    Character* live = User::INSTANCE->getSceneCharacters()[0].get();
+    w.engine->click(live->node());
+    SceneNode* panel = live->profileMenu.get();
+    for (luma::Viewport screen :
+         {luma::Viewport::fit(1280, 720, 1), luma::Viewport::fit(844 * 3, 390 * 3, 3)}) {
+        w.engine->setScreen(screen.shape());
+        w.frames(2);
+        ASSERT_TRUE(panel->activeInHierarchy());
+        const luma::Vec2 size = panel->getComponent<luma::ImageWidget>()->size;
+        const luma::Vec3 c = panel->position(), s = panel->lossyScale();
+        const float hw = size.x * std::fabs(s.x) / 2, hh = size.y * std::fabs(s.y) / 2, d = 3;
+        for (luma::Vec2 in : {luma::Vec2{c.x - hw + d, c.y}, luma::Vec2{c.x + hw - d, c.y},
+                              luma::Vec2{c.x, c.y + hh - d}, luma::Vec2{c.x, c.y - hh + d}}) {
+            SceneNode* got = w.engine->hitTest(in);
+            EXPECT_TRUE(got && (got == panel || panel->isAncestorOf(got)))
+                << "inside at (" << in.x << ", " << in.y << "): " << (got ? got->path() : "nothing");
+        }
+        for (luma::Vec2 out :
+             {luma::Vec2{c.x - hw - d, c.y}, luma::Vec2{c.x + hw + d, c.y}, luma::Vec2{c.x, c.y + hh + d},
+              luma::Vec2{c.x, c.y - hh - d}, luma::Vec2{c.x - hw - d, c.y + hh + d}}) {
+            SceneNode* with = w.engine->hitTest(out);
+            panel->setActive(false);
+            SceneNode* without = w.engine->hitTest(out);
+            panel->setActive(true);
+            EXPECT_EQ(with, without) << "outside at (" << out.x << ", " << out.y
+                                     << "): " << (with ? with->path() : "nothing") << " instead of "
+                                     << (without ? without->path() : "nothing");
+        }
+    }
 }

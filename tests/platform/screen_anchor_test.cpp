@@ -137,6 +137,20 @@ TEST(ScreenAnchor, GrowsNoMoreThanFitsAndInsideAGrownParentStaysItsSize) {
     loose->setLocalScale(1.f);
     s.w.frames(1);
     EXPECT_NEAR(loose->lossyScale().x, 1, 1e-4);
+
+    // A grown window lifted out of the grown interface where it stands (a picker raised to
+    // the scene's root) stays the size and place it was: grown once, not twice.
+    SceneNode* lifted = s.add(s.ui, "Lifted", {0, 10, 0}, {0, 0}, {600, 460});
+    s.w.frames(1);
+    const Vec3 at = lifted->position(), size = lifted->lossyScale();
+    EXPECT_NEAR(size.x, 1.3846f, 1e-3);
+    lifted->setParent(nullptr, true);
+    s.w.frames(1);
+    EXPECT_NEAR(lifted->lossyScale().x, size.x, 1e-4);
+    EXPECT_NEAR(lifted->position().y, at.y, 1e-3);
+    s.on(1280, 720);  // and back as designed on the desktop
+    EXPECT_NEAR(lifted->lossyScale().x, 1, 1e-4);
+    EXPECT_NEAR(lifted->position().y, 10, 1e-3);
 }
 
 TEST(ScreenAnchor, ABackgroundReachesTheEdgesWhereItMeetsTheDesignsEdges) {

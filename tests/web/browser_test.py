@@ -529,6 +529,122 @@ class EverySize(unittest.TestCase):
         g.page.evaluate("delete visualViewport.height; visualViewport.dispatchEvent(new Event('resize'))")
         self.assertEqual(g.page.evaluate("document.getElementById('stage').getBoundingClientRect().top"), 0)
 
+    def shown(self, g, node):
+        """On the screen: the dump gives a rectangle only to what is shown."""
+        return g.exists(node) and "screen" in g.dump(node)
+
+    def on_screen(self, g, screen, node, parts=()):
+        """The window's frame is wholly on the screen, and each of its parts inside the frame."""
+        x, y, w, h = g.rect(node)
+        self.assertTrue(x >= -0.5 and y >= -0.5 and x + w <= g.width + 0.5 and y + h <= g.height + 0.5,
+                        f"{screen}: {node} at {[x, y, w, h]} runs off the {g.width} x {g.height} screen")
+        for part in parts:
+            px, py, pw, ph = g.rect(part)
+            self.assertTrue(px >= x - 0.5 and py >= y - 0.5 and px + pw <= x + w + 0.5 and py + ph <= y + h + 0.5,
+                            f"{screen}: {part} at {[px, py, pw, ph]} sticks out of {node} at {[x, y, w, h]}")
+
+    def apart(self, g, screen, window):
+        """No two controls of the window take taps over the same spot."""
+        rects = []
+
+        def walk(n, path):
+            if not n["active"] or n["scale"][0] == 0 or n["scale"][1] == 0:
+                return
+            if is_control(n) and "screen" in n:
+                rects.append((path, n["screen"]))
+            for k in n["children"]:
+                walk(k, path + "/" + k["name"])
+
+        walk(g.dump(window), window)
+        for i, (pa, a) in enumerate(rects):
+            for pb, b in rects[i + 1:]:
+                ox = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+                oy = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+                self.assertFalse(ox > 0.5 and oy > 0.5, f"{screen}: {pa} at {a} and {pb} at {b} share taps")
+
+    def clear_of(self, g, panel, texts):
+        """What the player reads while a name is typed stays out from under its panel."""
+        px, py, pw, ph = g.rect(panel)
+        for text in texts:
+            x, y, w, h = g.rect(text)
+            self.assertFalse(x < px + pw and px < x + w and y < py + ph and py < y + h,
+                             f"{text} at {[x, y, w, h]} under {panel} at {[px, py, pw, ph]}")
+
+    def tap_where_shown(self, g, node):
+        """Taps a large node (a wall the bars partly cover) at a point of it that takes the tap."""
+        x, y, w, h = g.rect(node)
+        path = g.dump(node)["name"]
+        for fy in (0.9, 0.75, 0.6, 0.5):
+            for fx in (0.5, 0.3, 0.7):
+                px, py = x + fx * w, y + fy * h
+                if 0 <= py < g.height and g.hit(px, py).endswith("/" + path):
+                    g.touch("touchStart", px, py)
+                    g.frames(2)
+                    g.touch("touchEnd")
+                    g.frames(3)
+                    return
+        self.fail(f"{node} takes no tap where it shows")
+
+    def more_windows(self, g, measured):
+        """From the vase's menu: the menu with both its moves, the sell dialog, the jobs, the
+        colour picker, the game menu, the saved games and the settings."""
+        vase = "Vaso Variant(Clone)"
+        # Sent on to the next room and followed there, it can go back or on.
+        g.tap("UserInterface/ItemMenu/NextRoomButton")
+        g.tap("HouseController/Right")
+        g.tap(vase)
+        g.wait_node("UserInterface/ItemMenu")
+        for move in ("PreviousRoomButton", "NextRoomButton"):
+            self.assertTrue(self.shown(g, "UserInterface/ItemMenu/" + move), move)
+        self.check(g, "item menu, both moves", measured)
+        self.on_screen(g, "item menu", "UserInterface/ItemMenu")
+        self.apart(g, "item menu", "UserInterface/ItemMenu")
+        g.tap("UserInterface/ItemMenu/SellButton")
+        self.check(g, "sell dialog", measured)
+        self.on_screen(g, "sell dialog", "UserInterface/SellOptions/Panel",
+                       ["UserInterface/SellOptions/" + k for k in ("Question", "ConfirmButton", "BackButton")])
+        self.apart(g, "sell dialog", "UserInterface/SellOptions")
+        g.tap("UserInterface/SellOptions/BackButton")
+        self.assertFalse(self.shown(g, "UserInterface/SellOptions/Panel"))
+
+        g.tap("JobsOpen")
+        self.check(g, "jobs", measured)
+        self.on_screen(g, "jobs", "JobsWindow")
+        self.apart(g, "jobs", "JobsWindow")
+        g.tap("JobsWindow/Fechar")
+        self.tap_where_shown(g, "Fundo/Paredes/Parede2")
+        self.assertTrue(self.shown(g, "ColorPicker"), "no colour picker from a tap on the wall")
+        self.check(g, "colour picker", measured)
+        self.on_screen(g, "colour picker", "ColorPicker")
+        self.apart(g, "colour picker", "ColorPicker")
+        g.tap("ColorPicker/Fechar")
+
+        g.tap("MenuButton")
+        self.check(g, "game menu", measured)
+        self.on_screen(g, "game menu", "Janela/Painel")
+        self.apart(g, "game menu", "Janela/Painel")
+        # A save, so that the saved games have a row to show.
+        g.tap("Janela/Painel/Salvar")
+        g.page.wait_for("lumavila.stats.savesSafe > 0", 10, "the save to reach IndexedDB")
+        g.tap("Janela/Painel/JogosSalvos")
+        g.wait_node("Saves/Painel/Lista/Linha(Clone)")
+        self.check(g, "saved games", measured)
+        row = "Saves/Painel/Lista/Linha(Clone)"
+        self.on_screen(g, "saved games", "Saves/Painel",
+                       [row + "/" + k for k in ("Quando", "Casa", "Dinheiro", "Nivel")] +
+                       ["Saves/Painel/" + k for k in ("Exportar", "Fechar")])
+        self.apart(g, "saved games", "Saves/Painel")
+        # Each of the row's texts on one line.
+        for part in ("Quando", "Quem", "Casa", "Membros", "Dinheiro", "Nivel"):
+            n = g.dump(row + "/" + part)
+            self.assertLess(n["screen"][3], 2 * n["textPx"], f"saved games: \"{n['text']}\" wraps")
+        g.tap("Saves/Painel/Fechar")
+        g.tap("Janela/Painel/Configuracoes")
+        self.check(g, "settings", measured)
+        self.on_screen(g, "settings", "Settings/Window/Panel")
+        self.apart(g, "settings", "Settings/Window")
+        g.tap("Settings/Window/Fechar")
+
     def play(self, width, height, dpr):
         profile = new_profile()
         browser = cdp.Browser(profile)
@@ -551,11 +667,13 @@ class EverySize(unittest.TestCase):
             g.type_by_keyboard("Casa" * 12)
             self.assertEqual(g.dump("HouseChoice/NameChoice/Input")["input"], ("Casa" * 12)[:40])
             self.keyboard_leaves_the_field_in_view(g, "HouseChoice/NameChoice/Input", "Comprar")
+            self.clear_of(g, "HouseChoice/NameChoice", ["casa-a/Preco", "casa-b/Preco"])
             self.check(g, "house name", measured)
             g.tap("Comprar")
             g.wait_node("Slot-ana")
             self.check(g, "character creation", measured)
             g.tap("Slot-ana")
+            self.clear_of(g, "CharacterWindow/NameChoice", [f"Slot-{k}/Genero" for k in ("ana", "bia", "caio", "davi")])
             g.tap("CharacterWindow/NameChoice/Input")
             g.type_by_keyboard("Ana")
             g.tap("Confirm")
@@ -579,6 +697,7 @@ class EverySize(unittest.TestCase):
             g.tap("Vaso Variant(Clone)")
             g.wait_node("UserInterface/ItemMenu")
             self.check(g, "item menu", measured)
+            self.more_windows(g, measured)
             self.assertEqual(g.errors(), [])
             print(f"\n{width} x {height} (DPR {dpr}):\n  " + "\n  ".join(measured), file=sys.stderr)
         finally:
