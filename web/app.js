@@ -825,6 +825,8 @@
                          loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
     fonts.catch(() => {});  // said when the start waits for them
   }
+  // How long one task of the scene's load may run before the page takes its turn.
+  const LOAD_SLICE_MS = 5;
   function nextTask() {
     return new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -858,10 +860,17 @@
     await fonts;
     performance.mark("lumavila-fonts");
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
-    // The engine, then the scene, each in a task of its own: the page stays responsive
-    // between them (a phone's slower CPU makes each a tenth of a second).
+    // The engine, then the scene in steps, in tasks of their own: the page stays responsive
+    // between them (a phone's slower CPU made the whole scene a fifth of a second).
     await nextTask();
-    if (M._luma_web_load() !== 0) return;
+    for (;;) {
+      const began = performance.now();
+      let left;
+      do left = M._luma_web_load(); while (left === 1 && performance.now() - began < LOAD_SLICE_MS);
+      if (left < 0) return;
+      if (left === 0) break;
+      await nextTask();
+    }
     performance.mark("lumavila-started");
     progress(100);
     portraitPrompt(language);
