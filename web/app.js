@@ -390,10 +390,25 @@
     const changed = M._luma_web_frame(dt, canvas.width, canvas.height, dpr, safe[0] * dpr, safe[1] * dpr,
                                       safe[2] * dpr, safe[3] * dpr);
     stats.frames++;
+    const ran = performance.now() - began;
+    if (changed > 0 && !stats.firstFrameAt) {
+      // The first picture is drawn in a task of its own: the game's first frame and its
+      // first drawing (the first texts and pictures) are each long on a phone's slower CPU.
+      // No other frame runs before it is drawn.
+      frameAsked = true;
+      nextTask().then(() => {
+        frameAsked = false;
+        frameDrawn(changed, ran);
+      });
+      return;
+    }
+    frameDrawn(changed, ran);
+  }
+  function frameDrawn(changed, ran) {
     const drawing = performance.now();
     if (changed > 0) drawItems();
     const end = performance.now();
-    stats.recent.push([end - began, changed > 0, end - drawing]);
+    stats.recent.push([ran + end - drawing, changed > 0, end - drawing]);
     if (stats.recent.length > 1000) stats.recent.splice(0, 500);
     if (changed > 0) {
       stats.drawn++;

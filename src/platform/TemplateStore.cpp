@@ -451,9 +451,16 @@ void TemplateStore::preload(const std::vector<std::string>& resources, std::vect
 
 struct SceneLoad::Building {
     Build build;
-    const Json* children;  // the root's, built one a step
-    size_t next;
-    size_t fieldsDone;
+    // The nodes near the root being built, each with the children it still waits for; a
+    // node joins its parent once all of them are in, as in the build at once.
+    struct Open {
+        std::unique_ptr<SceneNode> node;
+        const Json* children;
+        size_t next;
+        std::string here;
+    };
+    std::vector<Open> open;
+    size_t fieldsDone = 0;
 };
 
 SceneLoad::~SceneLoad() = default;
@@ -528,17 +535,39 @@ bool SceneLoad::step() {
                     stage_ = Stage::Put;
                     return true;
                 }
-                // The root, then each of its children, then the fields a slice at a time:
-                // the same nodes and fields in the same order as buildTree.
-                building_ = std::make_unique<Building>(Building{{engine_, resource_, {}}, nullptr, 0, 0});
-                tree_ = building_->build.node(data_, "", &building_->children);
+                // The nodes near the root one a step, each subtree below them in a step of
+                // its own, then the fields a slice at a time: the same nodes and fields in
+                // the same order as buildTree.
+                building_ = std::make_unique<Building>(Building{{engine_, resource_, {}}, {}});
+                building_->open.push_back({nullptr, nullptr, 0, ""});
+                building_->open.back().node =
+                    building_->build.node(data_, "", &building_->open.back().children);
+                building_->open.back().here = building_->open.back().node->name();
                 stage_ = Stage::Children;
                 return true;
             case Stage::Children: {
                 Building& b = *building_;
-                if (b.children && b.next < b.children->size()) {
-                    tree_->addChild(b.build.node((*b.children)[b.next++], tree_->name()));
-                    return true;
+                for (;;) {
+                    Building::Open& o = b.open.back();
+                    if (o.children && o.next < o.children->size()) {
+                        const Json& child = (*o.children)[o.next++];
+                        if (b.open.size() < kOpenDepth) {
+                            Building::Open deeper{nullptr, nullptr, 0, ""};
+                            deeper.node = b.build.node(child, o.here, &deeper.children);
+                            deeper.here = o.here + "/" + deeper.node->name();
+                            b.open.push_back(std::move(deeper));
+                        } else {
+                            o.node->addChild(b.build.node(child, o.here));
+                        }
+                        return true;
+                    }
+                    std::unique_ptr<SceneNode> done = std::move(o.node);
+                    b.open.pop_back();
+                    if (b.open.empty()) {
+                        tree_ = std::move(done);
+                        break;
+                    }
+                    b.open.back().node->addChild(std::move(done));
                 }
                 tree_->setEngineRecursive(&engine_);
                 stage_ = Stage::Fields;

@@ -74,6 +74,7 @@ public:
 private:
     enum class Stage { Read, Includes, Expand, Templates, Build, Children, Fields, Put, Done };
     static constexpr size_t kFieldsPerStep = 64;  // components whose fields a step loads
+    static constexpr size_t kOpenDepth = 3;       // nodes this near the root are built alone
     struct Building;
     bool fail(const std::string& why);
     Engine& engine_;

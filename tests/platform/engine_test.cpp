@@ -637,7 +637,8 @@ TEST_F(EngineTest, ASceneLoadedInStepsIsTheSceneLoadedAtOnce) {
                         R"({"name": "Shelf", "components": [{"class": "Probe", "label": "shelf",
             "peer": "Rows/Row0", "list": ["Lamp/Bulb", "Rows/Row7"]}], "children": [{"$include": "Parts/Book.json"}]})");
         world.writeFile("Parts/Book.json",
-                        R"({"name": "Book", "components": [{"class": "Probe", "label": "book"}]})");
+                        R"({"name": "Book", "components": [{"class": "Probe", "label": "book"}],
+            "children": [{"name": "Page", "children": [{"name": "Line", "components": [{"class": "Probe", "label": "line", "other": "Shelf"}]}]}]})");
         world.loadScene(R"({"name": "Old", "components": [{"class": "Probe", "label": "old"}]})");
         world.writeAsset("Scenes/Test", scene);
         journal.clear();
