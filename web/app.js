@@ -390,10 +390,25 @@
     const changed = M._luma_web_frame(dt, canvas.width, canvas.height, dpr, safe[0] * dpr, safe[1] * dpr,
                                       safe[2] * dpr, safe[3] * dpr);
     stats.frames++;
+    const ran = performance.now() - began;
+    if (changed > 0 && !stats.firstFrameAt) {
+      // The first picture is drawn in a task of its own: the game's first frame and its
+      // first drawing (the first texts and pictures) are each long on a phone's slower CPU.
+      // No other frame runs before it is drawn.
+      frameAsked = true;
+      nextTask().then(() => {
+        frameAsked = false;
+        frameDrawn(changed, ran);
+      });
+      return;
+    }
+    frameDrawn(changed, ran);
+  }
+  function frameDrawn(changed, ran) {
     const drawing = performance.now();
     if (changed > 0) drawItems();
     const end = performance.now();
-    stats.recent.push([end - began, changed > 0, end - drawing]);
+    stats.recent.push([ran + end - drawing, changed > 0, end - drawing]);
     if (stats.recent.length > 1000) stats.recent.splice(0, 500);
     if (changed > 0) {
       stats.drawn++;
@@ -825,6 +840,8 @@
                          loadFont("assets/Fonts/DejaVuSans-Bold.ttf", "bold")]);
     fonts.catch(() => {});  // said when the start waits for them
   }
+  // How long one task of the scene's load may run before the page takes its turn.
+  const LOAD_SLICE_MS = 5;
   function nextTask() {
     return new Promise((resolve) => {
       const channel = new MessageChannel();
@@ -858,10 +875,17 @@
     await fonts;
     performance.mark("lumavila-fonts");
     if (M.ccall("luma_web_start", "number", ["string"], [language]) !== 0) return;
-    // The engine, then the scene, each in a task of its own: the page stays responsive
-    // between them (a phone's slower CPU makes each a tenth of a second).
+    // The engine, then the scene in steps, in tasks of their own: the page stays responsive
+    // between them (a phone's slower CPU made the whole scene a fifth of a second).
     await nextTask();
-    if (M._luma_web_load() !== 0) return;
+    for (;;) {
+      const began = performance.now();
+      let left;
+      do left = M._luma_web_load(); while (left === 1 && performance.now() - began < LOAD_SLICE_MS);
+      if (left < 0) return;
+      if (left === 0) break;
+      await nextTask();
+    }
     performance.mark("lumavila-started");
     progress(100);
     portraitPrompt(language);

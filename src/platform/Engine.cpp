@@ -100,30 +100,19 @@ bool Engine::loadScene(std::string_view resource) {
         pendingScene_ = std::string(resource);
         return true;
     }
-    woken_ = outside_ = true;  // a new scene: everything looks at it afresh
-    auto text = assets_.readText(resource, ".json");
-    if (!text) {
-        log().error("scene not found: " + std::string(resource));
-        return false;
+    SceneLoad load(*this, std::string(resource), SceneLoad::Pace::AtOnce);
+    while (load.step()) {
     }
-    std::unique_ptr<SceneNode> tree;
-    try {
-        Json data = parseSceneData(*this, *text, std::string(resource));
-        templates_->preloadReferencedBy(data);
-        tree = buildTree(*this, data, std::string(resource));
-    } catch (const std::bad_alloc&) {
-        throw;  // short of memory, not a broken scene: the caller says so
-    } catch (const std::exception& e) {
-        log().error(std::string("scene ") + std::string(resource) + ": " + e.what());
-        return false;
-    }
+    return load.loaded();
+}
+
+void Engine::putScene(std::string resource, std::unique_ptr<SceneNode> tree) {
     for (auto& r : roots_)
         if (!r->keep_) r->destroy();
     runDestruction();
     detached_.clear();
-    sceneName_ = std::string(resource);
+    sceneName_ = std::move(resource);
     addRoot(std::move(tree));
-    return true;
 }
 
 SceneNode* Engine::addRoot(std::unique_ptr<SceneNode> root) {

@@ -28,6 +28,7 @@
 namespace luma {
 
 class TemplateStore;
+class SceneLoad;
 class Button;
 
 struct EngineConfig {
@@ -243,6 +244,7 @@ private:
     // The rest is the scene tree's own bookkeeping, for SceneNode and SceneComponent alone.
     friend class SceneNode;
     friend class SceneComponent;
+    friend class SceneLoad;
     void nodeAttached(SceneNode* node);  // entered the scene
     void nodeDetached(SceneNode* node);  // left the scene
     void nodeRenamed(SceneNode* node, const std::string& oldName);
@@ -300,6 +302,9 @@ private:
         double resumeAt = 0;
         long since = 0;
     };
+
+    // The last step of a scene's load: the built tree replaces the scene.
+    void putScene(std::string resource, std::unique_ptr<SceneNode> tree);
 
     Assets assets_;
     Services services_;

@@ -1,6 +1,7 @@
 #include "platform/TemplateStore.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -69,7 +70,10 @@ struct Build {
                    *components = nullptr, *children = nullptr, *use = nullptr, *set = nullptr;
     };
 
-    std::unique_ptr<SceneNode> node(const Json& j, const std::string& where) {
+    // The node, and its children unless `children` is given: then they are left for the
+    // caller to build (with child()), and `children` points at their list, or at none.
+    std::unique_ptr<SceneNode> node(const Json& j, const std::string& where,
+                                    const Json** children = nullptr) {
         if (!j.is_object()) fail(where, "a node must be an object");
         static constexpr std::pair<std::string_view, const Json * NodeKeys::*> kKeys[] = {
             {"name", &NodeKeys::name},
@@ -166,19 +170,27 @@ struct Build {
         }
         if (k.children) {
             if (!k.children->is_array()) fail(here, "children must be a list");
+            if (children) {
+                *children = k.children;
+                return n;
+            }
             for (auto& c : *k.children) n->addChild(node(c, here));
         }
+        if (children) *children = nullptr;
         return n;
     }
 
-    void fields(SceneNode* root) {
+    void fields(SceneNode* root) { fields(root, 0, pending.size()); }
+    // The fields of pending[from, to): those of a large tree a slice at a time.
+    void fields(SceneNode* root, size_t from, size_t to) {
         RefContext ctx;
         ctx.pathToNode = [&](const std::string& path) -> SceneNode* {
             if (!path.empty() && path[0] == '@')
                 return resolveTemplatePath(engine, std::string_view(path).substr(1));
             return descendAny(root, splitPath(path), 0);
         };
-        for (auto& p : pending) {
+        for (size_t i = from; i < to; ++i) {
+            const Pending& p = pending[i];
             const ClassInfo& info = p.comp->classInfo();
             // Named only on failure: the path is built from the root for each component.
             auto where = [&] { return p.comp->node()->path() + " " + info.name; };
@@ -405,7 +417,7 @@ void TemplateStore::preloadReferencedBy(const Json& data) {
     preload(names);
 }
 
-void TemplateStore::preload(const std::vector<std::string>& resources) {
+void TemplateStore::preload(const std::vector<std::string>& resources, std::vector<std::string>* named) {
     std::vector<std::string> wanted;
     for (const std::string& r : resources)
         if (!loaded_.count(r) && !missing_.count(r) && !parsed_.count(r) &&
@@ -426,13 +438,167 @@ void TemplateStore::preload(const std::vector<std::string>& resources) {
             }
         }
     });
-    std::vector<std::string> named;
+    std::vector<std::string> more;
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (!out[i]) continue;
-        collectTemplateNames(out[i]->data, named);
+        collectTemplateNames(out[i]->data, named ? *named : more);
         parsed_.emplace(wanted[i], std::move(*out[i]));
     }
-    if (!named.empty()) preload(named);
+    if (!more.empty()) preload(more);
+}
+
+// ---- SceneLoad ----
+
+struct SceneLoad::Building {
+    Build build;
+    // The nodes near the root being built, each with the children it still waits for; a
+    // node joins its parent once all of them are in, as in the build at once.
+    struct Open {
+        std::unique_ptr<SceneNode> node;
+        const Json* children;
+        size_t next;
+        std::string here;
+    };
+    std::vector<Open> open;
+    size_t fieldsDone = 0;
+};
+
+SceneLoad::~SceneLoad() = default;
+
+SceneLoad::SceneLoad(Engine& engine, std::string resource, Pace pace)
+    : engine_(engine), resource_(std::move(resource)), pace_(pace) {
+    engine_.wake();  // a new scene: everything looks at it afresh
+}
+
+bool SceneLoad::fail(const std::string& why) {
+    building_.reset();
+    tree_.reset();
+    engine_.log().error(why);
+    stage_ = Stage::Done;
+    return false;
+}
+
+bool SceneLoad::step() {
+    TemplateStore& templates = engine_.templates();
+    try {
+        switch (stage_) {
+            case Stage::Read: {
+                auto text = engine_.assets().readText(resource_, ".json");
+                if (!text) return fail("scene not found: " + resource_);
+                data_ = Json::parse(text->begin(), text->end(), nullptr, false);
+                if (data_.is_discarded()) throw std::runtime_error(resource_ + ": not valid JSON");
+                std::vector<std::string> includes;
+                collectIncludes(data_, includes);
+                for (std::string& path : includes)
+                    if (!templates.hasIncluded(path)) queue_.push_back(std::move(path));
+                stage_ = Stage::Includes;
+                return true;
+            }
+            case Stage::Includes: {
+                // Parsed ahead of the expansion, which meets and reports a file that fails here.
+                const size_t to = pace_ == Pace::AtOnce ? queue_.size() : std::min(queue_.size(), next_ + 1);
+                parallelSlices(to - next_, 2, [&](size_t from, size_t until) {
+                    for (size_t i = from; i < until; ++i) {
+                        try {
+                            templates.included(queue_[next_ + i], 0);
+                        } catch (const std::bad_alloc&) {
+                            throw;  // short of memory is not a missing file
+                        } catch (const std::exception&) {
+                        }
+                    }
+                });
+                next_ = to;
+                if (next_ == queue_.size()) stage_ = Stage::Expand;
+                return true;
+            }
+            case Stage::Expand:
+                expandIncludes(engine_, data_, 0);
+                queue_.clear();
+                next_ = 0;
+                collectTemplateNames(data_, queue_);
+                stage_ = Stage::Templates;
+                return true;
+            case Stage::Templates: {
+                // At once: every template named so far side by side, then those they name.
+                const size_t to = pace_ == Pace::AtOnce ? queue_.size() : std::min(queue_.size(), next_ + 1);
+                std::vector<std::string> batch(queue_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                               queue_.begin() + static_cast<std::ptrdiff_t>(to));
+                next_ = to;
+                templates.preload(batch, &queue_);
+                if (next_ == queue_.size()) stage_ = Stage::Build;
+                return true;
+            }
+            case Stage::Build:
+                if (pace_ == Pace::AtOnce) {
+                    tree_ = buildTree(engine_, data_, resource_);
+                    data_ = Json();
+                    stage_ = Stage::Put;
+                    return true;
+                }
+                // The nodes near the root one a step, each subtree below them in a step of
+                // its own, then the fields a slice at a time: the same nodes and fields in
+                // the same order as buildTree.
+                building_ = std::make_unique<Building>(Building{{engine_, resource_, {}}, {}});
+                building_->open.push_back({nullptr, nullptr, 0, ""});
+                building_->open.back().node =
+                    building_->build.node(data_, "", &building_->open.back().children);
+                building_->open.back().here = building_->open.back().node->name();
+                stage_ = Stage::Children;
+                return true;
+            case Stage::Children: {
+                Building& b = *building_;
+                for (;;) {
+                    Building::Open& o = b.open.back();
+                    if (o.children && o.next < o.children->size()) {
+                        const Json& child = (*o.children)[o.next++];
+                        if (b.open.size() < kOpenDepth) {
+                            Building::Open deeper{nullptr, nullptr, 0, ""};
+                            deeper.node = b.build.node(child, o.here, &deeper.children);
+                            deeper.here = o.here + "/" + deeper.node->name();
+                            b.open.push_back(std::move(deeper));
+                        } else {
+                            o.node->addChild(b.build.node(child, o.here));
+                        }
+                        return true;
+                    }
+                    std::unique_ptr<SceneNode> done = std::move(o.node);
+                    b.open.pop_back();
+                    if (b.open.empty()) {
+                        tree_ = std::move(done);
+                        break;
+                    }
+                    b.open.back().node->addChild(std::move(done));
+                }
+                tree_->setEngineRecursive(&engine_);
+                stage_ = Stage::Fields;
+                return true;
+            }
+            case Stage::Fields: {
+                Building& b = *building_;
+                const size_t to = std::min(b.build.pending.size(), b.fieldsDone + kFieldsPerStep);
+                b.build.fields(tree_.get(), b.fieldsDone, to);
+                b.fieldsDone = to;
+                if (to == b.build.pending.size()) {
+                    building_.reset();
+                    data_ = Json();
+                    stage_ = Stage::Put;
+                }
+                return true;
+            }
+            case Stage::Put:
+                engine_.putScene(resource_, std::move(tree_));
+                loaded_ = true;
+                stage_ = Stage::Done;
+                return false;
+            case Stage::Done:
+                return false;
+        }
+    } catch (const std::bad_alloc&) {
+        throw;  // short of memory, not a broken scene: the caller says so
+    } catch (const std::exception& e) {
+        return fail("scene " + resource_ + ": " + e.what());
+    }
+    return false;
 }
 
 bool TemplateStore::owns(const SceneNode* node) const {

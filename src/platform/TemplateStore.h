@@ -23,7 +23,9 @@ public:
     SceneNode* load(std::string_view resource);
     // Reads and parses the named templates not loaded yet, side by side, so that the
     // loads that follow only have to build them. Changes nothing that load would not.
-    void preload(const std::vector<std::string>& resources);
+    // The templates those name in turn are preloaded too, or, with `named` given, added to
+    // it to be preloaded later.
+    void preload(const std::vector<std::string>& resources, std::vector<std::string>* named = nullptr);
     // preload for every template scene data names ("use" and "@" references), and for
     // the templates those name in turn.
     void preloadReferencedBy(const Json& data);
@@ -52,6 +54,39 @@ private:
     std::map<std::string, Parsed, std::less<>> parsed_;
     std::map<std::string, std::unique_ptr<SceneNode>, std::less<>> loaded_;
     std::map<std::string, bool, std::less<>> missing_;
+};
+
+// A scene file's load (Engine::loadScene) in its steps: the file, its included files, the
+// templates it names (and those they name), the tree built, the tree in the scene. At once,
+// the files are parsed side by side; in steps, one file a step, so that a caller that must
+// stay responsive between steps (a page) does a few at a time. Either way the same files
+// are parsed, the same tree is built and the same errors are logged; the scene changes
+// only at the last step.
+class SceneLoad {
+public:
+    enum class Pace { AtOnce, InSteps };
+    SceneLoad(Engine& engine, std::string resource, Pace pace);
+    ~SceneLoad();
+    // Does the next step; false once the load is over, loaded() says how it ended.
+    bool step();
+    bool loaded() const { return loaded_; }
+
+private:
+    enum class Stage { Read, Includes, Expand, Templates, Build, Children, Fields, Put, Done };
+    static constexpr size_t kFieldsPerStep = 64;  // components whose fields a step loads
+    static constexpr size_t kOpenDepth = 3;       // nodes this near the root are built alone
+    struct Building;
+    bool fail(const std::string& why);
+    Engine& engine_;
+    std::string resource_;
+    Pace pace_;
+    Stage stage_ = Stage::Read;
+    bool loaded_ = false;
+    Json data_;
+    std::vector<std::string> queue_;  // the included files, then the templates, to parse
+    size_t next_ = 0;
+    std::unique_ptr<SceneNode> tree_;
+    std::unique_ptr<Building> building_;
 };
 
 // Builds a node tree from scene-data JSON (docs/scene-format.md). `resource` names the

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/HeadlessRunner.h"
+#include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
 #include "support/SceneLookup.h"
 #include "support/TestWorld.h"
@@ -599,7 +600,71 @@ TEST_F(EngineTest, BadSceneDataIsRefusedWithAReadableMessage) {
         w.log->lines.clear();
         EXPECT_EQ(w.loadScene(c.json), nullptr) << c.json;
         EXPECT_TRUE(w.log->contains(c.message)) << c.json;
+        // In steps: the same message, and the scene before it stays.
+        w.log->lines.clear();
+        SceneLoad load(*w.engine, "Scenes/Test", SceneLoad::Pace::InSteps);
+        while (load.step()) {
+        }
+        EXPECT_FALSE(load.loaded()) << c.json;
+        EXPECT_TRUE(w.log->contains(c.message)) << c.json;
     }
+}
+
+// The same scene loaded at once and in steps: the same tree, fields and references (a
+// scene of more components than one step loads the fields of), the same callbacks in the
+// same order, and the scene before it in place until the last step.
+TEST_F(EngineTest, ASceneLoadedInStepsIsTheSceneLoadedAtOnce) {
+    std::string rows;
+    for (int i = 0; i < 150; ++i)
+        rows += std::string(i ? "," : "") + R"({"name": "Row)" + std::to_string(i) +
+                R"(", "components": [{"class": "Probe", "label": "r)" + std::to_string(i) +
+                R"(", "other": ")" + (i ? "Rows/Row" + std::to_string(i - 1) : std::string("Lamp")) +
+                R"("}]})";
+    const std::string scene =
+        R"({"name": "Root", "components": [{"class": "Probe", "label": "root", "other": "Rows/Row149"}],
+      "children": [
+        {"use": "Prefabs/Things/Lamp", "pos": [5, 0], "set": {"Probe": {"publicValue": 42}}},
+        {"$include": "Parts/Shelf.json"},
+        {"name": "Rows", "children": [)" +
+        rows + R"(]}]})";
+    auto prepare = [&](TestWorld& world) {
+        world.writeAsset("Prefabs/Things/Bulb",
+                         R"({"name": "Bulb", "components": [{"class": "Probe", "label": "bulb"}]})");
+        world.writeAsset("Prefabs/Things/Lamp",
+                         R"({"name": "Lamp", "components": [{"class": "Probe", "label": "lamp"}],
+            "children": [{"use": "Prefabs/Things/Bulb"}]})");
+        world.writeFile("Parts/Shelf.json",
+                        R"({"name": "Shelf", "components": [{"class": "Probe", "label": "shelf",
+            "peer": "Rows/Row0", "list": ["Lamp/Bulb", "Rows/Row7"]}], "children": [{"$include": "Parts/Book.json"}]})");
+        world.writeFile("Parts/Book.json",
+                        R"({"name": "Book", "components": [{"class": "Probe", "label": "book"}],
+            "children": [{"name": "Page", "children": [{"name": "Line", "components": [{"class": "Probe", "label": "line", "other": "Shelf"}]}]}]})");
+        world.loadScene(R"({"name": "Old", "components": [{"class": "Probe", "label": "old"}]})");
+        world.writeAsset("Scenes/Test", scene);
+        journal.clear();
+    };
+
+    prepare(w);
+    ASSERT_TRUE(w.engine->loadScene("Scenes/Test"));
+    const std::vector<std::string> atOnce = journal;
+    const Json dumped = dumpScene(*w.engine);
+
+    TestWorld stepped;
+    prepare(stepped);
+    SceneLoad load(*stepped.engine, "Scenes/Test", SceneLoad::Pace::InSteps);
+    int steps = 1;
+    while (load.step()) {
+        ++steps;
+        if (stepped.find("Old") == nullptr) ADD_FAILURE() << "the old scene left at step " << steps;
+    }
+    ASSERT_TRUE(load.loaded());
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(stepped.find("Old"), nullptr);
+    EXPECT_EQ(journal, atOnce);
+    EXPECT_EQ(dumpScene(*stepped.engine), dumped);
+    EXPECT_EQ(stepped.find("Root")->getComponent<Probe>()->other.get(), stepped.find("Rows/Row149"));
+    EXPECT_EQ(stepped.find("Shelf")->getComponent<Probe>()->list.at(0).get(), stepped.find("Lamp/Bulb"));
+    EXPECT_TRUE(stepped.log->lines.empty());
 }
 
 TEST_F(EngineTest, NestedTemplatesWithOverridesAndIncludes) {

@@ -11,6 +11,7 @@
 
 #include "platform/HeadlessRunner.h"
 #include "platform/Registry.h"
+#include "platform/TemplateStore.h"
 #include "platform/Widgets.h"
 
 // ---- The page's side (web/app.js installs Module.luma before the game starts) ----
@@ -137,6 +138,7 @@ std::unique_ptr<Front> front;
 std::shared_ptr<PageExchange> exchange;
 std::string answer;  // the last command's output, read by the page
 std::vector<double> packed;
+std::unique_ptr<SceneLoad> sceneLoad;  // the scene's load while it runs, a few steps a task
 
 bool endsWith(const std::string& s, const char* tail) {
     size_t n = std::strlen(tail);
@@ -204,11 +206,12 @@ using luma::web::answer;
 using luma::web::exchange;
 using luma::web::front;
 using luma::web::packed;
+using luma::web::sceneLoad;
 
 extern "C" {
 
 // Starts the game's engine: assets under /assets, the saves in /save (the page has filled
-// it from IndexedDB already). The scene follows in luma_web_load, in a task of its own, so
+// it from IndexedDB already). The scene follows in luma_web_load, in tasks of their own, so
 // that the page answers input in between. Returns 0, or 1 when the game cannot start (the
 // reason is logged).
 EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
@@ -237,12 +240,20 @@ EMSCRIPTEN_KEEPALIVE int luma_web_start(const char* language) {
     return 0;
 }
 
-// The game's scene, once the engine is there. Returns 0, or 1 (logged) when it cannot load.
+// The game's scene, once the engine is there, in steps: the page runs a few of them in
+// each task and answers input in between. Returns 1 while steps are left, 0 once the scene
+// is in place, -1 (logged) when it cannot load.
 EMSCRIPTEN_KEEPALIVE int luma_web_load() {
-    if (!front) return 1;
-    if (!front->engine().loadScene("Scenes/Main")) {
+    if (!front) return -1;
+    if (!sceneLoad)
+        sceneLoad =
+            std::make_unique<luma::SceneLoad>(front->engine(), "Scenes/Main", luma::SceneLoad::Pace::InSteps);
+    if (sceneLoad->step()) return 1;
+    const bool loaded = sceneLoad->loaded();
+    sceneLoad.reset();
+    if (!loaded) {
         luma_js_log(1, "lumavila: cannot load the scene Scenes/Main");
-        return 1;
+        return -1;
     }
     return 0;
 }
