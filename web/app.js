@@ -412,7 +412,9 @@
     if (frameAsked) return;  // woken by what ran after the frame
     if (framesWanted > 0) framesWanted--;
     const due = framesWanted > 0 ? 0 : M._luma_web_due();
-    if (due >= 0 && due < 0.02) {
+    // A moment due within the next frame but not now waits for a timer too: an animation
+    // frame could come before it and run for nothing.
+    if (due >= 0 && due < 0.004) {
       frameAsked = true;
       requestAnimationFrame(frame);
     } else {
