@@ -156,7 +156,8 @@ int Front::frame(double dt, int w, int h, float pixelRatio, Insets safe) {
     engine_->setScreen(view.shape());
     engine_->tick(dt);
     list_.build(*engine_, view, *this, input_.editing());
-    // A frame that drew something is followed by a few more: what follows it settles.
+    // A frame that drew something is followed by a few more, so that what follows it
+    // settles; one run only for a picture or a clock's own label is not (Engine::settle).
     if (!list_.damage().empty()) engine_->settle();
     engine_->endFrame();
     return static_cast<int>(list_.damage().size());
