@@ -5,7 +5,9 @@
 
 (function () {
   const canvas = document.getElementById("game");
-  const ctx = canvas.getContext("2d");
+  // Desynchronized: each drawn frame goes to the screen without waiting for the page's
+  // compositing, which is most of what a frame that changes a few pictures costs.
+  const ctx = canvas.getContext("2d", {desynchronized: true});
   const typing = document.getElementById("typing");
   const stage = document.getElementById("stage");
   const FONT = "LumaSans";
@@ -427,7 +429,9 @@
     if (frameAsked) return;  // woken by what ran after the frame
     if (framesWanted > 0) framesWanted--;
     const due = framesWanted > 0 ? 0 : M._luma_web_due();
-    if (due >= 0 && due < 0.02) {
+    // A moment due within the next frame but not now waits for a timer too: an animation
+    // frame could come before it and run for nothing.
+    if (due >= 0 && due < 0.004) {
       frameAsked = true;
       requestAnimationFrame(frame);
     } else {

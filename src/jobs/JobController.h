@@ -34,6 +34,8 @@ public:
     void start() override;
     void fixedUpdate() override;
     double nextDue() const override;
+    // While it counts down only its own label turns; the end is not quiet.
+    bool quietDue() const override { return updateTime > 0; }
 
     // Writes this job's record; a job that has not loaded yet writes nothing.
     void saveJobVO();

@@ -44,7 +44,9 @@ std::string rewardText() {
 }  // namespace
 
 double RewardVideoController::nextDue() const {
-    if (updateTime > 0) return engine().afterGameSeconds(countdownChangesIn(updateTime));
+    // A millisecond past the turn: the clock counts down in floats, and a half second met
+    // exactly may still read the second before (halves round to even).
+    if (updateTime > 0) return engine().afterGameSeconds(countdownChangesIn(updateTime) + 1e-3);
     return podeAssistir ? kNever : kEveryFrame;
 }
 

@@ -18,6 +18,8 @@ public:
     void awake() override;
     void update() override;
     double nextDue() const override;
+    // While it counts down only its own label turns; the end is not quiet.
+    bool quietDue() const override { return updateTime > 0; }
     void assistir();
     void getRecompensa();
 

@@ -388,8 +388,12 @@ void Engine::tick(double dt) {
     ++frame_;
     dt_ = dt;
     time_ += dt;
-    // The frame a front end woke for: something is due, and what follows it settles after.
-    if (time_ + 1e-9 >= lastDue_) woken_ = true;
+    // The frame a front end woke for: something is due, and what follows it settles after,
+    // unless all that is due is quiet.
+    if (time_ + 1e-9 >= lastLoudDue_)
+        woken_ = true;
+    else if (time_ + 1e-9 >= lastDue_ && !woken_ && settle_ == 0)
+        quietFrame_ = true;
     flushStarts();
     fixedAcc_ += dt * timeScale_;
     fixedListValid_ = false;  // walked afresh each frame: only this frame's steps share it
@@ -424,7 +428,7 @@ void Engine::endFrame() {
         settle_ = kSettleFrames;
     else if (settle_ > 0)
         --settle_;
-    woken_ = outside_ = false;
+    woken_ = outside_ = quietFrame_ = false;
 }
 
 double Engine::afterFixedSeconds(double gameSeconds) const {
@@ -457,27 +461,29 @@ std::string Engine::dueNowBecause() const {
 
 double Engine::nextFrameDue() const {
     constexpr double now = SceneComponent::kEveryFrame;
-    double due = SceneComponent::kNever;
-    auto answer = [&](double d) {
+    // The earliest due moment, and the earliest of those that are not quiet.
+    double due = SceneComponent::kNever, loud = SceneComponent::kNever;
+    auto answer = [&](double d, double l) {
         lastDue_ = d;
+        lastLoudDue_ = l;
         return d;
     };
     // Frames asked for by what happened already are not due moments of their own: they
     // would otherwise keep asking for more.
     if (settle_ > 0 || woken_ || workWaiting()) {
-        lastDue_ = SceneComponent::kNever;
+        lastDue_ = lastLoudDue_ = SceneComponent::kNever;
         return now;
     }
     for (const Pending& p : pending_)
-        if (p.target) due = std::min(due, p.due);
+        if (p.target) loud = std::min(loud, p.due);
     for (const Running& r : routines_) {
         if (!r.owner) continue;
-        if (r.routine.wait() != Routine::Wait::Seconds) return answer(now);
-        due = std::min(due, r.resumeAt);
+        if (r.routine.wait() != Routine::Wait::Seconds) return answer(now, now);
+        loud = std::min(loud, r.resumeAt);
     }
-    // The tree in update order; the first component due at once ends the walk, so a busy
-    // scene pays little for the question. The stack is kept between calls: asked every
-    // frame, it allocates nothing once it has grown.
+    // The tree in update order; the first component due at once that is not quiet ends
+    // the walk, so a busy scene pays little for the question. The stack is kept between
+    // calls: asked every frame, it allocates nothing once it has grown.
     std::vector<const SceneNode*>& stack = dueStack_;
     stack.clear();
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
@@ -488,12 +494,17 @@ double Engine::nextFrameDue() const {
         for (auto& c : n->components_) {
             if (!c->enabled_) continue;
             double d = c->nextDue();
-            if (d <= time_ + 1e-9) return answer(now);
-            due = std::min(due, d);
+            if (c->quietDue()) {
+                due = std::min(due, d);
+                continue;
+            }
+            if (d <= time_ + 1e-9) return answer(now, now);
+            loud = std::min(loud, d);
         }
         for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
     }
-    return answer(due);
+    due = std::min(due, loud);
+    return answer(due <= time_ + 1e-9 ? now : due, loud);
 }
 
 // One callback on every started, active and enabled component, in tree order, over a

@@ -132,8 +132,8 @@ public:
     // at once, infinity for not before input. At once while a frame may still change
     // something: starts or a scene load waiting, a pointer held, a Back not read yet,
     // destruction waiting, a routine waiting for a frame, any component whose nextDue()
-    // is due, and the few frames after a frame that changed something (a due moment, a
-    // delayed call, a routine, or wake()). Otherwise the earliest component's nextDue(),
+    // is due, and the few frames after a frame that changed something (a due moment that
+    // is not quiet, a delayed call, a routine, or wake()). Otherwise the earliest component's nextDue(),
     // delayed call or routine waiting seconds. Ticking more often than asked is always
     // right; the headless runner ticks as its script says.
     double nextFrameDue() const;
@@ -144,8 +144,11 @@ public:
     // Something from outside happened (input, a new output size, a picture that arrived):
     // the next few frames run, so everything that follows it settles.
     void wake() { woken_ = outside_ = true; }
-    // The frame changed what is shown: the next few frames run as after wake().
-    void settle() { woken_ = true; }
+    // The frame changed what is shown: the next few frames run as after wake(), unless
+    // the frame ran only for due moments that are quiet (SceneComponent::quietDue).
+    void settle() {
+        if (!quietFrame_) woken_ = true;
+    }
     // The last frame woken from outside (or that loaded a scene): what looks over the
     // scene for the player's doings a slice per frame keeps the frames coming until it
     // has looked once since.
@@ -359,6 +362,8 @@ private:
     // Stillness (nextFrameDue): something changed since the last frame's end; frames
     // still to run after a change; the due moment nextFrameDue last gave.
     bool woken_ = true, outside_ = true;
+    // This frame runs only for quiet due moments: nothing settles after it.
+    bool quietFrame_ = false;
     int settle_ = 0;
     long wakeFrame_ = 0;
     // The fixed steps of one frame (many after a sleep) walk the tree once while it stays
@@ -367,7 +372,7 @@ private:
     uint64_t fixedListAt_ = 0;
     bool fixedListValid_ = false;
     std::vector<SceneComponent*> fixedList_, fixedRun_;
-    mutable double lastDue_ = SceneComponent::kNever;
+    mutable double lastDue_ = SceneComponent::kNever, lastLoudDue_ = SceneComponent::kNever;
     mutable std::vector<const SceneNode*> dueStack_;  // nextFrameDue's walk
 };
 

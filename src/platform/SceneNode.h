@@ -79,6 +79,10 @@ public:
     static constexpr double kEveryFrame = -std::numeric_limits<double>::infinity();
     static constexpr double kNever = std::numeric_limits<double>::infinity();
     virtual double nextDue() const { return plainUpdate_ && plainFixedUpdate_ ? kNever : kEveryFrame; }
+    // True when what this component does at its due moments changes only what it shows
+    // itself (its next picture, its own countdown label) and nothing else in the scene
+    // follows that: a frame run only for such moments needs no frames to settle after it.
+    virtual bool quietDue() const { return false; }
     // Interface pointer events on this node.
     virtual void onPointerDown() {}
     virtual void onPointerUp() {}

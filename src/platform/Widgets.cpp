@@ -413,22 +413,36 @@ void AnimatorRef::enter(int pose, bool resting) {
     showSprite(p.frames.empty() ? p.sprite : p.frames[0].sprite);
 }
 
+namespace {
+// The first moment of the picture steps at or after `due`.
+double onPictureStep(double due) {
+    if (std::isinf(due)) return due;
+    return std::ceil(due / AnimatorRef::kPictureStep - 1e-6) * AnimatorRef::kPictureStep;
+}
+}  // namespace
+
 double AnimatorRef::nextDue() const {
-    if (!pulseBool.empty() && (pulsing_ || getBool(pulseBool))) return kEveryFrame;
+    const Engine& e = engine();
+    double pulse = kNever;
+    if (!pulseBool.empty()) {
+        // Starting or stopping at once; while it runs, at the next picture step.
+        if (pulsing_ != getBool(pulseBool)) return kEveryFrame;
+        if (pulsing_ && e.timeScale() > 0)
+            pulse = (std::floor(e.time() / kPictureStep + 1e-3) + 1) * kPictureStep;
+    }
     if (pose_ < 0) {
         // The first frame enters the rest pose, when there is one to enter.
         bool enters =
             resting_ && std::any_of(poses.begin(), poses.end(), [&](auto& p) { return p.trigger == rest; });
-        return !rest.empty() && enters ? kEveryFrame : kNever;
+        return !rest.empty() && enters ? kEveryFrame : pulse;
     }
-    if (static_cast<size_t>(pose_) >= poses.size() || node()->lossyScale().x == 0) return kNever;
+    if (static_cast<size_t>(pose_) >= poses.size() || node()->lossyScale().x == 0) return pulse;
     // The pose's end and its next picture.
-    const Engine& e = engine();
     const AnimPose& p = poses[pose_];
     double due = p.seconds > 0 ? e.afterGameSeconds(p.seconds - poseTime_) : kNever;
     if (p.frames.size() > 1 && p.frames[frame_].seconds > 0)
         due = std::min(due, e.afterGameSeconds(p.frames[frame_].seconds - frameTime_));
-    return due;
+    return std::min(onPictureStep(due), pulse);
 }
 
 void AnimatorRef::update() {

@@ -217,6 +217,12 @@ public:
     Ref<SceneNode> target;  // whose ImageWidget changes picture (default: this node)
     std::string pulseBool;  // while this bool is true the node gently pulses
     float pulseAmount = 0.06f;
+    // A front end that sleeps between due moments wakes for the animations on moments this
+    // far apart in the engine's time: every picture and pulse due within the same step
+    // shares one frame, and a pulse shows that many pictures a second (a slow swell needs
+    // no more; each picture costs a browser a whole frame). Every frame that runs anyway
+    // shows each picture on its moment.
+    static constexpr double kPictureStep = 0.1;
     std::string rest;  // the resting pose, shown from the first frame (setState changes it)
 
     void setBool(const std::string& name, bool value);
@@ -235,6 +241,8 @@ public:
 
     void update() override;
     double nextDue() const override;
+    // Its pictures and its pulse are only what it shows.
+    bool quietDue() const override { return true; }
 
 private:
     void enter(int pose, bool resting);

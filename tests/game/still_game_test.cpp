@@ -72,11 +72,12 @@ Seen play(bool sleeping, double seconds) {
     return seen;
 }
 
-// Each moment of `slept` is one of `every`'s, never later by more than a frame.
+// Each moment of `slept` is one of `every`'s, apart by no more than a frame (and the
+// millisecond a countdown waits past its turn, and what adding up float frame times drifts).
 void sameMoments(const std::vector<double>& every, const std::vector<double>& slept, const char* what) {
     ASSERT_EQ(slept.size(), every.size()) << what;
     for (size_t i = 0; i < every.size(); ++i)
-        EXPECT_NEAR(slept[i], every[i], kFrame + 1e-6) << what << " " << i;
+        EXPECT_NEAR(slept[i], every[i], kFrame + 2e-3) << what << " " << i;
 }
 
 TEST(StillGame, TheHouseViewSleepingKeepsEveryTimerOnItsMoment) {
@@ -99,9 +100,10 @@ TEST(StillGame, TheHouseViewSleepingKeepsEveryTimerOnItsMoment) {
     EXPECT_EQ(slept.hunger, every.hunger);
     EXPECT_EQ(slept.happiness, every.happiness);
     EXPECT_EQ(every.frames, 1200);
-    // The guide's arrow, the character's own animation and the clocks move on screen, about
-    // five times a second, each a frame and the two that settle after it: still far fewer.
-    EXPECT_LT(slept.frames, every.frames / 3) << slept.frames;
+    // The guide's arrow, the character's own animation and the clocks move on screen a few
+    // times a second, a frame each (a picture or a clock's own label settles nothing); the
+    // needs tick, which the bars follow, and the frames that settle after it.
+    EXPECT_LT(slept.frames, every.frames / 8) << slept.frames;
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ public:
     double nextDue() const override { return engine().afterGameSeconds(next - time); }
 };
 
+// The same timer, whose due moments change only what it shows itself.
+class QuietTicker : public StillTicker {
+    LUMA_COMPONENT(QuietTicker)
+public:
+    void start() override { next = period; }
+    bool quietDue() const override { return true; }
+};
+
 // Does something every frame and says nothing: the default keeps the frames coming.
 class Busy : public SceneComponent {
     LUMA_COMPONENT(Busy)
@@ -44,6 +52,9 @@ class Plain : public SceneComponent {
 
 LUMA_REGISTER(StillTicker) {
     b.data("period", &StillTicker::period);
+}
+LUMA_REGISTER(QuietTicker) {
+    b.data("period", &QuietTicker::period);
 }
 LUMA_REGISTER(Busy) {}
 LUMA_REGISTER(Plain) {}
@@ -135,6 +146,81 @@ TEST(Stillness, ATimerFiresAtTheSameMomentsAsWhenEveryFrameRuns) {
     EXPECT_TRUE(std::isinf(sleeping.engine->nextFrameDue()));
     sleeping.engine->setTimeScale(1);
     EXPECT_TRUE(dueNow(*sleeping.engine));
+}
+
+TEST(Stillness, AQuietDueMomentRunsOneFrameAndALoudOneSettles) {
+    TestWorld w;
+    w.loadScene(R"({"name": "Root", "components": [{"class": "QuietTicker", "period": 0.5},
+      {"class": "StillTicker", "period": 3}]})");
+    Engine& e = *w.engine;
+    sleepUntil(e, 0.2);  // started and settled
+    auto* quiet = w.find("Root")->getComponent<QuietTicker>();
+    auto* loud = static_cast<StillTicker*>(w.find("Root")->getComponentByClass("StillTicker"));
+    // One frame per moment due, as a front end runs it: a frame that drew something asks
+    // to settle, which a quiet frame ignores.
+    auto dueFrame = [&] {
+        double due = e.nextFrameDue();
+        EXPECT_GT(due, e.time());
+        e.tick(due - e.time());
+        e.settle();
+        e.endFrame();
+    };
+    int settled = 0;
+    for (int i = 0; i < 11; ++i) {
+        size_t q = quiet->firedAt.size(), l = loud->firedAt.size();
+        dueFrame();
+        if (loud->firedAt.size() > l) {
+            // The loud tick (which the quiet one's shares at 3 s): frames follow at once.
+            EXPECT_TRUE(dueNow(e)) << e.time();
+            while (dueNow(e)) e.runFrame(kFrame), ++settled;
+        } else {
+            EXPECT_GT(quiet->firedAt.size(), q) << e.time();
+            EXPECT_FALSE(dueNow(e)) << e.time();
+        }
+    }
+    EXPECT_EQ(loud->firedAt.size(), 1u);
+    EXPECT_EQ(settled, 2);
+    ASSERT_EQ(quiet->firedAt.size(), 11u);
+    for (size_t i = 0; i < quiet->firedAt.size(); ++i)
+        EXPECT_NEAR(quiet->firedAt[i], 0.5 * static_cast<double>(i + 1), kFrame) << i;
+}
+
+TEST(Stillness, PulsesAndPicturesShareTheirFramesOnThePictureSteps) {
+    // Two pulses started apart and an animation whose pictures last 0.25 s: a sleeping front
+    // end wakes for all of them on the same steps, a few pictures a second.
+    TestWorld w;
+    w.loadScene(R"({"name": "Root", "children": [
+      {"name": "A", "components": [{"class": "ImageWidget"}, {"class": "AnimatorRef", "pulseBool": "on"}]},
+      {"name": "B", "components": [{"class": "ImageWidget"}, {"class": "AnimatorRef", "pulseBool": "on"}]},
+      {"name": "C", "components": [{"class": "ImageWidget"}, {"class": "AnimatorRef", "rest": "idle",
+        "poses": [{"trigger": "idle", "frames": [{"sprite": "a", "seconds": 0.25}, {"sprite": "b", "seconds": 0.25}]}]}]}]})");
+    Engine& e = *w.engine;
+    auto anim = [&](const char* n) { return w.find(n)->getComponent<AnimatorRef>(); };
+    anim("A")->setBool("on", true);
+    sleepUntil(e, 0.33);
+    anim("B")->setBool("on", true);
+    sleepUntil(e, 1);
+    const std::string before = w.find("C")->getComponent<ImageWidget>()->sprite;
+    int frames = 0, changes = 0;
+    const double step = AnimatorRef::kPictureStep;
+    while (e.time() < 3 - 1e-9) {
+        double due = e.nextFrameDue();
+        ASSERT_GT(due, e.time());
+        EXPECT_NEAR(due / step, std::round(due / step), 1e-6) << due;
+        const float scaleA = w.find("A")->localScale().x;
+        const std::string sprite = w.find("C")->getComponent<ImageWidget>()->sprite;
+        e.runFrame(due - e.time());
+        ++frames;
+        EXPECT_NE(w.find("A")->localScale().x, scaleA) << e.time();
+        if (w.find("C")->getComponent<ImageWidget>()->sprite != sprite) ++changes;
+    }
+    EXPECT_EQ(frames, static_cast<int>(std::lround(2 / step)));
+    EXPECT_EQ(changes, 8);  // every quarter second, each on a step at or after its moment
+    EXPECT_NE(before, "");
+    // Stopped, a pulse asks for its last frame at once, and then for none.
+    anim("A")->setBool("on", false);
+    anim("B")->setBool("on", false);
+    EXPECT_TRUE(dueNow(e));
 }
 
 TEST(Stillness, ManyFixedStepsInOneFrameRunEachStep) {

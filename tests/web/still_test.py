@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Still when still: the page runs the game only when something is due. Counted in frames
 beside the browser's own animation frames over the same seconds (no timing bound): the
-still title and the house view run a small part of them; a touch wakes the game at once.
+still title, the house view and the ready reward's pulse run a small part of them; a touch
+wakes the game at once.
 
 usage: still_test.py SITE_FOLDER"""
 import os
@@ -37,9 +38,9 @@ class StillWhenStill(unittest.TestCase):
         g = Game(self.browser)
         g.open(self.server.url)
         time.sleep(1)
-        # The title: three job clocks turn once a second, unseen; nothing else is due.
+        # The title: three job clocks turn once a second, unseen, in one frame; nothing else is due.
         ran, ticks = self.share(g)
-        self.assertLess(ran, ticks / 5, f"the still title ran {ran} frames of {ticks}")
+        self.assertLess(ran, ticks / 20, f"the still title ran {ran} frames of {ticks}")
         self.assertGreater(g.page.evaluate("lumavila.stats.sleeps"), 0)
         # A touch wakes it at once: frames run before the next due moment would come.
         g.page.evaluate(COUNT_TICKS)
@@ -48,13 +49,19 @@ class StillWhenStill(unittest.TestCase):
         g.touch("touchEnd")
         g.page.wait_for(f"lumavila.stats.frames > {frames}", 5, "a frame after the touch")
 
-        # The house view: the guide's arrow, the character's animation and the clocks move a
-        # few times a second; a frame for each and the two that settle after it.
+        # The house view: the guide's arrow, the character's animation and the video's clock
+        # move a few times a second, a frame each; the needs tick and what settles after it.
         new_game(g)
         time.sleep(6)  # the "Game saved" message gone
         ran, ticks = self.share(g)
-        self.assertLess(ran, ticks / 2, f"the house view ran {ran} frames of {ticks}")
+        self.assertLess(ran, ticks / 4, f"the house view ran {ran} frames of {ticks}")
         self.assertGreater(ran, 0, "the house view's clocks stopped")
+        # The video's reward ready: its button pulses at a few pictures a second.
+        g.page.wait_for("JSON.parse(lumavila.command('dump \"RewardVideo/Money\"')).text !== ''", 40,
+                        "the video's reward ready")
+        ran, ticks = self.share(g)
+        self.assertLess(ran, ticks / 2, f"the pulse ran {ran} frames of {ticks}")
+        self.assertGreater(ran, 4 * 4, "the pulse stood still")
         self.assertEqual(g.errors(), [])
 
 

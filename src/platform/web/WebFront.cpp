@@ -158,7 +158,8 @@ int Front::frame(double dt, int w, int h, float pixelRatio, Insets safe) {
     engine_->setScreen(view.shape());
     engine_->tick(dt);
     list_.build(*engine_, view, *this, input_.editing());
-    // A frame that drew something is followed by a few more: what follows it settles.
+    // A frame that drew something is followed by a few more, so that what follows it
+    // settles; one run only for a picture or a clock's own label is not (Engine::settle).
     if (!list_.damage().empty()) engine_->settle();
     engine_->endFrame();
     return static_cast<int>(list_.damage().size());
@@ -283,12 +284,20 @@ EMSCRIPTEN_KEEPALIVE double luma_web_due() {
     return std::max(0.0, due - e.time());
 }
 
-// The frame's items, packed for the page: 23 numbers each (see web/app.js, drawItems),
-// strings as address and length into the wasm memory.
+// The frame's items that touch its damage (the page draws nothing else), packed for the
+// page: 23 numbers each (see web/app.js, drawItems), strings as address and length into
+// the wasm memory.
 EMSCRIPTEN_KEEPALIVE const double* luma_web_items(int* count) {
     packed.clear();
     const auto& items = front->list().items();
+    const auto& damage = front->list().damage();
+    int kept = 0;
     for (const luma::DrawItem& d : items) {
+        const luma::PixelRect b = d.bounds();
+        if (std::none_of(damage.begin(), damage.end(),
+                         [&](const luma::PixelRect& r) { return !luma::intersect(b, r).empty(); }))
+            continue;
+        ++kept;
         const std::string& s = d.kind == luma::DrawKind::Picture ? front->pictureFile(d.asset) : d.text;
         double row[] = {static_cast<double>(d.kind),
                         d.dst.x,
@@ -315,7 +324,7 @@ EMSCRIPTEN_KEEPALIVE const double* luma_web_items(int* count) {
         packed.insert(packed.end(), std::begin(row), std::end(row));
         packed.push_back(static_cast<double>(d.wrap));
     }
-    *count = static_cast<int>(items.size());
+    *count = kept;
     return packed.data();
 }
 
