@@ -5,9 +5,7 @@
 
 (function () {
   const canvas = document.getElementById("game");
-  // Desynchronized: each drawn frame goes to the screen without waiting for the page's
-  // compositing, which is most of what a frame that changes a few pictures costs.
-  const ctx = canvas.getContext("2d", {desynchronized: true});
+  const ctx = canvas.getContext("2d");
   const typing = document.getElementById("typing");
   const stage = document.getElementById("stage");
   const FONT = "LumaSans";
