@@ -159,6 +159,13 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     // Her panel is open over the bed: the bed is tapped at its lower part.
     p.tap("Cama Variant(Clone)", {0, -50, 0});
     expectStep(3, "GUIA_DORMIR_MENINA");  // now at the bed's menu
+    // The sell dialog is a window too, however little of the screen it takes: the arrow
+    // would be drawn over it.
+    p.tap("UserInterface/ItemMenu/SellButton");
+    EXPECT_FALSE(p.guideShown()) << "over the sell dialog";
+    p.tap("UserInterface/SellOptions/BackButton");
+    p.tap("Cama Variant(Clone)", {0, -50, 0});
+    expectStep(3, "GUIA_DORMIR_MENINA");
     p.tap("UserInterface/ItemMenu/ActionButton");
     ASSERT_TRUE(p.game.engine->find("ana(Clone)")->getComponent<Character>()->dormindo);
     expectStep(4, "GUIA_TRABALHOS");
