@@ -17,6 +17,7 @@ LUMA_REGISTER(Guia) {
     b.data("dicaTX", &Guia::dicaTX);
     b.data("contadorTX", &Guia::contadorTX);
     b.data("seta", &Guia::seta);
+    b.data("pularBT", &Guia::pularBT);
     b.data("tradutor", &Guia::tradutor);
     b.state("passo", &Guia::passo);
     b.state("terminado", &Guia::terminado);
@@ -165,7 +166,14 @@ void Guia::update() {
         coberto = std::any_of(abertas.begin(), abertas.end(), cobre);
     }
     if (painel && painel->activeSelf() == coberto) painel->setActive(!coberto);
-    if (!seta || coberto) return;
+    if (coberto) return;
+    if (pularBT) {
+        bool emJanela = false;
+        for (const luma::SceneNode* n = a; n && !emJanela; n = n->parent()) emJanela = n->onTop();
+        const float pular = emJanela ? 0.0f : 1.0f;
+        if (pularBT->localScale().x != pular) pularBT->setLocalScale(pular);
+    }
+    if (!seta) return;
     seta->setLocalScale(a ? 1.0f : 0.0f);
     if (a) {
         luma::Vec3 at = a->position();
