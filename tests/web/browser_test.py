@@ -587,10 +587,11 @@ class EverySize(unittest.TestCase):
                     continue
                 cx, cy = max(a[0], b[0]) + ox / 2, max(a[1], b[1]) + oy / 2
                 got = g.hit(cx, cy)
-                won = next(((p, lw, ll) for p, lw, ll in ((pa, lb, la), (pb, la, lb))
-                            if got == p or got.startswith(p + "/")), None)
-                covered = won and won[2] != won[1] and any(
-                    f == won[2] and inside(r, cx, cy) for f, r in frames)
+                winner = next((p for p in (pa, pb) if got == p or got.startswith(p + "/")), None)
+                # Fine only where the winner's window, above the other, takes the tap with its frame.
+                mine, other = (la, lb) if winner == pa else (lb, la)
+                covered = winner is not None and mine != other and any(
+                    f == mine and inside(r, cx, cy) for f, r in frames)
                 self.assertTrue(covered, f"{screen}: {pa} at {a} and {pb} at {b} share taps ({ox:.1f} x {oy:.1f} px),"
                                 f" a tap there reaches {got}")
 
