@@ -203,7 +203,13 @@ void GameMenu::restaurar() {
     luma::SaveFile chosen;
     try {
         auto text = e.history().saveText(id);
-        if (!text) throw std::runtime_error("it is no longer in the list");
+        if (!text) {
+            // Left out of the list since its row was drawn (newer saves took its place):
+            // no fault of the save, the list shows what there is now.
+            e.log().info("the saved game " + std::to_string(id) + " is no longer in the list");
+            mostrarPagina();
+            return;
+        }
         chosen = luma::readSaveFile(*text, SaveRecords::rules(), &e.assets());
     } catch (const std::exception& ex) {
         e.log().error("the saved game " + std::to_string(id) + " cannot be loaded: " + ex.what());

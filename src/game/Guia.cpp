@@ -17,6 +17,7 @@ LUMA_REGISTER(Guia) {
     b.data("dicaTX", &Guia::dicaTX);
     b.data("contadorTX", &Guia::contadorTX);
     b.data("seta", &Guia::seta);
+    b.data("pularBT", &Guia::pularBT);
     b.data("tradutor", &Guia::tradutor);
     b.state("passo", &Guia::passo);
     b.state("terminado", &Guia::terminado);
@@ -50,6 +51,16 @@ double videoClock(luma::Engine& e) {
 const luma::SceneNode* parteDe(const luma::SceneNode* n) {
     while (n && n->parent() && n->parent()->parent() && n->parent()->parent()->parent()) n = n->parent();
     return n;
+}
+// The windows shown now (the nodes drawn above the rest), but for `menos`.
+void janelas(const luma::SceneNode& n, const luma::SceneNode* menos,
+             std::vector<const luma::SceneNode*>& out) {
+    if (!n.activeSelf() || n.destroyPending() || n.localScale().x == 0 || n.localScale().y == 0) return;
+    if (n.onTop()) {
+        if (&n != menos) out.push_back(&n);
+        return;
+    }
+    for (auto& k : n.children()) janelas(*k, menos, out);
 }
 double saves(luma::Engine& e) {
     auto* g = e.findComponent<GameController>("SaveButton");
@@ -136,19 +147,33 @@ void Guia::update() {
         mostrarPasso(passo + 1);
     }
     auto [a, onde] = alvo(passos[static_cast<size_t>(passo)]);
-    // A window open over the house view (the shop, the jobs, the menu) hides the guide,
-    // unless the step points into it: the hint would cover the window, and the arrow
-    // something under it.
+    // A window open over the house view (the shop, the jobs, the menu, an item's menu or
+    // its sell dialog) hides the guide, unless the step points into it: the hint would
+    // cover the window, and the arrow something under it, however small the window is.
+    const luma::SceneNode* apontado = a;
+    auto cobre = [&](const luma::SceneNode* n) {
+        const luma::SceneNode* parte = parteDe(n);
+        return parte != parteDe(casa) && (!apontado || parte != parteDe(apontado));
+    };
     bool coberto = false;
     if (dica) {
         const luma::Vec3 c = dica->position();
-        if (const luma::SceneNode* hit = engine().hitTest({c.x, c.y})) {
-            const luma::SceneNode* parte = parteDe(hit);
-            coberto = parte != parteDe(casa) && (!a || parte != parteDe(a));
-        }
+        if (const luma::SceneNode* hit = engine().hitTest({c.x, c.y})) coberto = cobre(hit);
+    }
+    if (!coberto) {
+        std::vector<const luma::SceneNode*> abertas;
+        for (auto& r : engine().roots()) janelas(*r, painel.get(), abertas);
+        coberto = std::any_of(abertas.begin(), abertas.end(), cobre);
     }
     if (painel && painel->activeSelf() == coberto) painel->setActive(!coberto);
-    if (!seta || coberto) return;
+    if (coberto) return;
+    if (pularBT) {
+        bool emJanela = false;
+        for (const luma::SceneNode* n = a; n && !emJanela; n = n->parent()) emJanela = n->onTop();
+        const float pular = emJanela ? 0.0f : 1.0f;
+        if (pularBT->localScale().x != pular) pularBT->setLocalScale(pular);
+    }
+    if (!seta) return;
     seta->setLocalScale(a ? 1.0f : 0.0f);
     if (a) {
         luma::Vec3 at = a->position();

@@ -52,6 +52,9 @@ public:
     luma::Ref<luma::TextLabel> dicaTX;
     luma::Ref<luma::TextLabel> contadorTX;  // "3/8"
     luma::Ref<luma::SceneNode> seta;
+    // Put away while the step points into a window: there the window's own controls fill
+    // the screen below the hint, and a tap meant for one of them would end the guide.
+    luma::Ref<luma::SceneNode> pularBT;
     luma::Ref<Tradutor> tradutor;
 
     int passo = -1;  // the step shown; -1 before the house view first shows

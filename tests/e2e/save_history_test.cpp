@@ -90,6 +90,19 @@ quit
     EXPECT_NE(current, withVase) << "the game on screen was another one than the chosen";
 }
 
+TEST(SavedGames, ARowWhoseSaveLeftTheListSinceLoadsNothingAndIsNoFault) {
+    auto dir = support::freshDir("history-gone");
+    auto run = e2e::runGame(dir, std::string(e2e::kNewGame) +
+                                     "click MenuButton\nframes 1\nclick Salvar\nframes 2\nclick JogosSalvos\n"
+                                     "frames 1\ncall Game/GameMenu GameMenu.escolher 999999\nframes 1\n"
+                                     "click ConfirmarCarregar/Painel/Sim\nframes 3\necho =after\n"
+                                     "dump Saves/Painel/Lista\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.errorLines().empty()) << run.errors;
+    EXPECT_FALSE(run.at("after")["children"].empty())
+        << "the list, drawn again, still shows the saves there are";
+}
+
 TEST(SavedGames, ADamagedSaveFallsBackToTheNewestReadableOneAndThePlayerIsTold) {
     struct Damage {
         const char* name;

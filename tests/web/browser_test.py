@@ -562,6 +562,39 @@ class EverySize(unittest.TestCase):
                 oy = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
                 self.assertFalse(ox > 0.5 and oy > 0.5, f"{screen}: {pa} at {a} and {pb} at {b} share taps")
 
+    def apart_in_view(self, g, screen):
+        """No two controls that each take taps share tap area anywhere on the screen. A
+        window above may cover what is under it: where its frame takes the taps, the control
+        under it is out of reach there, and so counts only where it is not covered."""
+        nodes = shown_nodes(json.loads(g.command("dump")))
+        tops = [p for n, p, _ in nodes if n.get("onTop")]
+        layer = lambda p, ancestors: next((a for a in ancestors + [p] if a in tops), "")  # noqa: E731
+        frames = [(layer(p, a), n["screen"]) for n, p, a in nodes if "screen" in n and is_panel(n) and layer(p, a)]
+        controls = []
+        for n, path, ancestors in nodes:
+            if not is_control(n) or "screen" not in n:
+                continue
+            x, y, w, h = n["screen"]
+            if w > g.width / 4 and h > g.height / 4:
+                continue  # a surface: what stands on it takes the taps there
+            got = g.hit(x + w / 2, y + h / 2)
+            if got == path or got.startswith(path + "/"):
+                controls.append((path, n["screen"], layer(path, ancestors)))
+        for i, (pa, a, la) in enumerate(controls):
+            for pb, b, lb in controls[i + 1:]:
+                ox, oy = overlap(a, b)
+                if ox <= 0.5 or oy <= 0.5:
+                    continue
+                cx, cy = max(a[0], b[0]) + ox / 2, max(a[1], b[1]) + oy / 2
+                got = g.hit(cx, cy)
+                winner = next((p for p in (pa, pb) if got == p or got.startswith(p + "/")), None)
+                # Fine only where the winner's window, above the other, takes the tap with its frame.
+                mine, other = (la, lb) if winner == pa else (lb, la)
+                covered = winner is not None and mine != other and any(
+                    f == mine and inside(r, cx, cy) for f, r in frames)
+                self.assertTrue(covered, f"{screen}: {pa} at {a} and {pb} at {b} share taps ({ox:.1f} x {oy:.1f} px),"
+                                f" a tap there reaches {got}")
+
     def clear_of(self, g, panel, texts):
         """What the player reads while a name is typed stays out from under its panel."""
         px, py, pw, ph = g.rect(panel)
@@ -601,6 +634,8 @@ class EverySize(unittest.TestCase):
         self.apart(g, "item menu", "UserInterface/ItemMenu")
         g.tap("UserInterface/ItemMenu/SellButton")
         self.check(g, "sell dialog", measured)
+        # The first-run guide (still at its first step) waits for the window to close.
+        self.assertFalse(self.shown(g, "Guia/Painel/Seta"), "sell dialog: the guide's arrow over it")
         self.on_screen(g, "sell dialog", "UserInterface/SellOptions/Panel",
                        ["UserInterface/SellOptions/" + k for k in ("Question", "ConfirmButton", "BackButton")])
         self.apart(g, "sell dialog", "UserInterface/SellOptions")
@@ -679,24 +714,29 @@ class EverySize(unittest.TestCase):
             g.tap("Confirm")
             g.wait_node("ana(Clone)")
             self.check(g, "house view", measured, texts=True)
+            self.apart_in_view(g, "house view")
             # A member's warning joins the house's name and balance in the top bar.
             for _ in range(30):
                 if g.exists("HouseController/Status"):
                     break
                 g.command("wait 60")
             self.check(g, "warning", measured, texts=True)
+            self.apart_in_view(g, "warning")
             g.command("wait 90")
             g.tap("Loja")
             self.check(g, "shop", measured)
+            self.apart_in_view(g, "shop")
             g.tap("AbaSala")
             g.tap("Paginas/Sala/Vaso")
             g.wait_node("Vaso Variant(Clone)")
             # What the purchase cost floats up beside the balance, clear of it.
             self.check(g, "purchase", measured, texts=True)
+            self.apart_in_view(g, "purchase")
             # Bought, it takes a tap at once where it stands: its menu opens.
             g.tap("Vaso Variant(Clone)")
             g.wait_node("UserInterface/ItemMenu")
             self.check(g, "item menu", measured)
+            self.assertFalse(self.shown(g, "Guia/Painel/Seta"), "item menu: the guide's arrow over it")
             self.more_windows(g, measured)
             self.assertEqual(g.errors(), [])
             print(f"\n{width} x {height} (DPR {dpr}):\n  " + "\n  ".join(measured), file=sys.stderr)

@@ -150,6 +150,8 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     // The hint never takes a tap: the shop button under the guide works as ever.
     p.tap("HouseMenu(Clone)/Loja");
     expectStep(2, "GUIA_CAMA");  // shown over the shop, since it points into it
+    // Without its skip button, which would lie over the shop's items on a small screen.
+    EXPECT_FALSE(p.drawnAt(p.game.at("Guia/Painel/Dica/Pular"))) << "skip over the shop";
     p.tap("AbaQuarto");
     // The bed is paid after 87 s of salary.
     p.frames(180, 0.5);
@@ -159,9 +161,17 @@ TEST(GuideWindow, ANewGameIsGuidedStepByStepAndTheNextRunIsLeftAlone) {
     // Her panel is open over the bed: the bed is tapped at its lower part.
     p.tap("Cama Variant(Clone)", {0, -50, 0});
     expectStep(3, "GUIA_DORMIR_MENINA");  // now at the bed's menu
+    // The sell dialog is a window too, however little of the screen it takes: the arrow
+    // would be drawn over it.
+    p.tap("UserInterface/ItemMenu/SellButton");
+    EXPECT_FALSE(p.guideShown()) << "over the sell dialog";
+    p.tap("UserInterface/SellOptions/BackButton");
+    p.tap("Cama Variant(Clone)", {0, -50, 0});
+    expectStep(3, "GUIA_DORMIR_MENINA");
     p.tap("UserInterface/ItemMenu/ActionButton");
     ASSERT_TRUE(p.game.engine->find("ana(Clone)")->getComponent<Character>()->dormindo);
     expectStep(4, "GUIA_TRABALHOS");
+    EXPECT_TRUE(p.drawnAt(p.game.at("Guia/Painel/Dica/Pular"))) << "over the house view, it can be skipped";
     p.tap("JobsOpen");
     EXPECT_EQ(p.guia()->passo, 5);
     EXPECT_FALSE(p.guideShown()) << "the next step waits for the jobs to be closed";
