@@ -603,6 +603,13 @@ class EverySize(unittest.TestCase):
             self.assertFalse(x < px + pw and px < x + w and y < py + ph and py < y + h,
                              f"{text} at {[x, y, w, h]} under {panel} at {[px, py, pw, ph]}")
 
+    def window(self, g, screen, measured, frame, parts=(), taps=None):
+        """A window's checks: its controls and texts, its frame on the screen with `parts`
+        inside it, and no two of its controls (under `taps`, else the frame) sharing taps."""
+        self.check(g, screen, measured)
+        self.on_screen(g, screen, frame, parts)
+        self.apart(g, screen, taps or frame)
+
     def tap_where_shown(self, g, node):
         """Taps a large node (a wall the bars partly cover) at a point of it that takes the tap."""
         x, y, w, h = g.rect(node)
@@ -643,21 +650,15 @@ class EverySize(unittest.TestCase):
         self.assertFalse(self.shown(g, "UserInterface/SellOptions/Panel"))
 
         g.tap("JobsOpen")
-        self.check(g, "jobs", measured)
-        self.on_screen(g, "jobs", "JobsWindow")
-        self.apart(g, "jobs", "JobsWindow")
+        self.window(g, "jobs", measured, "JobsWindow")
         g.tap("JobsWindow/Fechar")
         self.tap_where_shown(g, "Fundo/Paredes/Parede2")
         self.assertTrue(self.shown(g, "ColorPicker"), "no colour picker from a tap on the wall")
-        self.check(g, "colour picker", measured)
-        self.on_screen(g, "colour picker", "ColorPicker")
-        self.apart(g, "colour picker", "ColorPicker")
+        self.window(g, "colour picker", measured, "ColorPicker")
         g.tap("ColorPicker/Fechar")
 
         g.tap("MenuButton")
-        self.check(g, "game menu", measured)
-        self.on_screen(g, "game menu", "Janela/Painel")
-        self.apart(g, "game menu", "Janela/Painel")
+        self.window(g, "game menu", measured, "Janela/Painel")
         # A save, so that the saved games have a row to show.
         g.tap("Janela/Painel/Salvar")
         g.page.wait_for("lumavila.stats.savesSafe > 0", 10, "the save to reach IndexedDB")
@@ -675,9 +676,7 @@ class EverySize(unittest.TestCase):
             self.assertLess(n["screen"][3], 2 * n["textPx"], f"saved games: \"{n['text']}\" wraps")
         g.tap("Saves/Painel/Fechar")
         g.tap("Janela/Painel/Configuracoes")
-        self.check(g, "settings", measured)
-        self.on_screen(g, "settings", "Settings/Window/Panel")
-        self.apart(g, "settings", "Settings/Window")
+        self.window(g, "settings", measured, "Settings/Window/Panel", taps="Settings/Window")
         g.tap("Settings/Window/Fechar")
 
     def play(self, width, height, dpr):
