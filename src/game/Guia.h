@@ -56,6 +56,8 @@ public:
     // the screen below the hint, and a tap meant for one of them would end the guide.
     luma::Ref<luma::SceneNode> pularBT;
     luma::Ref<Tradutor> tradutor;
+    // The hint's box on two lines, for a window with no room beside its rows for the one line.
+    luma::Vec2 compacta{460, 110};
 
     int passo = -1;  // the step shown; -1 before the house view first shows
     bool terminado = false;
@@ -69,6 +71,11 @@ public:
     void pular();      // the player skips the rest
     void recomecar();  // offered again from the settings: from the first step
 
+    struct Caixa {  // a rectangle on the canvas: left, bottom, right, top
+        float l, b, r, t;
+        bool operator==(const Caixa&) const = default;
+    };
+
     // Whether the player has done what the step waits for.
     bool feito(const PassoGuia& p);
 
@@ -78,4 +85,15 @@ private:
     // The first of the step's controls on screen, and which of them it is (none: nullptr).
     std::pair<luma::SceneNode*, const AlvoGuia*> alvo(const PassoGuia& p) const;
     double marca_ = 0;  // what a step compares against, taken as it starts
+
+    // Over a window the step points into: the hint where it covers none of what is read
+    // or tapped there, smaller or on two lines where the room is short.
+    void colocarDica(const luma::SceneNode& janela);
+    void formaDica(bool compacta);
+    void soltarDica();
+    std::vector<Caixa> obstaculos_;  // what the hint was kept off, last placed
+    bool colocada_ = false;          // placed by colocarDica, its anchor off
+    bool compacta_ = false;
+    luma::Vec2 larga_{0, 0}, textoLargo_{0, 0};  // the one-line box and its text's, as designed
+    luma::Vec3 textoPos_{}, passoPos_{};
 };
