@@ -679,6 +679,45 @@ class EverySize(unittest.TestCase):
         self.window(g, "settings", measured, "Settings/Window/Panel", taps="Settings/Window")
         g.tap("Settings/Window/Fechar")
 
+    def hint_clear_of(self, g, screen, window):
+        """The guide's hint, shown over the window its step points into, lies over none of
+        the window's texts and controls."""
+        hint = g.dump("Guia/Painel/Dica").get("screen")
+        self.assertIsNotNone(hint, f"{screen}: the guide's hint is not shown")
+        for n, path, _ in shown_nodes({"roots": [g.dump(window)]}):
+            if "screen" not in n or not (n.get("text") or is_control(n)):
+                continue
+            r = n["screen"] if is_control(n) else glyphs(n["screen"])
+            over = overlap(hint, r)
+            self.assertFalse(over[0] > 0.5 and over[1] > 0.5,
+                             f"{screen}: the guide's hint at {hint} over {path} at {n['screen']}")
+
+    def guided_into_windows(self, g):
+        """The guide's steps that point into the shop's bedroom page and into the bed's menu."""
+        if self.shown(g, "GameMenu/Janela/Painel/Continuar"):
+            g.tap("GameMenu/Janela/Painel/Continuar")
+        if self.shown(g, "HouseController/Left"):
+            g.tap("HouseController/Left")
+        g.tap("ana(Clone)")
+        for _ in range(40):
+            if g.money() >= 300:
+                break
+            g.command("wait 60")
+        g.tap("Loja")
+        g.tap("AbaQuarto")
+        self.hint_clear_of(g, "shop, guided", "HouseSHOP")
+        g.tap("Paginas/Quarto/Cama")
+        g.wait_node("Cama Variant(Clone)")
+        g.frames(60)
+        # Her panel may be open over the bed: the bed is tapped at its lower part.
+        x, y, w, h = g.rect("Cama Variant(Clone)")
+        g.touch("touchStart", x + w / 2, y + h * 0.8)
+        g.frames(2)
+        g.touch("touchEnd")
+        g.frames(3)
+        g.wait_node("UserInterface/ItemMenu")
+        self.hint_clear_of(g, "bed's menu, guided", "UserInterface/ItemMenu")
+
     def play(self, width, height, dpr):
         profile = new_profile()
         browser = cdp.Browser(profile)
@@ -737,6 +776,7 @@ class EverySize(unittest.TestCase):
             self.check(g, "item menu", measured)
             self.assertFalse(self.shown(g, "Guia/Painel/Seta"), "item menu: the guide's arrow over it")
             self.more_windows(g, measured)
+            self.guided_into_windows(g)
             self.assertEqual(g.errors(), [])
             print(f"\n{width} x {height} (DPR {dpr}):\n  " + "\n  ".join(measured), file=sys.stderr)
         finally:
