@@ -132,6 +132,12 @@ void legiveis(luma::Engine& e, const luma::SceneNode& n, const luma::SceneNode& 
     }
     for (auto& k : n.children()) legiveis(e, *k, janela, maior, menor, out);
 }
+void textosDe(const luma::SceneNode& n, float menor, std::vector<Caixa>& out) {
+    if (!mostrado(n)) return;
+    Caixa cx;
+    if (caixaDoTexto(n, menor, cx)) out.push_back(cx);
+    for (auto& k : n.children()) textosDe(*k, menor, out);
+}
 // The texts and buttons shown beside the window (the balance above the shop, the next
 // room's arrow beside an item's menu): the window's and the guide's own apart, those the
 // window covers, and the surfaces (a wall) wider and taller than `maior`.
@@ -362,21 +368,26 @@ void Guia::colocarDica(const luma::SceneNode& janela) {
     formaDica(false);
     const std::vector<Caixa> ler(obst.begin() + 2, obst.end());
     constexpr float folga = 4;
-    auto procura = [&](luma::Vec2 tam, luma::Vec2& onde) {
+    // Where a box of this size may go on the screen: beside the edge of each of them,
+    // nearest to where the step puts it first.
+    auto lugares = [&](luma::Vec2 tam) {
         const float w = tam.x / 2, h = tam.y / 2;
         std::vector<float> xs{quer.x, tela.l + w, tela.r - w}, ys{quer.y, tela.b + h, tela.t - h};
         for (const Caixa& o : ler) {
             xs.push_back(o.r + folga + w), xs.push_back(o.l - folga - w);
             ys.push_back(o.t + folga + h), ys.push_back(o.b - folga - h);
         }
-        std::vector<std::pair<float, luma::Vec2>> lugares;
+        std::vector<std::pair<float, luma::Vec2>> out;
         for (float x : xs)
             for (float y : ys)
                 if (x - w >= tela.l - 0.5f && x + w <= tela.r + 0.5f && y - h >= tela.b - 0.5f &&
                     y + h <= tela.t + 0.5f)
-                    lugares.push_back({(x - quer.x) * (x - quer.x) + (y - quer.y) * (y - quer.y), {x, y}});
-        std::sort(lugares.begin(), lugares.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (auto& [d, c] : lugares) {
+                    out.push_back({(x - quer.x) * (x - quer.x) + (y - quer.y) * (y - quer.y), {x, y}});
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        return out;
+    };
+    auto procura = [&](luma::Vec2 tam, luma::Vec2& onde) {
+        for (auto& [d, c] : lugares(tam)) {
             const Caixa aqui = emVolta(c, tam);
             if (std::none_of(ler.begin(), ler.end(), [&](const Caixa& o) { return cruza(aqui, o); })) {
                 onde = c;
@@ -399,8 +410,31 @@ void Guia::colocarDica(const luma::SceneNode& janela) {
             }
         }
     }
-    // Nowhere clear (a full page on a small screen): where the step puts it, as large as ever.
-    if (!achou) escala = normal, onde = quer, curta = false;
+    // Nowhere clear (a full page on a small screen): at its least size, where it covers the
+    // least of the texts (the prices) and buttons, then of the rest (an item's picture).
+    if (!achou) {
+        std::vector<Caixa> textos;
+        textosDe(janela, letraMenor, textos);
+        auto dentro = [](const Caixa& a, const Caixa& b) {
+            return std::max(0.f, std::min(a.r, b.r) - std::max(a.l, b.l)) *
+                   std::max(0.f, std::min(a.t, b.t) - std::max(a.b, b.b));
+        };
+        // A tab, a button, the arrow: as bad to cover as a text. A whole item's card less so.
+        const float pequeno = 4 * sc.fingerUnits() * sc.fingerUnits();
+        float menos = -1;
+        escala = menor, onde = quer;
+        for (bool c : {false, true}) {
+            const luma::Vec2 tam{(c ? compacta : larga_).x * menor, (c ? compacta : larga_).y * menor};
+            for (auto& [d, lugar] : lugares(tam)) {
+                const Caixa aqui = emVolta(lugar, tam);
+                float custo = 0;
+                for (const Caixa& t : textos) custo += 100 * dentro(aqui, t);
+                for (const Caixa& o : ler)
+                    custo += dentro(aqui, o) * ((o.r - o.l) * (o.t - o.b) < pequeno ? 100 : 1);
+                if (menos < 0 || custo < menos) menos = custo, onde = lugar, curta = c;
+            }
+        }
+    }
     if (anc && anc->enabled()) anc->setEnabled(false);
     colocada_ = true;
     formaDica(curta);
