@@ -76,6 +76,10 @@ public:
         bool operator==(const Caixa&) const = default;
     };
 
+    // The hint back where the step puts it over the house view (a window it was placed
+    // over is closing: what lands in the house keeps clear of it there).
+    void soltarDica();
+
     // Whether the player has done what the step waits for.
     bool feito(const PassoGuia& p);
 
@@ -90,7 +94,6 @@ private:
     // or tapped there, smaller or on two lines where the room is short.
     void colocarDica(const luma::SceneNode& janela);
     void formaDica(bool compacta);
-    void soltarDica();
     std::vector<Caixa> obstaculos_;  // what the hint was kept off, last placed
     bool colocada_ = false;          // placed by colocarDica, its anchor off
     bool compacta_ = false;

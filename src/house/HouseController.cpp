@@ -430,6 +430,8 @@ void moveToFreeSpot(luma::Engine& engine, luma::SceneNode* room, luma::SceneNode
     auto noneOfTheHouse = [&](const luma::SceneNode* hit) {
         return floorOnly(hit) || !(within(hit, room) || within(hit, members));
     };
+    // The guide's hint, placed over the shop, goes back over the house view with it.
+    if (Guia* guia = engine.findComponent<Guia>("Guia")) guia->soltarDica();
     std::vector<Box> over;
     for (auto& r : engine.roots()) overlays(*r, false, over);
     // The guide's hint, hidden while the shop is open, shows again where it was.
