@@ -545,21 +545,11 @@ class EverySize(unittest.TestCase):
 
     def apart(self, g, screen, window):
         """No two controls of the window take taps over the same spot."""
-        rects = []
-
-        def walk(n, path):
-            if not n["active"] or n["scale"][0] == 0 or n["scale"][1] == 0:
-                return
-            if is_control(n) and "screen" in n:
-                rects.append((path, n["screen"]))
-            for k in n["children"]:
-                walk(k, path + "/" + k["name"])
-
-        walk(g.dump(window), window)
+        rects = [(path, n["screen"]) for n, path, _ in shown_nodes({"roots": [g.dump(window)]})
+                 if is_control(n) and "screen" in n]
         for i, (pa, a) in enumerate(rects):
             for pb, b in rects[i + 1:]:
-                ox = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
-                oy = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+                ox, oy = overlap(a, b)
                 self.assertFalse(ox > 0.5 and oy > 0.5, f"{screen}: {pa} at {a} and {pb} at {b} share taps")
 
     def apart_in_view(self, g, screen):
@@ -597,11 +587,11 @@ class EverySize(unittest.TestCase):
 
     def clear_of(self, g, panel, texts):
         """What the player reads while a name is typed stays out from under its panel."""
-        px, py, pw, ph = g.rect(panel)
+        p = g.rect(panel)
         for text in texts:
-            x, y, w, h = g.rect(text)
-            self.assertFalse(x < px + pw and px < x + w and y < py + ph and py < y + h,
-                             f"{text} at {[x, y, w, h]} under {panel} at {[px, py, pw, ph]}")
+            t = g.rect(text)
+            ox, oy = overlap(p, t)
+            self.assertFalse(ox > 0 and oy > 0, f"{text} at {t} under {panel} at {p}")
 
     def window(self, g, screen, measured, frame, parts=(), taps=None):
         """A window's checks: its controls and texts, its frame on the screen with `parts`
